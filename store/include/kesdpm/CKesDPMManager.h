@@ -1,0 +1,70 @@
+#pragma once
+// The process-wide store: libraries, units, templates, and persisting.
+
+#include <string>
+
+#include "kes/CString.h"
+#include "kesdpm/KesTypes.h"
+
+class CKesDPMLibraryManager;
+
+class CKesDPM_DPOUNIT_Unit {
+public:
+    CString GetUnitName() const;
+    CString GetSymbol() const;
+    // STORE-INTERNALS
+};
+
+class CKesDPMDPOUnit {
+public:
+    // Leaves unit untouched (null when the caller set it so) for a unit it does not hold.
+    KES::ErrorStatus GetUnit(const CString& unit, CKesDPM_DPOUNIT_Unit*& found, int flag = 0);
+    // STORE-INTERNALS
+};
+
+class CKesDPMCommonManager {
+public:
+    CKesDPMDPOUnit* GetUnitDPO();
+    // STORE-INTERNALS
+};
+
+class CKesDPMTemplateManager {
+public:
+    bool HasDPT(const CString& name);
+    // STORE-INTERNALS
+};
+
+class CKesDPMManager {
+public:
+    static CKesDPMManager* GetKesDPMManager();
+
+    KES::ErrorStatus GetLibrary(const CString& name, CKesDPMLibraryManager*& library);
+    CKesDPMCommonManager* GetCommonManager();
+    CKesDPMTemplateManager* GetTemplateManager();
+    // Writes every change made through store objects since the last successful save, in
+    // one transaction. On failure the file is as it was and the changes stay pending.
+    KES::ErrorStatus SaveWork();
+
+    // ---- Host side: what a host program does before it builds a catalogue. ----
+    // Reads the whole store of an existing file into memory. Refuses (and never writes to)
+    // a file that is not a store of ours. A read-only file opens; its SaveWork fails.
+    KES::ErrorStatus Open(const std::string& path);
+    // Makes a new store file (the path must not exist) holding an empty store.
+    KES::ErrorStatus Create(const std::string& path);
+    // An empty store without a file; SaveWork succeeds and writes nothing.
+    void OpenInMemory();
+    // Drops the store and every object of it; pointers into it become invalid.
+    void Close();
+    bool IsOpen() const;
+    const std::string& GetPath() const;  // empty for a store in memory
+
+    // Replaces the whole content with a store document (JSON). The document is checked
+    // first; on error the store is unchanged. The new content is pending until SaveWork.
+    KES::ErrorStatus LoadDocument(const std::string& json);
+    std::string DumpDocument() const;
+
+    // A one-line English message for the last failed host call or SaveWork.
+    const std::string& GetLastError() const;
+
+    // STORE-INTERNALS
+};

@@ -1,0 +1,47 @@
+#pragma once
+// Status codes, operator types and the store's ordered pointer list.
+
+#include <vector>
+
+namespace KES {
+
+// 1 is success; every other value is a failure. The failure values say why, so that a
+// host can word its message; callers that only need success compare with eOk.
+enum ErrorStatus : int {
+    eFailed = 0,     // generic failure, also what an injected test failure returns
+    eOk = 1,
+    eNotFound = 2,   // no library, DPC or DPD of that name
+    eExists = 3,     // CreateDPD of a name that exists
+    eNoStore = 4,    // no store is open
+    eReadOnly = 5,   // the file cannot be written
+    eIoError = 6,    // disk full, I/O error, corrupt file
+    eBusy = 7,       // another connection held the write lock too long
+    eConflict = 8,   // the file was changed by another process since it was read
+    eBadFile = 9,    // not a store of ours, or a newer schema
+    eBadDocument = 10,
+};
+
+// The kind of change a record carries; the catalogue sets 1 on every record it adds.
+using OperatorType = int;
+
+}  // namespace KES
+
+// Ordered list of object pointers: the caller creates it, a store call fills it, the caller
+// reads it by position and destroys it. The objects stay the store's.
+template <typename T>
+class CStoreList {
+public:
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    int GetSize() const { return GetCount(); }
+    // Null for a position out of range.
+    T GetAt(int index) const {
+        return index < 0 || index >= GetCount() ? T{} : m_items[static_cast<std::size_t>(index)];
+    }
+    T operator[](int index) const { return GetAt(index); }
+    void Add(T item) { m_items.push_back(item); }
+    void RemoveAll() { m_items.clear(); }
+    void Reserve(int count) { m_items.reserve(static_cast<std::size_t>(count)); }
+
+private:
+    std::vector<T> m_items;
+};
