@@ -1,0 +1,81 @@
+#pragma once
+// One material of a material type: name, ids, GUID, flags, its serial record in the store and
+// one property value per property definition of its type.
+
+#include <memory>
+#include <vector>
+
+#include "kes/CString.h"
+#include "kesmaterial/CMaterialLibPropVal.h"
+#include "kesmaterial/KesLong.h"
+
+class CKesDPM_DPD_Serial;
+class CMaterialTypeItem;
+
+class CMaterialLibItem {
+public:
+    CMaterialLibItem();
+    CMaterialLibItem(const CMaterialLibItem&) = delete;
+    // Copies a material with its values; the copy refers to the same record and type.
+    CMaterialLibItem& operator=(CMaterialLibItem& other);
+    ~CMaterialLibItem();  // the serial record is the store's and stays
+
+    // Fills the material from a serial record; its type must be set before. False for null.
+    bool Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId);
+
+    CKesDPM_DPD_Serial* GetSerial();
+    void SetSerial(CKesDPM_DPD_Serial* pSerial);
+
+    // The marking setters store a different value and mark the material; an equal one
+    // changes nothing.
+    KesLong GetMaterialId();
+    void SetMaterialId(KesLong nMaterialId);  // every value takes the id too
+    CString GetMaterialName();
+    void SetMaterialName(CString strName);    // the "名称" value follows
+    KesLong GetTypeId();
+    void SetTypeId(KesLong nTypeId);
+    bool IsSys();
+    void SetIsSys(bool bSys);
+    bool IsFire();
+    void SetIsFire(bool bFire);
+    CString GetGUID();
+    void SetGUID(CString strGUID);
+
+    bool IsModified();
+    void SetModified(bool bModified);
+
+    CMaterialTypeItem* GetTypeItem();
+    void SetTypeItem(CMaterialTypeItem* pTypeItem);
+
+    int GetCount();
+    CMaterialLibPropVal* GetItem(int i);   // null out of range
+    void AddProp(CMaterialLibPropVal* pVal);  // takes ownership; the value is not changed
+    CMaterialLibPropVal* GetPropW(KesLong nPropId);  // first value of that property id
+    CMaterialLibPropVal* GetPropW(CString strName);  // value of the definition of that name
+
+protected:
+    void DeleteAll();
+
+private:
+    friend class CMaterialTypeItem;
+
+    // Every change of the name or the id goes through these, so that the type whose user
+    // list holds the material keeps its name and id index current.
+    void AssignName(const CString& strName);
+    void AssignMaterialId(KesLong nMaterialId);
+
+    CKesDPM_DPD_Serial* m_pSerial = nullptr;  // the store's
+    KesLong m_nMaterialId = 0;
+    CString m_strMaterialName;
+    KesLong m_nTypeId = 0;
+    bool m_bSys = true;
+    bool m_bModified = false;
+    CMaterialTypeItem* m_pTypeItem = nullptr;  // not owned
+    CString m_strGUID;
+    bool m_bFire = false;
+    std::vector<std::unique_ptr<CMaterialLibPropVal>> m_arrPropVal;
+
+    // The type whose user list holds this material (null outside a user list). Not always
+    // m_pTypeItem: assignment and SetTypeItem change that one freely.
+    CMaterialTypeItem* m_pUserListOwner = nullptr;
+};

@@ -1,0 +1,107 @@
+#pragma once
+// One material type: the property schema from its system definition, its system materials,
+// its user materials and the user materials deleted since the last save.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "kes/CString.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialTypeProp.h"
+#include "kesmaterial/KesLong.h"
+
+class CKesDPMDPD;
+class CKesDPMManager;
+class CKesDPMLibraryManager;
+class CKesDPM_DPD_Serial;
+
+class CMaterialTypeItem {
+public:
+    using MaterialList = std::vector<std::unique_ptr<CMaterialLibItem>>;
+
+    CMaterialTypeItem();
+    CMaterialTypeItem(const CMaterialTypeItem&) = delete;
+    CMaterialTypeItem& operator=(const CMaterialTypeItem&) = delete;
+    ~CMaterialTypeItem();
+
+    // Start-up; false (and no store call) for a null system definition. Called once.
+    bool Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD, CKesDPMManager* pDPMManager,
+              CKesDPMLibraryManager* pUserLib);
+
+    KesLong GetTypeId();
+    KesLong GetSortNum();
+    CString GetTypeName();
+
+    int GetCountProp();
+    CMaterialTypeProp* GetItemProp(int i);  // null out of range
+
+    int GetCount(bool bSys);
+    int GetCountSys();
+    int GetCountUser();
+    CMaterialLibItem* GetItem(int i, bool bSys);
+    CMaterialLibItem* GetItemSys(int i);   // null out of range
+    CMaterialLibItem* GetItemUser(int i);  // null out of range
+    CMaterialLibItem* GetItem(CString strGuid);  // system list first; null for ""
+
+    // A new user material in pItem (in no list yet), or null when the user definition
+    // cannot be made.
+    void New(CMaterialLibItem*& pItem);
+    // Appends a material made by New; the type owns it from then on.
+    void Add(CMaterialLibItem* pItem);
+    // Takes a user material out: kept for the next Save when stored before, else destroyed.
+    void Delete(CMaterialLibItem* pItem);
+    bool IsNameExist(CString strName, CMaterialLibItem* pExclude);
+    CString GetNewName();
+    KesLong GetNewMaterialId();
+    // Writes the user list into the user definition and persists when something changed.
+    // False when the store refuses; everything stays as it was for another Save.
+    bool Save();
+
+protected:
+    void InitProp();
+    void InitMatLib(MaterialList& list, bool bSys);
+
+private:
+    friend class CMaterialLibItem;
+
+    // Index of the user list, kept current by every change of it and by the materials'
+    // renames, so that the name and id queries need no scan of the list.
+    void IndexAdd(CMaterialLibItem* pItem);
+    void IndexRemove(CMaterialLibItem* pItem);
+    void IndexClear();
+    void OnUserNameChanged(const CString& strOld, const CString& strNew);
+    void OnUserIdChanged(KesLong nOld, KesLong nNew);
+    void NameReleased(const CString& strName);
+    void IdReleased(KesLong nId);
+    std::uint32_t MaterialIdBase() const;
+
+    KesLong m_nTypeId = 0;
+    CString m_strTypeName;
+    KesLong m_nSortNum = 0;
+    CKesDPMDPD* m_pSysDPD = nullptr;           // the store's
+    CKesDPMDPD* m_pUserDPD = nullptr;          // the store's; made by the first New if absent
+    CKesDPMManager* m_pDPMManager = nullptr;   // the store's
+    CKesDPMLibraryManager* m_pUserLib = nullptr;  // the store's; may be null
+    std::vector<std::unique_ptr<CMaterialTypeProp>> m_arrProp;
+    MaterialList m_arrSys;
+    MaterialList m_arrUser;
+    MaterialList m_arrDelete;
+
+    // How many user materials carry each name / each material id.
+    std::unordered_map<CString, int> m_mapUserNameCount;
+    std::unordered_map<KesLong, int> m_mapUserIdCount;
+    std::unordered_set<const CMaterialLibItem*> m_setUser;
+    // Every "新建材料k" with 1 <= k < m_nNewNameHint is taken.
+    long long m_nNewNameHint = 1;
+    // Every id base + k (mod 2^32) with k < m_nNewIdHint is taken.
+    std::uint64_t m_nNewIdHint = 0;
+
+    // Records of the user definition that no loaded material holds (their product is no
+    // product of the system definition): written back untouched after the user list.
+    std::vector<CKesDPM_DPD_Serial*> m_arrKeptSerial;
+    // Records of never-saved materials that Delete destroyed; they must not come back.
+    std::unordered_set<CKesDPM_DPD_Serial*> m_setDroppedSerial;
+};
