@@ -104,4 +104,6 @@ private:
     std::vector<CKesDPM_DPD_Serial*> m_arrKeptSerial;
     // Records of never-saved materials that Delete destroyed; they must not come back.
     std::unordered_set<CKesDPM_DPD_Serial*> m_setDroppedSerial;
+    // A save found work but the store did not persist it; the next Save persists again.
+    bool m_bPendingPersist = false;
 };

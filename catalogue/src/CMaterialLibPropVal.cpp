@@ -1,0 +1,60 @@
+#include "kesmaterial/CMaterialLibPropVal.h"
+
+#include "kesmaterial/CMaterialTypeProp.h"
+
+CMaterialLibPropVal::CMaterialLibPropVal() = default;
+
+CMaterialLibPropVal::CMaterialLibPropVal(CMaterialTypeProp* pProp)
+{
+    if (pProp != nullptr) {
+        m_nPropId = pProp->GetPropId();
+        m_strPropVal = pProp->GetDefaultVal();
+    }
+}
+
+CMaterialLibPropVal::CMaterialLibPropVal(const CMaterialLibPropVal& other) = default;
+
+CMaterialLibPropVal& CMaterialLibPropVal::operator=(CMaterialLibPropVal& other)
+{
+    m_nMaterialId = other.m_nMaterialId;
+    m_nPropId = other.m_nPropId;
+    m_strPropVal = other.m_strPropVal;
+    m_bModified = other.m_bModified;
+    m_pMaterialItem = other.m_pMaterialItem;
+    return *this;
+}
+
+CMaterialLibPropVal::~CMaterialLibPropVal() = default;
+
+KesLong CMaterialLibPropVal::GetMaterialId() { return m_nMaterialId; }
+
+void CMaterialLibPropVal::SetMaterialId(KesLong nMaterialId)
+{
+    if (nMaterialId == m_nMaterialId) return;
+    m_nMaterialId = nMaterialId;
+    m_bModified = true;
+}
+
+KesLong CMaterialLibPropVal::GetPropId() { return m_nPropId; }
+
+void CMaterialLibPropVal::SetPropId(KesLong nPropId)
+{
+    if (nPropId == m_nPropId) return;
+    m_nPropId = nPropId;
+    m_bModified = true;
+}
+
+CString CMaterialLibPropVal::GetPropVal() { return m_strPropVal; }
+
+void CMaterialLibPropVal::SetPropVal(CString strPropVal)
+{
+    if (strPropVal == m_strPropVal) return;
+    m_strPropVal = std::move(strPropVal);
+    m_bModified = true;
+}
+
+bool CMaterialLibPropVal::IsModified() { return m_bModified; }
+void CMaterialLibPropVal::SetModified(bool bModified) { m_bModified = bModified; }
+
+CMaterialLibItem* CMaterialLibPropVal::GetMaterialItem() { return m_pMaterialItem; }
+void CMaterialLibPropVal::SetMaterialItem(CMaterialLibItem* pItem) { m_pMaterialItem = pItem; }

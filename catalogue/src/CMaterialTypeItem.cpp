@@ -1,0 +1,460 @@
+#include "kesmaterial/CMaterialTypeItem.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "kesdpm/CKesDPMDPD.h"
+#include "kesdpm/CKesDPMLibraryManager.h"
+#include "kesdpm/CKesDPMManager.h"
+
+namespace {
+
+const CString kNameProp = u"名称";
+const CString kNewNameFormat = u"新建材料%d";
+const CString kNewNamePrefix = u"新建材料";
+const CString kNameParam = u"Name";
+const CString kFireParam = u"IsFire";
+constexpr int kDefaultNameColumn = 2;
+constexpr int kDefaultFireColumn = 8;
+constexpr KES::OperatorType kOperatorSaved = 1;
+constexpr std::uint64_t kIdSpace = std::uint64_t{1} << 32;
+
+bool IsBlank(char16_t ch)
+{
+    return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\v' || ch == u'\f' || ch == u'\r';
+}
+
+// The fire column read as a decimal integer, leniently: leading blanks, an optional sign,
+// then digits up to the first other character. Only whether it is non-zero matters, so a
+// number of any length is fine.
+bool ReadsAsNonZero(const CString& text)
+{
+    const int n = text.GetLength();
+    int i = 0;
+    while (i < n && IsBlank(text[i])) ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+    bool bNonZero = false;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        if (text[i] != u'0') bNonZero = true;
+    }
+    return bNonZero;
+}
+
+// n when the name is exactly the new-material name formed with n, else 0.
+long long NewNameNumber(const CString& name)
+{
+    const int nPrefix = kNewNamePrefix.GetLength();
+    const int n = name.GetLength();
+    if (n <= nPrefix || n - nPrefix > 18 || name.Left(nPrefix) != kNewNamePrefix) return 0;
+    if (name[nPrefix] == u'0') return 0;
+    long long value = 0;
+    for (int i = nPrefix; i < n; ++i) {
+        const char16_t ch = name[i];
+        if (ch < u'0' || ch > u'9') return 0;
+        value = value * 10 + (ch - u'0');
+    }
+    return value;
+}
+
+template <typename List>
+void DestroyInOrder(List& list)
+{
+    for (auto& p : list) p.reset();
+    list.clear();
+}
+
+}  // namespace
+
+CMaterialTypeItem::CMaterialTypeItem() = default;
+
+CMaterialTypeItem::~CMaterialTypeItem()
+{
+    DestroyInOrder(m_arrProp);
+    DestroyInOrder(m_arrSys);
+    IndexClear();
+    DestroyInOrder(m_arrUser);
+    DestroyInOrder(m_arrDelete);
+}
+
+bool CMaterialTypeItem::Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD,
+                             CKesDPMManager* pDPMManager, CKesDPMLibraryManager* pUserLib)
+{
+    m_pSysDPD = pSysDPD;
+    m_pUserDPD = pUserDPD;
+    m_pDPMManager = pDPMManager;
+    m_pUserLib = pUserLib;
+    if (pSysDPD == nullptr) return false;
+
+    bool bHasRecords = false;
+    {
+        CStoreList<CKesDPM_DPD_Serial*> serials;
+        pSysDPD->GetAllSerial(serials, 0);
+        bHasRecords = serials.GetCount() > 0;
+        if (bHasRecords) {
+            if (CKesDPM_DPD_Serial* pFirst = serials.GetAt(0)) {
+                m_nTypeId = pFirst->GetProductId();
+                m_nSortNum = m_nTypeId;
+            }
+            m_strTypeName = pSysDPD->GetDPDName();
+        }
+    }
+    m_nNewIdHint = 0;  // the ids of new materials start from the type id
+
+    InitProp();
+    if (bHasRecords) InitMatLib(m_arrSys, true);
+    if (m_pUserDPD != nullptr) InitMatLib(m_arrUser, false);
+    return true;
+}
+
+void CMaterialTypeItem::InitProp()
+{
+    CStoreList<CKesDPM_DPD_Property*> props;
+    m_pSysDPD->GetAllProperty(props, 0);
+    for (int i = 0; i < props.GetCount(); ++i) {
+        auto pProp = std::make_unique<CMaterialTypeProp>();
+        pProp->SetTypeId(m_nTypeId);
+        if (pProp->Init(props.GetAt(i), m_pDPMManager)) m_arrProp.push_back(std::move(pProp));
+    }
+}
+
+void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys)
+{
+    const bool bUserList = &list == &m_arrUser;
+    if (bUserList) IndexClear();
+    DestroyInOrder(list);
+
+    CKesDPMDPD* pDPD = bSys ? m_pSysDPD : m_pUserDPD;
+    if (pDPD == nullptr || m_pSysDPD == nullptr) return;
+
+    // The columns come from the system definition, for the user list too.
+    int nNameColumn = kDefaultNameColumn;
+    int nFireColumn = kDefaultFireColumn;
+    CStoreList<CKesDPM_DPD_Property*> props;
+    m_pSysDPD->GetAllProperty(props, 0);
+    for (int i = 0; i < props.GetCount(); ++i) {
+        CKesDPM_DPD_Property* pProp = props.GetAt(i);
+        if (pProp == nullptr) continue;
+        const CString strParam = pProp->GetParamAlias();
+        if (strParam.CompareNoCase(kNameParam) == 0) nNameColumn = pProp->GetObjectId();
+        if (strParam.CompareNoCase(kFireParam) == 0) nFireColumn = pProp->GetObjectId();
+    }
+
+    CStoreList<CKesDPM_DPD_Product*> products;
+    m_pSysDPD->GetAllProduct(products, 0);
+    CStoreList<CKesDPM_DPD_Serial*> serials;
+    pDPD->GetAllSerial(serials, 0);
+
+    // Materials come in product order, then record order. Grouping the records by product
+    // once keeps a definition with many products linear.
+    std::unordered_map<int, std::vector<CKesDPM_DPD_Serial*>> byProduct;
+    for (int i = 0; i < serials.GetCount(); ++i) {
+        CKesDPM_DPD_Serial* pSerial = serials.GetAt(i);
+        if (pSerial != nullptr) byProduct[pSerial->GetProductId()].push_back(pSerial);
+    }
+    for (int p = 0; p < products.GetCount(); ++p) {
+        CKesDPM_DPD_Product* pProduct = products.GetAt(p);
+        if (pProduct == nullptr) continue;
+        const auto group = byProduct.find(pProduct->GetObjectId());
+        if (group == byProduct.end()) continue;
+        for (CKesDPM_DPD_Serial* pSerial : group->second) {
+            auto pItem = std::make_unique<CMaterialLibItem>();
+            pItem->SetTypeItem(this);
+            pItem->SetIsSys(bSys);
+            pItem->SetMaterialName(pSerial->GetValue(nNameColumn));
+            pItem->SetIsFire(ReadsAsNonZero(pSerial->GetValue(nFireColumn)));
+            if (!pItem->Init(pSerial, m_nTypeId)) continue;
+            list.push_back(std::move(pItem));
+            if (bUserList) IndexAdd(list.back().get());
+        }
+    }
+}
+
+KesLong CMaterialTypeItem::GetTypeId() { return m_nTypeId; }
+KesLong CMaterialTypeItem::GetSortNum() { return m_nSortNum; }
+CString CMaterialTypeItem::GetTypeName() { return m_strTypeName; }
+
+int CMaterialTypeItem::GetCountProp() { return static_cast<int>(m_arrProp.size()); }
+
+CMaterialTypeProp* CMaterialTypeItem::GetItemProp(int i)
+{
+    if (i < 0 || i >= GetCountProp()) return nullptr;
+    return m_arrProp[static_cast<std::size_t>(i)].get();
+}
+
+int CMaterialTypeItem::GetCount(bool bSys) { return bSys ? GetCountSys() : GetCountUser(); }
+int CMaterialTypeItem::GetCountSys() { return static_cast<int>(m_arrSys.size()); }
+int CMaterialTypeItem::GetCountUser() { return static_cast<int>(m_arrUser.size()); }
+
+CMaterialLibItem* CMaterialTypeItem::GetItem(int i, bool bSys)
+{
+    return bSys ? GetItemSys(i) : GetItemUser(i);
+}
+
+CMaterialLibItem* CMaterialTypeItem::GetItemSys(int i)
+{
+    if (i < 0 || i >= GetCountSys()) return nullptr;
+    return m_arrSys[static_cast<std::size_t>(i)].get();
+}
+
+CMaterialLibItem* CMaterialTypeItem::GetItemUser(int i)
+{
+    if (i < 0 || i >= GetCountUser()) return nullptr;
+    return m_arrUser[static_cast<std::size_t>(i)].get();
+}
+
+CMaterialLibItem* CMaterialTypeItem::GetItem(CString strGuid)
+{
+    if (strGuid.IsEmpty()) return nullptr;
+    for (const MaterialList* pList : {&m_arrSys, &m_arrUser}) {
+        for (const auto& pItem : *pList) {
+            if (pItem->m_strGUID == strGuid) return pItem.get();
+        }
+    }
+    return nullptr;
+}
+
+void CMaterialTypeItem::New(CMaterialLibItem*& pItem)
+{
+    pItem = nullptr;
+    if (m_pUserDPD == nullptr) {
+        if (m_pDPMManager != nullptr) {
+            if (CKesDPMTemplateManager* pTemplates = m_pDPMManager->GetTemplateManager()) {
+                pTemplates->HasDPT(m_strTypeName);
+            }
+        }
+        if (m_pUserLib == nullptr) return;
+        CKesDPMDPD* pCreated = nullptr;
+        if (m_pUserLib->CreateDPD(m_strTypeName, pCreated) != KES::eOk || pCreated == nullptr) {
+            return;  // the next New tries again
+        }
+        m_pUserDPD = pCreated;
+    }
+
+    auto pNew = std::make_unique<CMaterialLibItem>();
+    pNew->SetTypeItem(this);
+    pNew->SetMaterialName(GetNewName());
+    pNew->SetTypeId(m_nTypeId);
+    pNew->SetIsSys(false);
+
+    // The store owns the record from here on, whatever becomes of the material.
+    auto* pSerial = new CKesDPM_DPD_Serial();
+    pSerial->SetImageId(1);
+    pSerial->SetShapeId(1);
+    pSerial->SetProductId(m_nTypeId);
+
+    for (const auto& pProp : m_arrProp) {
+        auto* pVal = new CMaterialLibPropVal(pProp.get());
+        pNew->AddProp(pVal);
+        pVal->SetMaterialItem(pNew.get());
+        if (pProp->GetPropName() == kNameProp) pVal->SetPropVal(pNew->GetMaterialName());
+        pSerial->SetValue(pVal->GetPropVal(), pVal->GetPropId());
+    }
+    pNew->SetSerial(pSerial);
+    pNew->SetGUID(pSerial->GetGuid());
+    pItem = pNew.release();
+}
+
+void CMaterialTypeItem::Add(CMaterialLibItem* pItem)
+{
+    // A material already in a user list has an owner; a second one would destroy it twice.
+    if (pItem == nullptr || pItem->m_pUserListOwner != nullptr) return;
+    m_arrUser.emplace_back(pItem);
+    IndexAdd(pItem);
+}
+
+void CMaterialTypeItem::Delete(CMaterialLibItem* pItem)
+{
+    if (pItem == nullptr || m_setUser.count(pItem) == 0) return;
+    const auto it = std::find_if(m_arrUser.begin(), m_arrUser.end(),
+                                 [pItem](const auto& p) { return p.get() == pItem; });
+    std::unique_ptr<CMaterialLibItem> pOwned = std::move(*it);
+    m_arrUser.erase(it);
+    IndexRemove(pItem);
+
+    if (pItem->m_nMaterialId > 0) {
+        m_arrDelete.push_back(std::move(pOwned));  // stored before: drops out at the next Save
+    } else {
+        if (pItem->m_pSerial != nullptr) m_setDroppedSerial.insert(pItem->m_pSerial);
+        pOwned.reset();
+    }
+}
+
+bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude)
+{
+    const auto it = m_mapUserNameCount.find(strName);
+    int nCount = it == m_mapUserNameCount.end() ? 0 : it->second;
+    // pExclude is only looked at when it is one of the user materials.
+    if (nCount > 0 && pExclude != nullptr && m_setUser.count(pExclude) != 0 &&
+        pExclude->m_strMaterialName == strName) {
+        --nCount;
+    }
+    return nCount > 0;
+}
+
+CString CMaterialTypeItem::GetNewName()
+{
+    CString strName;
+    long long n = m_nNewNameHint;
+    for (;; ++n) {
+        strName.Format(kNewNameFormat, n);
+        if (m_mapUserNameCount.count(strName) == 0) break;
+    }
+    m_nNewNameHint = n;
+    return strName;
+}
+
+std::uint32_t CMaterialTypeItem::MaterialIdBase() const
+{
+    // Two's-complement wrap-around, as the 32-bit id arithmetic has always behaved.
+    return static_cast<std::uint32_t>(m_nTypeId) * 1000u + 1u;
+}
+
+KesLong CMaterialTypeItem::GetNewMaterialId()
+{
+    const std::uint32_t nBase = MaterialIdBase();
+    std::uint64_t k = m_nNewIdHint;
+    while (k < kIdSpace &&
+           m_mapUserIdCount.count(static_cast<KesLong>(nBase + static_cast<std::uint32_t>(k))) != 0) {
+        ++k;
+    }
+    m_nNewIdHint = k;
+    return static_cast<KesLong>(nBase + static_cast<std::uint32_t>(k));
+}
+
+bool CMaterialTypeItem::Save()
+{
+    bool bPersist = m_bPendingPersist || !m_arrDelete.empty();
+
+    if (m_pUserDPD != nullptr) {
+        CStoreList<CKesDPM_DPD_Serial*> current;
+        if (m_pUserDPD->GetAllSerial(current, 0) != KES::eOk) return false;
+
+        // Records no material of the catalogue holds (their product is not shown) stay in
+        // the definition; only the records of deleted materials drop out.
+        std::unordered_set<CKesDPM_DPD_Serial*> held;
+        for (const MaterialList* pList : {&m_arrUser, &m_arrDelete}) {
+            for (const auto& pItem : *pList) held.insert(pItem->m_pSerial);
+        }
+        std::vector<CKesDPM_DPD_Serial*> kept;
+        std::unordered_set<CKesDPM_DPD_Serial*> seen;
+        const auto keep = [&](CKesDPM_DPD_Serial* pSerial) {
+            if (pSerial == nullptr || held.count(pSerial) != 0) return;
+            if (m_setDroppedSerial.count(pSerial) != 0) {
+                bPersist = true;
+                return;
+            }
+            if (seen.insert(pSerial).second) kept.push_back(pSerial);
+        };
+        // The earlier list first: a save that failed half-way may have left the definition
+        // without some of them.
+        for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) keep(pSerial);
+        for (int i = 0; i < current.GetCount(); ++i) keep(current.GetAt(i));
+        m_arrKeptSerial = std::move(kept);
+
+        if (m_pUserDPD->RemoveAllSerial() != KES::eOk) return false;
+    }
+
+    for (const auto& pItem : m_arrUser) {
+        if (pItem->m_nMaterialId <= 0) {
+            pItem->SetMaterialId(GetNewMaterialId());
+            bPersist = true;
+        }
+        const bool bValueMarked =
+            std::any_of(pItem->m_arrPropVal.begin(), pItem->m_arrPropVal.end(),
+                        [](const auto& pVal) { return pVal != nullptr && pVal->IsModified(); });
+        CKesDPM_DPD_Serial* pSerial = pItem->m_pSerial;
+        if (pSerial != nullptr) pSerial->SetOperatorType(kOperatorSaved);
+        if (pItem->m_bModified || bValueMarked) {
+            if (pSerial != nullptr) {
+                for (const auto& pVal : pItem->m_arrPropVal) {
+                    if (pVal != nullptr) pSerial->SetValue(pVal->GetPropVal(), pVal->GetPropId());
+                }
+            }
+            bPersist = true;
+        }
+        if (m_pUserDPD != nullptr && pSerial != nullptr &&
+            m_pUserDPD->AddSerial(pSerial) != KES::eOk) {
+            return false;
+        }
+    }
+    if (m_pUserDPD != nullptr) {
+        for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) {
+            if (m_pUserDPD->AddSerial(pSerial) != KES::eOk) return false;
+        }
+    }
+
+    if (bPersist) {
+        // Until the store has written, the deleted materials stay, so that another Save
+        // still finds the work to do.
+        if (m_pDPMManager == nullptr || m_pDPMManager->SaveWork() != KES::eOk) {
+            m_bPendingPersist = true;
+            return false;
+        }
+    }
+    m_bPendingPersist = false;
+    DestroyInOrder(m_arrDelete);
+    m_setDroppedSerial.clear();
+    return true;
+}
+
+// ---- index of the user list ----
+
+void CMaterialTypeItem::IndexAdd(CMaterialLibItem* pItem)
+{
+    pItem->m_pUserListOwner = this;
+    m_setUser.insert(pItem);
+    ++m_mapUserNameCount[pItem->m_strMaterialName];
+    ++m_mapUserIdCount[pItem->m_nMaterialId];
+}
+
+void CMaterialTypeItem::IndexRemove(CMaterialLibItem* pItem)
+{
+    pItem->m_pUserListOwner = nullptr;
+    m_setUser.erase(pItem);
+    NameReleased(pItem->m_strMaterialName);
+    IdReleased(pItem->m_nMaterialId);
+}
+
+void CMaterialTypeItem::IndexClear()
+{
+    for (const auto& pItem : m_arrUser) {
+        if (pItem != nullptr) pItem->m_pUserListOwner = nullptr;
+    }
+    m_setUser.clear();
+    m_mapUserNameCount.clear();
+    m_mapUserIdCount.clear();
+    m_nNewNameHint = 1;
+    m_nNewIdHint = 0;
+}
+
+void CMaterialTypeItem::OnUserNameChanged(const CString& strOld, const CString& strNew)
+{
+    if (strOld == strNew) return;
+    ++m_mapUserNameCount[strNew];
+    NameReleased(strOld);
+}
+
+void CMaterialTypeItem::OnUserIdChanged(KesLong nOld, KesLong nNew)
+{
+    if (nOld == nNew) return;
+    ++m_mapUserIdCount[nNew];
+    IdReleased(nOld);
+}
+
+void CMaterialTypeItem::NameReleased(const CString& strName)
+{
+    const auto it = m_mapUserNameCount.find(strName);
+    if (it == m_mapUserNameCount.end() || --it->second > 0) return;
+    m_mapUserNameCount.erase(it);
+    const long long n = NewNameNumber(strName);
+    if (n > 0 && n < m_nNewNameHint) m_nNewNameHint = n;
+}
+
+void CMaterialTypeItem::IdReleased(KesLong nId)
+{
+    const auto it = m_mapUserIdCount.find(nId);
+    if (it == m_mapUserIdCount.end() || --it->second > 0) return;
+    m_mapUserIdCount.erase(it);
+    const std::uint32_t k = static_cast<std::uint32_t>(nId) - MaterialIdBase();
+    if (k < m_nNewIdHint) m_nNewIdHint = k;
+}
