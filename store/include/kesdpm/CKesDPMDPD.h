@@ -1,9 +1,15 @@
 #pragma once
 // A definition (DPD) with its properties, products and serial records.
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "kes/CString.h"
 #include "kesdpm/CKesDPMObject.h"
 #include "kesdpm/KesTypes.h"
+
+class CKesDPMDPD;
 
 class CKesDPM_DPD_Property : public CKesDPMObject {
 public:
@@ -11,12 +17,26 @@ public:
     CString GetParamAlias() const;     // the key, such as "Name" or "IsFire"
     CString GetUnit() const;
     CString GetDefValue() const;
-    // STORE-INTERNALS: constructor, fields and friends are the store's own.
+
+private:
+    friend class kesdpm::StoreAccess;
+    friend struct kesdpm::StoreDeleter;
+    CKesDPM_DPD_Property(int objectId, CString propertyAlias, CString paramAlias, CString unit,
+                         CString defValue);
+    ~CKesDPM_DPD_Property() override;
+
+    CString m_strPropertyAlias;
+    CString m_strParamAlias;
+    CString m_strUnit;
+    CString m_strDefValue;
 };
 
 class CKesDPM_DPD_Product : public CKesDPMObject {
-public:
-    // STORE-INTERNALS
+private:
+    friend class kesdpm::StoreAccess;
+    friend struct kesdpm::StoreDeleter;
+    explicit CKesDPM_DPD_Product(int objectId);
+    ~CKesDPM_DPD_Product() override;
 };
 
 // One serial record. A record made with the public constructor already has a fresh unique
@@ -36,7 +56,30 @@ public:
     // The text under a column (a property's object id); empty when the record holds none.
     CString GetValue(int column) const;
     void SetValue(const CString& value, int column);
-    // STORE-INTERNALS: the destructor is not public.
+
+private:
+    friend class kesdpm::StoreAccess;
+    friend struct kesdpm::StoreDeleter;
+    // A record read from a file or a document: no GUID yet, not registered anywhere.
+    explicit CKesDPM_DPD_Serial(int objectId);
+    ~CKesDPM_DPD_Serial() override;
+
+    // Where a value ends in m_strValueText; values are kept in the order first set.
+    struct ValueSlot {
+        int column;
+        std::uint32_t end;
+    };
+    // One buffer for all texts keeps a record to two allocations besides itself.
+    int FindSlot(int column) const;
+
+    std::u16string m_strGuid;
+    std::u16string m_strValueText;
+    std::vector<ValueSlot> m_arrValueSlot;
+    CKesDPMDPD* m_pOwnerDPD = nullptr;  // the definition whose list holds the record
+    int m_nProductId = 0;
+    int m_nShapeId = 0;
+    int m_nImageId = 0;
+    bool m_bModified = false;  // a value, product, shape or image changed since the last save
 };
 
 class CKesDPMDPD {
@@ -49,5 +92,19 @@ public:
     KES::ErrorStatus RemoveAllSerial();
     // Appends a record; the store keeps it.
     KES::ErrorStatus AddSerial(CKesDPM_DPD_Serial* serial);
-    // STORE-INTERNALS
+
+private:
+    friend class kesdpm::StoreAccess;
+    friend struct kesdpm::StoreDeleter;
+    CKesDPMDPD(int key, CString name);
+    ~CKesDPMDPD();
+
+    int m_nKey;  // the store's own key of the definition, never shown
+    CString m_strDPDName;
+    std::vector<CKesDPM_DPD_Property*> m_arrProperty;
+    std::vector<CKesDPM_DPD_Product*> m_arrProduct;
+    std::vector<CKesDPM_DPD_Serial*> m_arrSerial;
+    // The record list as the file holds it, to write only the difference.
+    std::vector<int> m_arrSavedSerialId;
+    bool m_bSaved = false;  // the definition itself is in the file
 };

@@ -1,37 +1,71 @@
 #pragma once
 // The process-wide store: libraries, units, templates, and persisting.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "kes/CString.h"
 #include "kesdpm/KesTypes.h"
 
 class CKesDPMLibraryManager;
+namespace kesdpm {
+class StoreState;
+}
 
 class CKesDPM_DPOUNIT_Unit {
 public:
     CString GetUnitName() const;
     CString GetSymbol() const;
-    // STORE-INTERNALS
+
+private:
+    friend class kesdpm::StoreAccess;
+    friend struct kesdpm::StoreDeleter;
+    CKesDPM_DPOUNIT_Unit(CString unitName, CString symbol);
+    ~CKesDPM_DPOUNIT_Unit();
+
+    CString m_strUnitName;
+    CString m_strSymbol;
 };
 
 class CKesDPMDPOUnit {
 public:
     // Leaves unit untouched (null when the caller set it so) for a unit it does not hold.
     KES::ErrorStatus GetUnit(const CString& unit, CKesDPM_DPOUNIT_Unit*& found, int flag = 0);
-    // STORE-INTERNALS
+
+private:
+    friend class kesdpm::StoreAccess;
+    friend struct kesdpm::StoreDeleter;
+    CKesDPMDPOUnit();
+    ~CKesDPMDPOUnit();
+
+    std::vector<CKesDPM_DPOUNIT_Unit*> m_arrUnit;
 };
 
 class CKesDPMCommonManager {
 public:
     CKesDPMDPOUnit* GetUnitDPO();
-    // STORE-INTERNALS
+
+private:
+    friend class kesdpm::StoreAccess;
+    friend struct kesdpm::StoreDeleter;
+    explicit CKesDPMCommonManager(CKesDPMDPOUnit* unitDPO);
+    ~CKesDPMCommonManager();
+
+    CKesDPMDPOUnit* m_pUnitDPO;  // the store's
 };
 
 class CKesDPMTemplateManager {
 public:
     bool HasDPT(const CString& name);
-    // STORE-INTERNALS
+
+private:
+    friend class kesdpm::StoreAccess;
+    friend struct kesdpm::StoreDeleter;
+    CKesDPMTemplateManager();
+    ~CKesDPMTemplateManager();
+
+    std::vector<CString> m_arrTemplateName;
 };
 
 class CKesDPMManager {
@@ -66,5 +100,19 @@ public:
     // A one-line English message for the last failed host call or SaveWork.
     const std::string& GetLastError() const;
 
-    // STORE-INTERNALS
+    // Records made with the public constructor while no store is open belong to the manager
+    // and are freed by the next Open, Create, OpenInMemory or Close, or at process exit.
+
+private:
+    friend class kesdpm::StoreAccess;
+    CKesDPMManager();
+    ~CKesDPMManager();
+    CKesDPMManager(const CKesDPMManager&) = delete;
+    CKesDPMManager& operator=(const CKesDPMManager&) = delete;
+
+    KES::ErrorStatus Fail(KES::ErrorStatus status, std::string message);
+
+    // The open store (or, when none is open, an empty one that is not open).
+    std::unique_ptr<kesdpm::StoreState> m_pState;
+    std::string m_strLastError;
 };

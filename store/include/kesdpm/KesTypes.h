@@ -3,6 +3,13 @@
 
 #include <vector>
 
+// The store's own classes, named here so that the public classes can befriend them.
+namespace kesdpm {
+class StoreAccess;
+class StoreContent;
+struct StoreDeleter;
+}  // namespace kesdpm
+
 namespace KES {
 
 // 1 is success; every other value is a failure. The failure values say why, so that a

@@ -1,0 +1,152 @@
+#include "kesdpm/CKesDPMManager.h"
+
+#include "SqliteBackend.h"
+#include "StoreAccess.h"
+#include "StoreDocument.h"
+#include "StoreState.h"
+#include "TestHookState.h"
+
+using KES::ErrorStatus;
+
+// ---- units and templates ----
+
+CKesDPM_DPOUNIT_Unit::CKesDPM_DPOUNIT_Unit(CString unitName, CString symbol)
+    : m_strUnitName(std::move(unitName)), m_strSymbol(std::move(symbol)) {}
+CKesDPM_DPOUNIT_Unit::~CKesDPM_DPOUNIT_Unit() = default;
+
+CString CKesDPM_DPOUNIT_Unit::GetUnitName() const { return m_strUnitName; }
+CString CKesDPM_DPOUNIT_Unit::GetSymbol() const { return m_strSymbol; }
+
+CKesDPMDPOUnit::CKesDPMDPOUnit() = default;
+CKesDPMDPOUnit::~CKesDPMDPOUnit() = default;
+
+ErrorStatus CKesDPMDPOUnit::GetUnit(const CString& unit, CKesDPM_DPOUNIT_Unit*& found,
+                                    int /*flag*/) {
+    for (CKesDPM_DPOUNIT_Unit* candidate : m_arrUnit) {
+        if (kesdpm::StoreAccess::UnitName(*candidate) == unit) {
+            found = candidate;
+            return KES::eOk;
+        }
+    }
+    return KES::eNotFound;
+}
+
+CKesDPMCommonManager::CKesDPMCommonManager(CKesDPMDPOUnit* unitDPO) : m_pUnitDPO(unitDPO) {}
+CKesDPMCommonManager::~CKesDPMCommonManager() = default;
+
+CKesDPMDPOUnit* CKesDPMCommonManager::GetUnitDPO() { return m_pUnitDPO; }
+
+CKesDPMTemplateManager::CKesDPMTemplateManager() = default;
+CKesDPMTemplateManager::~CKesDPMTemplateManager() = default;
+
+bool CKesDPMTemplateManager::HasDPT(const CString& name) {
+    for (const CString& candidate : m_arrTemplateName) {
+        if (candidate == name) return true;
+    }
+    return false;
+}
+
+// ---- the manager ----
+
+void kesdpm::StoreAccess::RegisterNewSerial(CKesDPM_DPD_Serial& serial) {
+    CKesDPMManager::GetKesDPMManager()->m_pState->Content().Adopt(serial);
+}
+
+CKesDPMManager::CKesDPMManager() : m_pState(std::make_unique<kesdpm::StoreState>()) {}
+
+CKesDPMManager::~CKesDPMManager() = default;
+
+CKesDPMManager* CKesDPMManager::GetKesDPMManager() {
+    // Destroyed at exit, and with it every object of the store.
+    static CKesDPMManager manager;
+    return &manager;
+}
+
+ErrorStatus CKesDPMManager::Fail(ErrorStatus status, std::string message) {
+    m_strLastError = std::move(message);
+    return status;
+}
+
+ErrorStatus CKesDPMManager::GetLibrary(const CString& name, CKesDPMLibraryManager*& library) {
+    library = nullptr;
+    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::GetLibrary); s != KES::eOk)
+        return s;
+    if (!m_pState->IsOpen()) return KES::eNoStore;
+    library = m_pState->Content().FindLibrary(name);
+    return library != nullptr ? KES::eOk : KES::eNotFound;
+}
+
+CKesDPMCommonManager* CKesDPMManager::GetCommonManager() { return m_pState->Content().Common(); }
+
+CKesDPMTemplateManager* CKesDPMManager::GetTemplateManager() {
+    return m_pState->Content().Templates();
+}
+
+ErrorStatus CKesDPMManager::SaveWork() {
+    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::SaveWork); s != KES::eOk) {
+        kesdpm::NoteSaveStats({});
+        return Fail(s, "the store could not be saved (failure injected by a test)");
+    }
+    kesdpm::SaveStats stats;
+    std::string error;
+    const ErrorStatus status = m_pState->Save(stats, error);
+    if (status != KES::eOk) {
+        kesdpm::NoteSaveStats({});
+        return Fail(status, error);
+    }
+    if (stats.rowsWritten > 0 || stats.recordsWritten > 0 || stats.definitionsWritten > 0) {
+        kesdpm::NoteSaveWritten(stats);
+    } else {
+        kesdpm::NoteSaveStats(stats);
+    }
+    return KES::eOk;
+}
+
+ErrorStatus CKesDPMManager::Open(const std::string& path) {
+    std::unique_ptr<kesdpm::SqliteBackend> backend;
+    std::string error;
+    ErrorStatus status = kesdpm::SqliteBackend::Open(path, backend, error);
+    if (status != KES::eOk) return Fail(status, error);
+    auto content = std::make_unique<kesdpm::StoreContent>();
+    status = backend->ReadAll(*content, error);
+    if (status != KES::eOk) return Fail(status, error);
+    m_pState = std::make_unique<kesdpm::StoreState>(path, std::move(backend), std::move(content));
+    return KES::eOk;
+}
+
+ErrorStatus CKesDPMManager::Create(const std::string& path) {
+    std::unique_ptr<kesdpm::SqliteBackend> backend;
+    std::string error;
+    const ErrorStatus status = kesdpm::SqliteBackend::Create(path, backend, error);
+    if (status != KES::eOk) return Fail(status, error);
+    m_pState = std::make_unique<kesdpm::StoreState>(path, std::move(backend),
+                                                    std::make_unique<kesdpm::StoreContent>());
+    return KES::eOk;
+}
+
+void CKesDPMManager::OpenInMemory() {
+    m_pState = std::make_unique<kesdpm::StoreState>(std::string(),
+                                                    std::make_unique<kesdpm::MemoryBackend>(),
+                                                    std::make_unique<kesdpm::StoreContent>());
+}
+
+void CKesDPMManager::Close() { m_pState = std::make_unique<kesdpm::StoreState>(); }
+
+bool CKesDPMManager::IsOpen() const { return m_pState->IsOpen(); }
+
+const std::string& CKesDPMManager::GetPath() const { return m_pState->Path(); }
+
+ErrorStatus CKesDPMManager::LoadDocument(const std::string& json) {
+    if (!m_pState->IsOpen()) return Fail(KES::eNoStore, "no store is open");
+    std::string error;
+    std::unique_ptr<kesdpm::StoreContent> content = kesdpm::ParseStoreDocument(json, error);
+    if (!content) return Fail(KES::eBadDocument, error);
+    m_pState->ReplaceContent(std::move(content));
+    return KES::eOk;
+}
+
+std::string CKesDPMManager::DumpDocument() const {
+    return kesdpm::DumpStoreDocument(m_pState->Content());
+}
+
+const std::string& CKesDPMManager::GetLastError() const { return m_strLastError; }

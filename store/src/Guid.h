@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace kesdpm {
+
+// A fresh random GUID, upper-case hexadecimal in 8-4-4-4-12 groups.
+std::u16string NewGuid();
+
+}  // namespace kesdpm

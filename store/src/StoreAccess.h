@@ -1,0 +1,121 @@
+#pragma once
+// The store's own access to the private parts of its public classes. Everything inside
+// store/src goes through here; nothing outside the store includes this header.
+
+#include <memory>
+#include <utility>
+
+#include "kesdpm/CKesDPMDPD.h"
+#include "kesdpm/CKesDPMLibraryManager.h"
+#include "kesdpm/CKesDPMManager.h"
+
+namespace kesdpm {
+
+// Deletes store objects, whose destructors are private.
+struct StoreDeleter {
+    template <typename T>
+    void operator()(T* object) const noexcept {
+        delete object;
+    }
+};
+
+template <typename T>
+using Owned = std::unique_ptr<T, StoreDeleter>;
+
+class StoreAccess {
+public:
+    template <typename T, typename... Args>
+    static Owned<T> Make(Args&&... args) {
+        return Owned<T>(new T(std::forward<Args>(args)...));
+    }
+
+    // Serial records
+    static std::u16string& Guid(CKesDPM_DPD_Serial& s) { return s.m_strGuid; }
+    static const std::u16string& Guid(const CKesDPM_DPD_Serial& s) { return s.m_strGuid; }
+    static std::u16string& ValueText(CKesDPM_DPD_Serial& s) { return s.m_strValueText; }
+    static const std::u16string& ValueText(const CKesDPM_DPD_Serial& s) {
+        return s.m_strValueText;
+    }
+    using ValueSlot = CKesDPM_DPD_Serial::ValueSlot;
+    static std::vector<ValueSlot>& ValueSlots(CKesDPM_DPD_Serial& s) { return s.m_arrValueSlot; }
+    static const std::vector<ValueSlot>& ValueSlots(const CKesDPM_DPD_Serial& s) {
+        return s.m_arrValueSlot;
+    }
+    static void SetIds(CKesDPM_DPD_Serial& s, int product, int shape, int image) {
+        s.m_nProductId = product;
+        s.m_nShapeId = shape;
+        s.m_nImageId = image;
+    }
+    static void SetObjectId(CKesDPM_DPD_Serial& s, int id) { s.m_nObjectId = id; }
+    static CKesDPMDPD*& Owner(CKesDPM_DPD_Serial& s) { return s.m_pOwnerDPD; }
+    static const CKesDPMDPD* Owner(const CKesDPM_DPD_Serial& s) { return s.m_pOwnerDPD; }
+    static bool& Modified(CKesDPM_DPD_Serial& s) { return s.m_bModified; }
+    static bool Modified(const CKesDPM_DPD_Serial& s) { return s.m_bModified; }
+    // Gives a record made with the public constructor to the open store.
+    static void RegisterNewSerial(CKesDPM_DPD_Serial& serial);
+
+    // Definitions
+    static int Key(const CKesDPMDPD& d) { return d.m_nKey; }
+    static std::vector<CKesDPM_DPD_Property*>& Properties(CKesDPMDPD& d) { return d.m_arrProperty; }
+    static const std::vector<CKesDPM_DPD_Property*>& Properties(const CKesDPMDPD& d) {
+        return d.m_arrProperty;
+    }
+    static std::vector<CKesDPM_DPD_Product*>& Products(CKesDPMDPD& d) { return d.m_arrProduct; }
+    static const std::vector<CKesDPM_DPD_Product*>& Products(const CKesDPMDPD& d) {
+        return d.m_arrProduct;
+    }
+    static std::vector<CKesDPM_DPD_Serial*>& Serials(CKesDPMDPD& d) { return d.m_arrSerial; }
+    static const std::vector<CKesDPM_DPD_Serial*>& Serials(const CKesDPMDPD& d) {
+        return d.m_arrSerial;
+    }
+    static std::vector<int>& SavedSerialIds(CKesDPMDPD& d) { return d.m_arrSavedSerialId; }
+    static const std::vector<int>& SavedSerialIds(const CKesDPMDPD& d) {
+        return d.m_arrSavedSerialId;
+    }
+    static bool& Saved(CKesDPMDPD& d) { return d.m_bSaved; }
+    static bool Saved(const CKesDPMDPD& d) { return d.m_bSaved; }
+    static const CString& Name(const CKesDPMDPD& d) { return d.m_strDPDName; }
+
+    // Properties
+    static const CString& PropertyAlias(const CKesDPM_DPD_Property& p) { return p.m_strPropertyAlias; }
+    static const CString& ParamAlias(const CKesDPM_DPD_Property& p) { return p.m_strParamAlias; }
+    static const CString& Unit(const CKesDPM_DPD_Property& p) { return p.m_strUnit; }
+    static const CString& DefValue(const CKesDPM_DPD_Property& p) { return p.m_strDefValue; }
+
+    // Libraries and collections
+    static int Key(const CKesDPMLibraryManager& l) { return l.m_nKey; }
+    static const CString& Name(const CKesDPMLibraryManager& l) { return l.m_strLibraryName; }
+    static std::vector<CKesDPMDPD*>& Dpds(CKesDPMLibraryManager& l) { return l.m_arrDPD; }
+    static const std::vector<CKesDPMDPD*>& Dpds(const CKesDPMLibraryManager& l) {
+        return l.m_arrDPD;
+    }
+    static std::vector<CKesDPMDPC*>& Dpcs(CKesDPMLibraryManager& l) { return l.m_arrDPC; }
+    static const std::vector<CKesDPMDPC*>& Dpcs(const CKesDPMLibraryManager& l) {
+        return l.m_arrDPC;
+    }
+    static const CString& Name(const CKesDPMDPC& c) { return c.m_strDPCName; }
+    static std::vector<CKesDPM_DPC_Include*>& Includes(CKesDPMDPC& c) { return c.m_arrInclude; }
+    static const std::vector<CKesDPM_DPC_Include*>& Includes(const CKesDPMDPC& c) {
+        return c.m_arrInclude;
+    }
+    static const CString& LibraryName(const CKesDPM_DPC_Include& i) { return i.m_strLibraryName; }
+
+    // Units and templates
+    static std::vector<CKesDPM_DPOUNIT_Unit*>& Units(CKesDPMDPOUnit& u) { return u.m_arrUnit; }
+    static const std::vector<CKesDPM_DPOUNIT_Unit*>& Units(const CKesDPMDPOUnit& u) {
+        return u.m_arrUnit;
+    }
+    static const CString& UnitName(const CKesDPM_DPOUNIT_Unit& u) { return u.m_strUnitName; }
+    static const CString& Symbol(const CKesDPM_DPOUNIT_Unit& u) { return u.m_strSymbol; }
+    static std::vector<CString>& TemplateNames(CKesDPMTemplateManager& t) {
+        return t.m_arrTemplateName;
+    }
+    static const std::vector<CString>& TemplateNames(const CKesDPMTemplateManager& t) {
+        return t.m_arrTemplateName;
+    }
+
+    // The manager
+    static StoreState& State(CKesDPMManager& m) { return *m.m_pState; }
+};
+
+}  // namespace kesdpm

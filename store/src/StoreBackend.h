@@ -1,0 +1,64 @@
+#pragma once
+// Persistence behind the in-memory store: read everything at open, write a set of changes
+// at save. SQLite is one implementation; a store without a file uses MemoryBackend.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kesdpm/StoreTestHooks.h"
+#include "StoreContent.h"
+
+namespace kesdpm {
+
+// A definition's record list as it must be written.
+struct ListChange {
+    const CKesDPMDPD* dpd = nullptr;
+    // false: `records` follow the records kept from the saved list (some may have been
+    // removed); true: `records` is the whole list, in a new order.
+    bool rewrite = false;
+    std::vector<const CKesDPM_DPD_Serial*> records;
+};
+
+struct NewDefinition {
+    const CKesDPMLibraryManager* library = nullptr;
+    const CKesDPMDPD* dpd = nullptr;
+};
+
+// What a save writes. With `replaceAll` set, the file's whole content is replaced by
+// `content` and the other members are empty.
+struct ChangeSet {
+    const StoreContent* replaceAll = nullptr;
+    std::vector<NewDefinition> newDefinitions;
+    std::vector<int> deletedSerialIds;  // records that left every list
+    std::vector<ListChange> lists;
+    std::vector<const CKesDPM_DPD_Serial*> updatedSerials;  // values changed, place kept
+
+    bool IsEmpty() const {
+        return replaceAll == nullptr && newDefinitions.empty() && deletedSerialIds.empty() &&
+               lists.empty() && updatedSerials.empty();
+    }
+};
+
+// The rows a change set writes, as counted in SaveStats (bookkeeping rows excluded).
+SaveStats CountChanges(const ChangeSet& changes);
+
+class StoreBackend {
+public:
+    virtual ~StoreBackend() = default;
+    // Fills an empty content with everything the store holds.
+    virtual KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) = 0;
+    // Writes all changes or none; on failure the persisted store is as it was.
+    virtual KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats,
+                                   std::string& error) = 0;
+};
+
+// A store without a file: nothing to read, and a save only counts what it would write.
+class MemoryBackend final : public StoreBackend {
+public:
+    KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
+    KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats,
+                           std::string& error) override;
+};
+
+}  // namespace kesdpm

@@ -1,0 +1,70 @@
+#pragma once
+// Everything a store holds, and the owner of every object of it.
+
+#include <vector>
+
+#include "StoreAccess.h"
+
+namespace kesdpm {
+
+class StoreContent {
+public:
+    StoreContent();
+    ~StoreContent();
+    StoreContent(const StoreContent&) = delete;
+    StoreContent& operator=(const StoreContent&) = delete;
+
+    // Builders, each appending in store order. A key or id of 0 asks for a new one.
+    CKesDPMLibraryManager* AddLibrary(const CString& name, int key = 0);
+    CKesDPMDPD* AddDPD(CKesDPMLibraryManager& library, const CString& name, int key = 0);
+    CKesDPMDPC* AddDPC(CKesDPMLibraryManager& library, const CString& name);
+    void AddInclude(CKesDPMDPC& dpc, const CString& libraryName);
+    CKesDPM_DPD_Property* AddProperty(CKesDPMDPD& dpd, int id, const CString& propertyAlias,
+                                      const CString& paramAlias, const CString& unit,
+                                      const CString& defValue);
+    CKesDPM_DPD_Product* AddProduct(CKesDPMDPD& dpd, int id);
+    // A record owned here and in no definition's list; its id is noted as used.
+    CKesDPM_DPD_Serial* MakeSerial(int id);
+    void ReserveSerials(std::size_t count) { m_arrSerial.reserve(count); }
+    // Takes a record made with the public constructor: gives it the next id and keeps it.
+    void Adopt(CKesDPM_DPD_Serial& serial);
+    void AddUnit(const CString& unitName, const CString& symbol);
+    void AddTemplate(const CString& name);
+
+    void NoteObjectId(int id) {
+        if (id > m_nMaxObjectId) m_nMaxObjectId = id;
+    }
+    void NoteKey(int key) {
+        if (key >= m_nNextKey) m_nNextKey = key + 1;
+    }
+    // An object id no property, product or record holds: max + 1, or the smallest free
+    // positive id once max has reached the top of the range.
+    int NewObjectId();
+
+    CKesDPMLibraryManager* FindLibrary(const CString& name) const;
+    const std::vector<Owned<CKesDPMLibraryManager>>& Libraries() const { return m_arrLibrary; }
+    const std::vector<Owned<CKesDPM_DPD_Serial>>& AllSerials() const { return m_arrSerial; }
+    CKesDPMCommonManager* Common() const { return m_pCommon.get(); }
+    CKesDPMDPOUnit* UnitDPO() const { return m_pUnitDPO.get(); }
+    CKesDPMTemplateManager* Templates() const { return m_pTemplates.get(); }
+
+    // Set by LoadDocument: at the next save the whole content replaces what the file holds.
+    bool m_bReplaceAll = false;
+
+private:
+    std::vector<Owned<CKesDPMLibraryManager>> m_arrLibrary;
+    std::vector<Owned<CKesDPMDPD>> m_arrDPD;
+    std::vector<Owned<CKesDPMDPC>> m_arrDPC;
+    std::vector<Owned<CKesDPM_DPC_Include>> m_arrInclude;
+    std::vector<Owned<CKesDPM_DPD_Property>> m_arrProperty;
+    std::vector<Owned<CKesDPM_DPD_Product>> m_arrProduct;
+    std::vector<Owned<CKesDPM_DPD_Serial>> m_arrSerial;
+    std::vector<Owned<CKesDPM_DPOUNIT_Unit>> m_arrUnit;
+    Owned<CKesDPMDPOUnit> m_pUnitDPO;
+    Owned<CKesDPMCommonManager> m_pCommon;
+    Owned<CKesDPMTemplateManager> m_pTemplates;
+    int m_nMaxObjectId = 0;
+    int m_nNextKey = 1;
+};
+
+}  // namespace kesdpm

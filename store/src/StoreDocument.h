@@ -1,0 +1,19 @@
+#pragma once
+// The store document (JSON): the whole store in one text, for load and dump.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "StoreContent.h"
+
+namespace kesdpm {
+
+// Checks the whole document and builds its content. On error returns null and sets
+// `error` to one line naming the place, e.g. "libraries[1].dpds[0].name: expected a string".
+std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error);
+
+// The content as a document, pretty printed, UTF-8 with non-ASCII text as it is.
+std::string DumpStoreDocument(const StoreContent& content);
+
+}  // namespace kesdpm
