@@ -1,0 +1,309 @@
+// Saving user materials: what is written, what persists, failures and retries, and a round
+// trip through a store file.
+
+#include <atomic>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "CatalogueFixture.h"
+
+namespace catalogue_test {
+namespace {
+
+class MaterialSave : public CatalogueFixture {
+protected:
+    void TearDown() override
+    {
+        CatalogueFixture::TearDown();
+        if (!m_path.empty()) std::filesystem::remove(m_path);
+    }
+
+    // A store file holding the document, open.
+    void CreateStoreFile(const json& document)
+    {
+        static std::atomic<int> counter{0};
+        m_path = ::testing::TempDir() + "catalogue-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(counter++) + ".kesdpm";
+        std::filesystem::remove(m_path);
+        ASSERT_EQ(Store()->Create(m_path), KES::eOk) << Store()->GetLastError();
+        ASSERT_EQ(Store()->LoadDocument(document.dump()), KES::eOk) << Store()->GetLastError();
+        ASSERT_EQ(Store()->SaveWork(), KES::eOk) << Store()->GetLastError();
+        StoreTestHooks::Reset();
+    }
+
+    void Reopen()
+    {
+        Store()->Close();
+        ASSERT_EQ(Store()->Open(m_path), KES::eOk) << Store()->GetLastError();
+        StoreTestHooks::Reset();
+    }
+
+    static CMaterialLibItem* NewUser(CMaterialTypeItem* pType)
+    {
+        CMaterialLibItem* pItem = nullptr;
+        pType->New(pItem);
+        if (pItem != nullptr) pType->Add(pItem);
+        return pItem;
+    }
+
+    std::string m_path;
+};
+
+json DuctWithUserRecords(const std::vector<json>& userRecords)
+{
+    return Catalogue({DuctSystem({DuctRecord("s1", "镀锌钢板")})}, {Definition("风管管材", {}, {}, userRecords)});
+}
+
+TEST_F(MaterialSave, UnchangedListIsRewrittenInOrderWithoutPersisting)
+{
+    LoadStore(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("u2", "乙")}));
+    ASSERT_TRUE(m_manage.Init());
+    CMaterialTypeItem* pType = m_manage.GetItem(0);
+    // A record text changed behind the catalogue's back shows whether values are written.
+    pType->GetItemUser(0)->GetSerial()->SetValue(u"外部", 3);
+
+    EXPECT_TRUE(m_manage.Save());
+    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 0);
+    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::RemoveAllSerial), 1);
+    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::AddSerial), 2);
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", u"u2"}));
+    for (int i = 0; i < pType->GetCountUser(); ++i) {
+        EXPECT_EQ(pType->GetItemUser(i)->GetSerial()->GetOperatorType(), 1);
+    }
+    EXPECT_EQ(pType->GetItemUser(0)->GetSerial()->GetValue(3), CString(u"外部"));
+    EXPECT_EQ(pType->GetItemSys(0)->GetSerial()->GetOperatorType(), 0) << "system records are not touched";
+}
+
+TEST_F(MaterialSave, MarkedMaterialsAreWrittenAndPersistedOnEverySave)
+{
+    LoadStore(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("u2", "乙")}));
+    ASSERT_TRUE(m_manage.Init());
+    CMaterialTypeItem* pType = m_manage.GetItem(0);
+    CMaterialLibItem* pSecond = pType->GetItemUser(1);
+    pSecond->GetPropW(KesLong{3})->SetPropVal(u"2700");
+    pType->GetItemUser(0)->GetSerial()->SetValue(u"外部", 3);
+
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
+    EXPECT_EQ(pSecond->GetSerial()->GetValue(3), CString(u"2700"));
+    EXPECT_EQ(pType->GetItemUser(0)->GetSerial()->GetValue(3), CString(u"外部")) << "only marked materials";
+    EXPECT_TRUE(pSecond->GetPropW(KesLong{3})->IsModified()) << "a save clears no flag";
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 2);
+}
+
+TEST_F(MaterialSave, NewMaterialsTakeIdsInListOrderAndKeepTheirRecordProduct)
+{
+    LoadStore(Catalogue({Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s", "钢", 7)})}));
+    ASSERT_TRUE(m_manage.Init());
+    CMaterialTypeItem* pType = m_manage.GetItem(0);
+    CMaterialLibItem* pA = NewUser(pType);
+    CMaterialLibItem* pB = NewUser(pType);
+    ASSERT_TRUE(pA && pB);
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_EQ(pA->GetMaterialId(), 7001);
+    EXPECT_EQ(pB->GetMaterialId(), 7002);
+    EXPECT_EQ(pA->GetItem(2)->GetMaterialId(), 7001);
+    EXPECT_EQ(pA->GetSerial()->GetProductId(), 7);
+    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{pA->GetGUID(), pB->GetGUID()}));
+}
+
+TEST_F(MaterialSave, DeletedStoredMaterialDropsOutAndPersists)
+{
+    LoadStore(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("u2", "乙"), DuctRecord("u3", "丙")}));
+    ASSERT_TRUE(m_manage.Init());
+    CMaterialTypeItem* pType = m_manage.GetItem(0);
+    pType->Delete(pType->GetItemUser(1));
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", u"u3"}));
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1) << "nothing left to persist";
+}
+
+TEST_F(MaterialSave, CancelledNewMaterialLeavesNoTrace)
+{
+    LoadStore(DuctWithUserRecords({DuctRecord("u1", "甲")}));
+    ASSERT_TRUE(m_manage.Init());
+    CMaterialTypeItem* pType = m_manage.GetItem(0);
+    pType->Delete(NewUser(pType));
+    // A material from New that is destroyed without ever joining a list; the store still
+    // releases its record (the sanitizer build checks).
+    CMaterialLibItem* pLoose = nullptr;
+    pType->New(pLoose);
+    delete pLoose;
+
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 0);
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), std::vector<CString>{u"u1"});
+    EXPECT_EQ(pType->GetNewName(), CString(u"新建材料1"));
+}
+
+TEST_F(MaterialSave, RecordsOfProductsTheCatalogueNeverShowsAreKept)
+{
+    LoadStore(DuctWithUserRecords({DuctRecord("x1", "外一", 99), DuctRecord("u1", "甲"), DuctRecord("x2", "外二", 98),
+                                   DuctRecord("u2", "乙")}));
+    ASSERT_TRUE(m_manage.Init());
+    CMaterialTypeItem* pType = m_manage.GetItem(0);
+    ASSERT_EQ(UserGuids(pType), (std::vector<CString>{u"u1", u"u2"}));
+    CKesDPMDPD* pUserDPD = StoreDefinition(u"User", u"风管管材");
+    CStoreList<CKesDPM_DPD_Serial*> before;
+    pUserDPD->GetAllSerial(before, 0);
+    CKesDPM_DPD_Serial* pForeign = before.GetAt(0);
+
+    pType->Delete(pType->GetItemUser(0));
+    CMaterialLibItem* pNew = NewUser(pType);
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u2", pNew->GetGUID(), u"x1", u"x2"}));
+    EXPECT_EQ(pForeign->GetOperatorType(), 0) << "kept untouched";
+    EXPECT_EQ(pForeign->GetValue(2), CString(u"外一"));
+
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u2", pNew->GetGUID(), u"x1", u"x2"}));
+
+    // A catalogue started later still leaves them alone.
+    CMaterialManage later;
+    ASSERT_TRUE(later.Init());
+    later.GetItem(0)->Delete(later.GetItem(0)->GetItemUser(0));
+    ASSERT_TRUE(later.Save());
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{pNew->GetGUID(), u"x1", u"x2"}));
+}
+
+TEST_F(MaterialSave, FailedPersistIsReportedAndARetryWritesEverything)
+{
+    CreateStoreFile(Catalogue({DuctSystem({DuctRecord("s1", "钢")}),
+                               Definition("保温材料", {Property(12, "名称", "Name")}, {11}, {Serial(11, "k1", {{12, "棉"}})})},
+                              {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲"), DuctRecord("u2", "乙")}),
+                               Definition("保温材料", {}, {}, {Serial(11, "w1", {{12, "我的棉"}})})}));
+    {
+        CMaterialManage manage;
+        ASSERT_TRUE(manage.Init());
+        CMaterialTypeItem* pDuct = manage.GetItemSetByType(CString(u"风管管材"));
+        pDuct->Delete(pDuct->GetItemUser(0));  // the only change: a deletion
+        manage.GetKeepHotSet()->GetItemUser(0)->SetMaterialName(u"改名");
+
+        StoreTestHooks::Fail(StoreCall::SaveWork, KES::eReadOnly);
+        EXPECT_FALSE(manage.Save());
+        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
+        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::RemoveAllSerial), 1) << "the types after the failure wait";
+
+        EXPECT_TRUE(manage.Save());
+        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 3);
+    }
+    Reopen();
+    CMaterialManage reloaded;
+    ASSERT_TRUE(reloaded.Init());
+    EXPECT_EQ(UserGuids(reloaded.GetDuctWindSet()), std::vector<CString>{u"u2"});
+    EXPECT_EQ(UserNames(reloaded.GetKeepHotSet()), std::vector<CString>{u"改名"});
+}
+
+struct FailingCall {
+    const char* what;
+    StoreCall call;
+    int times;  // how many calls of it fail
+};
+
+class MaterialSaveStoreFailure : public MaterialSave, public ::testing::WithParamInterface<FailingCall> {};
+
+TEST_P(MaterialSaveStoreFailure, SaveFailsAndARetryRestoresEverything)
+{
+    CreateStoreFile(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("x1", "外", 99), DuctRecord("u2", "乙"),
+                                         DuctRecord("u3", "丙")}));
+    {
+        CMaterialManage manage;
+        ASSERT_TRUE(manage.Init());
+        CMaterialTypeItem* pType = manage.GetItem(0);
+        pType->Delete(pType->GetItemUser(1));
+        CMaterialLibItem* pNew = NewUser(pType);
+        ASSERT_NE(pNew, nullptr);
+        pNew->GetPropW(KesLong{3})->SetPropVal(u"100");
+        const CString newGuid = pNew->GetGUID();
+
+        StoreTestHooks::Fail(GetParam().call, KES::eFailed, GetParam().times);
+        EXPECT_FALSE(manage.Save());
+        EXPECT_TRUE(manage.Save());
+        EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", u"u3", newGuid, u"x1"}));
+    }
+    Reopen();
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材").size(), 4u);
+    CMaterialManage reloaded;
+    ASSERT_TRUE(reloaded.Init());
+    CMaterialTypeItem* pType = reloaded.GetItem(0);
+    ASSERT_EQ(pType->GetCountUser(), 3);
+    EXPECT_EQ(pType->GetItemUser(0)->GetGUID(), CString(u"u1"));
+    EXPECT_EQ(pType->GetItemUser(1)->GetGUID(), CString(u"u3"));
+    EXPECT_EQ(pType->GetItemUser(2)->GetPropW(KesLong{3})->GetPropVal(), CString(u"100"));
+}
+
+INSTANTIATE_TEST_SUITE_P(MaterialCalls, MaterialSaveStoreFailure,
+                         ::testing::Values(FailingCall{"SaveWork", StoreCall::SaveWork, 1},
+                                           FailingCall{"GetAllSerial", StoreCall::GetAllSerial, 1},
+                                           FailingCall{"RemoveAllSerial", StoreCall::RemoveAllSerial, 1},
+                                           FailingCall{"FirstAddSerial", StoreCall::AddSerial, 1}),
+                         [](const auto& param) { return std::string(param.param.what); });
+
+TEST_F(MaterialSave, RoundTripThroughAStoreFile)
+{
+    CreateStoreFile(Catalogue({Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s1", "镀锌钢板", 7, "1")})},
+                              {Definition("风管管材", {}, {},
+                                          {DuctRecord("u1", "甲", 7), DuctRecord("u2", "乙", 7, "1"),
+                                           DuctRecord("u3", "丙", 7)})}));
+    struct Expected {
+        CString guid;
+        CString name;
+        std::vector<CString> values;
+        bool fire;
+    };
+    std::vector<Expected> expected;
+    {
+        CMaterialManage manage;
+        ASSERT_TRUE(manage.Init());
+        CMaterialTypeItem* pType = manage.GetItem(0);
+        pType->Delete(pType->GetItemUser(0));
+        pType->GetItemUser(0)->GetPropW(CString(u"密度"))->SetPropVal(u"2700");  // u2
+        CMaterialLibItem* pA = NewUser(pType);
+        CMaterialLibItem* pB = NewUser(pType);
+        ASSERT_TRUE(pA && pB);
+        pA->SetMaterialName(u"铝板");
+        pA->GetPropW(CString(u"防火"))->SetPropVal(u"1");
+        pB->GetPropW(CString(u"缩写"))->SetPropVal(u"PVC");
+        ASSERT_TRUE(manage.Save());
+        EXPECT_EQ(pA->GetMaterialId(), 7001);
+        for (int i = 0; i < pType->GetCountUser(); ++i) {
+            CMaterialLibItem* pItem = pType->GetItemUser(i);
+            Expected e{pItem->GetGUID(), pItem->GetMaterialName(), {}, false};
+            for (int v = 0; v < pItem->GetCount(); ++v) e.values.push_back(pItem->GetItem(v)->GetPropVal());
+            expected.push_back(e);
+        }
+    }
+    expected[0].fire = true;  // u2
+    expected[2].fire = true;  // 铝板, through its fire value
+
+    Reopen();
+    CMaterialManage reloaded;
+    ASSERT_TRUE(reloaded.Init());
+    CMaterialTypeItem* pType = reloaded.GetItem(0);
+    ASSERT_EQ(pType->GetCountUser(), 4);
+    for (int i = 0; i < pType->GetCountUser(); ++i) {
+        SCOPED_TRACE(i);
+        CMaterialLibItem* pItem = pType->GetItemUser(i);
+        const Expected& e = expected[static_cast<std::size_t>(i)];
+        EXPECT_EQ(pItem->GetGUID(), e.guid);
+        EXPECT_EQ(pItem->GetMaterialName(), e.name);
+        EXPECT_EQ(pItem->IsFire(), e.fire);
+        EXPECT_EQ(pItem->GetMaterialId(), 7) << "the record's product id";
+        ASSERT_EQ(pItem->GetCount(), static_cast<int>(e.values.size()));
+        for (int v = 0; v < pItem->GetCount(); ++v) {
+            EXPECT_EQ(pItem->GetItem(v)->GetPropVal(), e.values[static_cast<std::size_t>(v)]);
+        }
+    }
+    EXPECT_EQ(pType->GetItemUser(1)->GetPropW(CString(u"密度"))->GetPropVal(), CString(u"7850"));
+    EXPECT_EQ(pType->GetItemUser(0)->GetPropW(CString(u"密度"))->GetPropVal(), CString(u"2700"));
+    EXPECT_EQ(pType->GetItemUser(2)->GetMaterialName(), CString(u"铝板"));
+    EXPECT_EQ(pType->GetCountSys(), 1);
+}
+
+}  // namespace
+}  // namespace catalogue_test
