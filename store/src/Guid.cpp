@@ -8,7 +8,7 @@ std::u16string NewGuid() {
     uuid_t uuid;
     uuid_generate_random(uuid);
     char text[37];
-    uuid_unparse_upper(uuid, text);
+    uuid_unparse_lower(uuid, text);
     return std::u16string(text, text + 36);
 }
 

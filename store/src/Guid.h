@@ -4,7 +4,7 @@
 
 namespace kesdpm {
 
-// A fresh random GUID, upper-case hexadecimal in 8-4-4-4-12 groups.
+// A fresh random GUID, lower-case hexadecimal in 8-4-4-4-12 groups.
 std::u16string NewGuid();
 
 }  // namespace kesdpm

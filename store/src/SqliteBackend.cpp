@@ -1,35 +1,797 @@
 #include "SqliteBackend.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace kesdpm {
+namespace {
+
+// 'KESD': marks a file as a store of ours, beside SQLite's own header.
+constexpr std::int32_t kApplicationId = 0x4B455344;
+// The schema this code reads and writes; a file with a larger one was made by a newer
+// version and is refused rather than misread.
+constexpr int kSchemaVersion = 1;
+// A save waits this long for another program's write lock, then fails with eBusy.
+constexpr int kBusyTimeoutMs = 2000;
+
+// Journal and sync: the rollback journal (DELETE) with synchronous=FULL. A commit syncs the
+// journal and then the store before it returns, so a saved change survives a crash of the
+// program and of the machine, and a crash during a save leaves a journal that the next open
+// rolls back. DELETE keeps the store one file (no -wal/-shm beside it) and lets a read-only
+// file be opened and read like any other.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE libraries(key INTEGER PRIMARY KEY, seq INTEGER NOT NULL, name TEXT NOT NULL);
+CREATE TABLE dpcs(key INTEGER PRIMARY KEY, library INTEGER NOT NULL, seq INTEGER NOT NULL,
+                  name TEXT NOT NULL);
+CREATE TABLE dpc_includes(dpc INTEGER NOT NULL, seq INTEGER NOT NULL,
+                          library_name TEXT NOT NULL, PRIMARY KEY(dpc, seq)) WITHOUT ROWID;
+CREATE TABLE dpds(key INTEGER PRIMARY KEY, library INTEGER NOT NULL, seq INTEGER NOT NULL,
+                  name TEXT NOT NULL);
+CREATE TABLE properties(id INTEGER PRIMARY KEY, dpd INTEGER NOT NULL, seq INTEGER NOT NULL,
+                        alias TEXT NOT NULL, param TEXT NOT NULL, unit TEXT NOT NULL,
+                        default_value TEXT NOT NULL);
+CREATE TABLE products(id INTEGER PRIMARY KEY, dpd INTEGER NOT NULL, seq INTEGER NOT NULL);
+-- One row per record; its values in one column (see EncodeValues). A record's place is
+-- (dpd, pos): positions only grow, so deleting or appending touches only those records.
+CREATE TABLE serials(id INTEGER PRIMARY KEY, dpd INTEGER NOT NULL, pos INTEGER NOT NULL,
+                     guid TEXT NOT NULL, product INTEGER NOT NULL, shape INTEGER NOT NULL,
+                     image INTEGER NOT NULL, vals BLOB NOT NULL);
+CREATE UNIQUE INDEX serials_place ON serials(dpd, pos);
+CREATE TABLE units(seq INTEGER PRIMARY KEY, unit TEXT NOT NULL, symbol TEXT NOT NULL);
+CREATE TABLE templates(seq INTEGER PRIMARY KEY, name TEXT NOT NULL);
+INSERT INTO meta(key, value) VALUES('generation', 0);
+)sql";
+
+// Thrown inside this file only; every backend call catches it and returns a status.
+struct SqlError {
+    KES::ErrorStatus status;
+    std::string message;
+};
+
+KES::ErrorStatus StatusOf(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return KES::eReadOnly;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return KES::eBusy;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_SCHEMA:
+            return KES::eBadFile;
+        default:
+            return KES::eIoError;
+    }
+}
+
+[[noreturn]] void ThrowSql(sqlite3* db, int rc) {
+    const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string message = text != nullptr ? text : sqlite3_errstr(rc);
+    const int primary = rc & 0xFF;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        message = "the store file is damaged (" + message + ")";
+    }
+    throw SqlError{StatusOf(rc), message};
+}
+
+[[noreturn]] void ThrowDamaged(const std::string& what) {
+    throw SqlError{KES::eBadFile, "the store file is damaged: " + what};
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_pDb(db) {
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &m_pStmt, nullptr);
+        if (rc != SQLITE_OK) ThrowSql(db, rc);
+    }
+    ~Statement() { sqlite3_finalize(m_pStmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // true while a row is there.
+    bool Step() {
+        const int rc = sqlite3_step(m_pStmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        ThrowSql(m_pDb, rc);
+    }
+    // Runs a statement that returns no row and gives the rows it changed.
+    int Run() {
+        while (Step()) {
+        }
+        const int changed = sqlite3_changes(m_pDb);
+        sqlite3_reset(m_pStmt);
+        sqlite3_clear_bindings(m_pStmt);
+        return changed;
+    }
+    void Reset() {
+        sqlite3_reset(m_pStmt);
+        sqlite3_clear_bindings(m_pStmt);
+    }
+
+    Statement& Bind(int index, long long value) {
+        Check(sqlite3_bind_int64(m_pStmt, index, value));
+        return *this;
+    }
+    Statement& Bind(int index, int value) { return Bind(index, static_cast<long long>(value)); }
+    Statement& Bind(int index, const std::u16string& text) {
+        Check(sqlite3_bind_text16(m_pStmt, index, text.data(),
+                                  static_cast<int>(text.size() * sizeof(char16_t)),
+                                  SQLITE_STATIC));
+        return *this;
+    }
+    Statement& Bind(int index, const CString& text) { return Bind(index, text.str()); }
+    Statement& Bind(int index, const char* text) {
+        Check(sqlite3_bind_text(m_pStmt, index, text, -1, SQLITE_STATIC));
+        return *this;
+    }
+    Statement& BindBlob(int index, const std::vector<unsigned char>& bytes) {
+        Check(sqlite3_bind_blob(m_pStmt, index, bytes.data(), static_cast<int>(bytes.size()),
+                                SQLITE_STATIC));
+        return *this;
+    }
+
+    long long Int64(int column) const { return sqlite3_column_int64(m_pStmt, column); }
+    // An object id or key: must fit in an int.
+    int Id(int column, const char* what) const {
+        const long long value = Int64(column);
+        if (value < INT_MIN || value > INT_MAX) ThrowDamaged(std::string(what) + " out of range");
+        return static_cast<int>(value);
+    }
+    std::u16string_view Text16(int column) const {
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(m_pStmt, column));
+        if (text == nullptr) return {};
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes16(m_pStmt, column));
+        return {text, bytes / sizeof(char16_t)};
+    }
+    std::string Text(int column) const {
+        const auto* text = sqlite3_column_text(m_pStmt, column);
+        if (text == nullptr) return {};
+        return {reinterpret_cast<const char*>(text),
+                static_cast<std::size_t>(sqlite3_column_bytes(m_pStmt, column))};
+    }
+    std::pair<const unsigned char*, std::size_t> Blob(int column) const {
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(m_pStmt, column));
+        return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_pStmt, column))};
+    }
+
+private:
+    void Check(int rc) const {
+        if (rc != SQLITE_OK) ThrowSql(m_pDb, rc);
+    }
+
+    sqlite3* m_pDb;
+    sqlite3_stmt* m_pStmt = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        std::string text = message != nullptr ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        throw SqlError{StatusOf(rc), text};
+    }
+}
+
+// ---- the values column ----
+// u32 count, count x (i32 column, u32 end of its text), then the texts, UTF-16, one after
+// another: the record's in-memory form, so that reading it is two copies.
+
+void PutU32(std::vector<unsigned char>& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<unsigned char>(value >> shift));
+    }
+}
+
+std::uint32_t GetU32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void EncodeValues(const CKesDPM_DPD_Serial& serial, std::vector<unsigned char>& out) {
+    const auto& slots = StoreAccess::ValueSlots(serial);
+    const std::u16string& text = StoreAccess::ValueText(serial);
+    out.clear();
+    out.reserve(4 + slots.size() * 8 + text.size() * 2);
+    PutU32(out, static_cast<std::uint32_t>(slots.size()));
+    for (const auto& slot : slots) {
+        PutU32(out, static_cast<std::uint32_t>(slot.column));
+        PutU32(out, slot.end);
+    }
+    for (const char16_t unit : text) {
+        out.push_back(static_cast<unsigned char>(unit & 0xFF));
+        out.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+}
+
+bool DecodeValues(const unsigned char* bytes, std::size_t size, CKesDPM_DPD_Serial& serial) {
+    if (size < 4 || bytes == nullptr) return false;
+    const std::uint32_t count = GetU32(bytes);
+    if ((size - 4) / 8 < count) return false;
+    const std::size_t textBytes = size - 4 - std::size_t{count} * 8;
+    if (textBytes % 2 != 0) return false;
+    const std::size_t textUnits = textBytes / 2;
+
+    auto& slots = StoreAccess::ValueSlots(serial);
+    slots.resize(count);
+    const unsigned char* p = bytes + 4;
+    std::uint32_t previous = 0;
+    for (std::uint32_t i = 0; i < count; ++i, p += 8) {
+        const std::uint32_t end = GetU32(p + 4);
+        if (end < previous || end > textUnits) return false;
+        slots[i] = {static_cast<int>(GetU32(p)), end};
+        previous = end;
+    }
+    if (previous != textUnits) return false;
+
+    std::u16string& text = StoreAccess::ValueText(serial);
+    text.resize(textUnits);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(text.data(), p, textBytes);
+    } else {
+        for (std::size_t i = 0; i < textUnits; ++i) {
+            text[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+        }
+    }
+    return true;
+}
+
+// ---- opening ----
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// SQLite opens any file, garbage included; only a read tells. The header is read here with
+// plain read(2) first, so that a file that is not ours is refused without SQLite touching
+// it (no journal rollback, no locks).
+KES::ErrorStatus CheckHeader(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open store " + Quoted(path) + ": " + std::strerror(errno);
+        return KES::eIoError;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = "cannot open store " + Quoted(path) + ": not a regular file";
+        return KES::eBadFile;
+    }
+    unsigned char header[100];
+    std::size_t got = 0;
+    while (got < sizeof header) {
+        const ssize_t n = ::read(fd, header + got, sizeof header - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const auto be32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(header[at]) << 24 |
+               static_cast<std::uint32_t>(header[at + 1]) << 16 |
+               static_cast<std::uint32_t>(header[at + 2]) << 8 |
+               static_cast<std::uint32_t>(header[at + 3]);
+    };
+    if (got == 0) {
+        error = Quoted(path) + " is an empty file, not a KesMaterial store";
+        return KES::eBadFile;
+    }
+    if (got < sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0) {
+        error = Quoted(path) + " is not a KesMaterial store (not an SQLite database)";
+        return KES::eBadFile;
+    }
+    if (static_cast<std::int32_t>(be32(68)) != kApplicationId) {
+        error = Quoted(path) + " is not a KesMaterial store (an SQLite database of another program)";
+        return KES::eBadFile;
+    }
+    return KES::eOk;
+}
+
+// The same check through SQLite, with statements that step: this also reads what a journal
+// left by a crash restores.
+void CheckIdentity(sqlite3* db, const std::string& path) {
+    Statement appId(db, "PRAGMA application_id");
+    if (!appId.Step() || static_cast<std::int32_t>(appId.Int64(0)) != kApplicationId) {
+        throw SqlError{KES::eBadFile,
+                       Quoted(path) + " is not a KesMaterial store (an SQLite database of another program)"};
+    }
+    Statement version(db, "PRAGMA user_version");
+    const long long schema = version.Step() ? version.Int64(0) : 0;
+    if (schema > kSchemaVersion) {
+        throw SqlError{KES::eBadFile, Quoted(path) +
+                                          " was written by a newer version of KesMaterial (store "
+                                          "schema " + std::to_string(schema) +
+                                          "; this program reads schema " +
+                                          std::to_string(kSchemaVersion) + ")"};
+    }
+    if (schema < kSchemaVersion) {
+        throw SqlError{KES::eBadFile, Quoted(path) + " is not a complete KesMaterial store (store "
+                                                     "schema " + std::to_string(schema) + ")"};
+    }
+}
+
+void Configure(sqlite3* db) {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A damaged or hostile file must not be able to corrupt itself further through us, nor
+    // run functions from its schema.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    Exec(db, "PRAGMA trusted_schema=OFF");
+}
+
+// Settings for writing; only ever applied to a file that passed CheckIdentity.
+void ConfigureWriting(sqlite3* db) {
+    Statement mode(db, "PRAGMA journal_mode");
+    const std::string current = mode.Step() ? mode.Text(0) : std::string();
+    mode.Reset();
+    if (current != "delete" && sqlite3_db_readonly(db, "main") == 0) {
+        Exec(db, "PRAGMA journal_mode=DELETE");
+    }
+    Exec(db, "PRAGMA synchronous=FULL");
+}
+
+sqlite3* OpenConnection(const std::string& path, int flags) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw SqlError{StatusOf(rc), text};
+    }
+    return db;
+}
+
+// Owns a connection until it is handed on.
+struct ConnectionGuard {
+    sqlite3* db = nullptr;
+    ~ConnectionGuard() { sqlite3_close_v2(db); }
+    sqlite3* Release() { return std::exchange(db, nullptr); }
+};
+
+void Rollback(sqlite3* db) {
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+long long ReadGeneration(sqlite3* db) {
+    Statement generation(db, "SELECT value FROM meta WHERE key = 'generation'");
+    if (!generation.Step()) ThrowDamaged("no save counter");
+    return generation.Int64(0);
+}
+
+// ---- writing ----
+
+class Writer {
+public:
+    explicit Writer(sqlite3* db) : m_pDb(db) {}
+
+    void ReplaceAll(const StoreContent& content);
+    void Apply(const ChangeSet& changes);
+    int Rows() const { return m_nRows; }
+    int Records() const { return m_nRecords; }
+    int Definitions() const { return m_nDefinitions; }
+
+private:
+    void PutSerial(Statement& insert, const CKesDPM_DPD_Serial& serial, int dpdKey, long long pos);
+
+    sqlite3* m_pDb;
+    std::vector<unsigned char> m_values;
+    int m_nRows = 0;
+    int m_nRecords = 0;
+    int m_nDefinitions = 0;
+};
+
+constexpr const char* kUpsertSerial =
+    "INSERT INTO serials(id, dpd, pos, guid, product, shape, image, vals) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(id) DO UPDATE SET dpd = excluded.dpd, "
+    "pos = excluded.pos, guid = excluded.guid, product = excluded.product, "
+    "shape = excluded.shape, image = excluded.image, vals = excluded.vals";
+
+void Writer::PutSerial(Statement& insert, const CKesDPM_DPD_Serial& serial, int dpdKey,
+                       long long pos) {
+    EncodeValues(serial, m_values);
+    insert.Bind(1, serial.GetObjectId())
+        .Bind(2, dpdKey)
+        .Bind(3, pos)
+        .Bind(4, StoreAccess::Guid(serial))
+        .Bind(5, serial.GetProductId())
+        .Bind(6, serial.GetShapeId())
+        .Bind(7, serial.GetImageId())
+        .BindBlob(8, m_values);
+    m_nRows += insert.Run();
+    ++m_nRecords;
+}
+
+void Writer::ReplaceAll(const StoreContent& content) {
+    for (const char* table : {"libraries", "dpcs", "dpc_includes", "dpds", "properties",
+                              "products", "serials", "units", "templates"}) {
+        Statement clear(m_pDb, ("DELETE FROM " + std::string(table)).c_str());
+        m_nRows += clear.Run();
+    }
+    Statement library(m_pDb, "INSERT INTO libraries(key, seq, name) VALUES(?, ?, ?)");
+    Statement dpc(m_pDb, "INSERT INTO dpcs(key, library, seq, name) VALUES(?, ?, ?, ?)");
+    Statement include(m_pDb, "INSERT INTO dpc_includes(dpc, seq, library_name) VALUES(?, ?, ?)");
+    Statement dpd(m_pDb, "INSERT INTO dpds(key, library, seq, name) VALUES(?, ?, ?, ?)");
+    Statement property(m_pDb,
+                       "INSERT INTO properties(id, dpd, seq, alias, param, unit, default_value) "
+                       "VALUES(?, ?, ?, ?, ?, ?, ?)");
+    Statement product(m_pDb, "INSERT INTO products(id, dpd, seq) VALUES(?, ?, ?)");
+    Statement serial(m_pDb, kUpsertSerial);
+    int dpcKey = 0;
+    int librarySeq = 0;
+    for (const auto& lib : content.Libraries()) {
+        const int libKey = StoreAccess::Key(*lib);
+        m_nRows += library.Bind(1, libKey).Bind(2, librarySeq++).Bind(3, StoreAccess::Name(*lib)).Run();
+        int seq = 0;
+        for (const CKesDPMDPC* collection : StoreAccess::Dpcs(*lib)) {
+            ++dpcKey;
+            m_nRows += dpc.Bind(1, dpcKey).Bind(2, libKey).Bind(3, seq++)
+                           .Bind(4, StoreAccess::Name(*collection)).Run();
+            int includeSeq = 0;
+            for (const CKesDPM_DPC_Include* item : StoreAccess::Includes(*collection)) {
+                m_nRows += include.Bind(1, dpcKey).Bind(2, includeSeq++)
+                               .Bind(3, StoreAccess::LibraryName(*item)).Run();
+            }
+        }
+        seq = 0;
+        for (const CKesDPMDPD* definition : StoreAccess::Dpds(*lib)) {
+            const int dpdKey = StoreAccess::Key(*definition);
+            m_nRows += dpd.Bind(1, dpdKey).Bind(2, libKey).Bind(3, seq++)
+                           .Bind(4, StoreAccess::Name(*definition)).Run();
+            ++m_nDefinitions;
+            int itemSeq = 0;
+            for (const CKesDPM_DPD_Property* p : StoreAccess::Properties(*definition)) {
+                m_nRows += property.Bind(1, p->GetObjectId()).Bind(2, dpdKey).Bind(3, itemSeq++)
+                               .Bind(4, StoreAccess::PropertyAlias(*p))
+                               .Bind(5, StoreAccess::ParamAlias(*p))
+                               .Bind(6, StoreAccess::Unit(*p))
+                               .Bind(7, StoreAccess::DefValue(*p)).Run();
+            }
+            itemSeq = 0;
+            for (const CKesDPM_DPD_Product* p : StoreAccess::Products(*definition)) {
+                m_nRows += product.Bind(1, p->GetObjectId()).Bind(2, dpdKey).Bind(3, itemSeq++).Run();
+            }
+            long long pos = 0;
+            for (const CKesDPM_DPD_Serial* record : StoreAccess::Serials(*definition)) {
+                PutSerial(serial, *record, dpdKey, pos++);
+            }
+        }
+    }
+    Statement unit(m_pDb, "INSERT INTO units(seq, unit, symbol) VALUES(?, ?, ?)");
+    int seq = 0;
+    for (const CKesDPM_DPOUNIT_Unit* u : StoreAccess::Units(*content.UnitDPO())) {
+        m_nRows += unit.Bind(1, seq++).Bind(2, StoreAccess::UnitName(*u))
+                       .Bind(3, StoreAccess::Symbol(*u)).Run();
+    }
+    Statement templ(m_pDb, "INSERT INTO templates(seq, name) VALUES(?, ?)");
+    seq = 0;
+    for (const CString& name : StoreAccess::TemplateNames(*content.Templates())) {
+        m_nRows += templ.Bind(1, seq++).Bind(2, name).Run();
+    }
+}
+
+void Writer::Apply(const ChangeSet& changes) {
+    if (changes.replaceAll != nullptr) {
+        ReplaceAll(*changes.replaceAll);
+        return;
+    }
+    if (!changes.newDefinitions.empty()) {
+        Statement insert(m_pDb,
+                         "INSERT INTO dpds(key, library, seq, name) VALUES(?1, ?2, "
+                         "(SELECT coalesce(max(seq), -1) + 1 FROM dpds WHERE library = ?2), ?3)");
+        for (const NewDefinition& created : changes.newDefinitions) {
+            m_nRows += insert.Bind(1, StoreAccess::Key(*created.dpd))
+                           .Bind(2, StoreAccess::Key(*created.library))
+                           .Bind(3, StoreAccess::Name(*created.dpd)).Run();
+            ++m_nDefinitions;
+        }
+    }
+    if (!changes.deletedSerialIds.empty()) {
+        Statement remove(m_pDb, "DELETE FROM serials WHERE id = ?");
+        for (const int id : changes.deletedSerialIds) {
+            m_nRows += remove.Bind(1, id).Run();
+            ++m_nRecords;
+        }
+    }
+    if (!changes.lists.empty()) {
+        Statement last(m_pDb, "SELECT coalesce(max(pos), -1) FROM serials WHERE dpd = ?");
+        Statement upsert(m_pDb, kUpsertSerial);
+        for (const ListChange& list : changes.lists) {
+            const int dpdKey = StoreAccess::Key(*list.dpd);
+            last.Bind(1, dpdKey);
+            long long pos = last.Step() ? last.Int64(0) + 1 : 0;
+            last.Reset();
+            for (const CKesDPM_DPD_Serial* record : list.records) {
+                PutSerial(upsert, *record, dpdKey, pos++);
+            }
+            bool created = false;
+            for (const NewDefinition& n : changes.newDefinitions) created = created || n.dpd == list.dpd;
+            if (!created) ++m_nDefinitions;
+        }
+    }
+    if (!changes.updatedSerials.empty()) {
+        Statement update(m_pDb,
+                         "UPDATE serials SET guid = ?2, product = ?3, shape = ?4, image = ?5, "
+                         "vals = ?6 WHERE id = ?1");
+        for (const CKesDPM_DPD_Serial* record : changes.updatedSerials) {
+            EncodeValues(*record, m_values);
+            m_nRows += update.Bind(1, record->GetObjectId())
+                           .Bind(2, StoreAccess::Guid(*record))
+                           .Bind(3, record->GetProductId())
+                           .Bind(4, record->GetShapeId())
+                           .Bind(5, record->GetImageId())
+                           .BindBlob(6, m_values).Run();
+            ++m_nRecords;
+        }
+    }
+}
+
+// Why a file cannot take a save, before SQLite tries: root ignores permission bits but not
+// the immutable flag or a read-only mount, and access(2) reports all of them.
+bool IsWritable(const std::string& path, std::string& reason) {
+    if (::access(path.c_str(), W_OK) != 0) {
+        reason = errno == ENOENT ? "the file no longer exists" : "the file is read-only";
+        return false;
+    }
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    if (::access(folder.c_str(), W_OK) != 0) {
+        reason = "its folder is read-only";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- SqliteBackend ----
 
 SqliteBackend::SqliteBackend(std::string path, sqlite3* db) : m_strPath(std::move(path)), m_pDb(db) {}
 
 SqliteBackend::~SqliteBackend() { sqlite3_close_v2(m_pDb); }
 
-KES::ErrorStatus SqliteBackend::Open(const std::string& /*path*/,
-                                     std::unique_ptr<SqliteBackend>& /*out*/, std::string& error) {
-    error = "not implemented yet";
-    return KES::eFailed;
+KES::ErrorStatus SqliteBackend::Open(const std::string& path, std::unique_ptr<SqliteBackend>& out,
+                                     std::string& error) {
+    const KES::ErrorStatus header = CheckHeader(path, error);
+    if (header != KES::eOk) return header;
+    ConnectionGuard connection;
+    try {
+        // Never SQLITE_OPEN_CREATE: Open reads an existing store. SQLite falls back to
+        // read-only by itself when the file cannot be written.
+        connection.db = OpenConnection(path, SQLITE_OPEN_READWRITE);
+        Configure(connection.db);
+        CheckIdentity(connection.db, path);
+        ConfigureWriting(connection.db);
+    } catch (const SqlError& e) {
+        error = e.message.find(path) != std::string::npos
+                    ? e.message
+                    : "cannot open store " + Quoted(path) + ": " + e.message;
+        return e.status;
+    }
+    out.reset(new SqliteBackend(path, connection.Release()));
+    return KES::eOk;
 }
 
-KES::ErrorStatus SqliteBackend::Create(const std::string& /*path*/,
-                                       std::unique_ptr<SqliteBackend>& /*out*/,
+KES::ErrorStatus SqliteBackend::Create(const std::string& path, std::unique_ptr<SqliteBackend>& out,
                                        std::string& error) {
-    error = "not implemented yet";
-    return KES::eFailed;
+    // O_EXCL: never take over a file that appeared meanwhile.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int code = errno;
+        error = "cannot create store " + Quoted(path) + ": " + std::strerror(code);
+        return code == EEXIST ? KES::eExists : KES::eIoError;
+    }
+    ::close(fd);
+    ConnectionGuard connection;
+    try {
+        connection.db = OpenConnection(path, SQLITE_OPEN_READWRITE);
+        Configure(connection.db);
+        // Text is UTF-16 in memory; storing it so lets SQLite hand it over without converting.
+        Exec(connection.db, "PRAGMA encoding = 'UTF-16le'");
+        Exec(connection.db, "PRAGMA journal_mode=DELETE");
+        Exec(connection.db, "PRAGMA synchronous=FULL");
+        Exec(connection.db, "BEGIN IMMEDIATE");
+        Exec(connection.db, kSchema);
+        Exec(connection.db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+        Exec(connection.db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        Exec(connection.db, "COMMIT");
+    } catch (const SqlError& e) {
+        sqlite3_close_v2(connection.Release());
+        ::unlink(path.c_str());
+        error = "cannot create store " + Quoted(path) + ": " + e.message;
+        return e.status;
+    }
+    out.reset(new SqliteBackend(path, connection.Release()));
+    return KES::eOk;
 }
 
-KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& /*content*/, std::string& error) {
-    error = "not implemented yet";
-    return KES::eFailed;
+KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& error) {
+    try {
+        Exec(m_pDb, "BEGIN");
+        m_nGeneration = ReadGeneration(m_pDb);
+
+        std::unordered_map<int, CKesDPMLibraryManager*> libraries;
+        {
+            Statement rows(m_pDb, "SELECT key, name FROM libraries ORDER BY seq");
+            while (rows.Step()) {
+                const int key = rows.Id(0, "library key");
+                libraries[key] = content.AddLibrary(CString(rows.Text16(1)), key);
+            }
+        }
+        const auto library = [&](const Statement& rows, int column) {
+            const auto found = libraries.find(rows.Id(column, "library key"));
+            if (found == libraries.end()) ThrowDamaged("an entry names a library that is missing");
+            return found->second;
+        };
+        std::unordered_map<int, CKesDPMDPC*> dpcs;
+        {
+            Statement rows(m_pDb, "SELECT key, library, name FROM dpcs ORDER BY library, seq");
+            while (rows.Step()) {
+                dpcs[rows.Id(0, "collection key")] =
+                    content.AddDPC(*library(rows, 1), CString(rows.Text16(2)));
+            }
+        }
+        {
+            Statement rows(m_pDb, "SELECT dpc, library_name FROM dpc_includes ORDER BY dpc, seq");
+            while (rows.Step()) {
+                const auto found = dpcs.find(rows.Id(0, "collection key"));
+                if (found == dpcs.end()) ThrowDamaged("an include belongs to no collection");
+                content.AddInclude(*found->second, CString(rows.Text16(1)));
+            }
+        }
+        std::unordered_map<int, CKesDPMDPD*> dpds;
+        {
+            Statement rows(m_pDb, "SELECT key, library, name FROM dpds ORDER BY library, seq");
+            while (rows.Step()) {
+                const int key = rows.Id(0, "definition key");
+                CKesDPMDPD* dpd = content.AddDPD(*library(rows, 1), CString(rows.Text16(2)), key);
+                StoreAccess::Saved(*dpd) = true;
+                dpds[key] = dpd;
+            }
+        }
+        const auto definition = [&](const Statement& rows, int column) {
+            const auto found = dpds.find(rows.Id(column, "definition key"));
+            if (found == dpds.end()) ThrowDamaged("an entry belongs to no definition");
+            return found->second;
+        };
+        // Ids are unique in the store; SQLite's keys make them so within a table.
+        std::unordered_set<int> propertyAndProductIds;
+        const auto noteId = [&](int id) {
+            if (!propertyAndProductIds.insert(id).second) {
+                ThrowDamaged("object id " + std::to_string(id) + " is used twice");
+            }
+        };
+        {
+            Statement rows(m_pDb,
+                           "SELECT id, dpd, alias, param, unit, default_value FROM properties "
+                           "ORDER BY dpd, seq");
+            while (rows.Step()) {
+                const int id = rows.Id(0, "property id");
+                noteId(id);
+                content.AddProperty(*definition(rows, 1), id, CString(rows.Text16(2)),
+                                    CString(rows.Text16(3)), CString(rows.Text16(4)),
+                                    CString(rows.Text16(5)));
+            }
+        }
+        {
+            Statement rows(m_pDb, "SELECT id, dpd FROM products ORDER BY dpd, seq");
+            while (rows.Step()) {
+                const int id = rows.Id(0, "product id");
+                noteId(id);
+                content.AddProduct(*definition(rows, 1), id);
+            }
+        }
+        {
+            // Read in the table's own order, the cheapest, then put each list in place order.
+            struct Placed {
+                long long pos;
+                CKesDPM_DPD_Serial* serial;
+            };
+            std::unordered_map<CKesDPMDPD*, std::vector<Placed>> lists;
+            Statement rows(m_pDb,
+                           "SELECT id, dpd, pos, guid, product, shape, image, vals FROM serials");
+            while (rows.Step()) {
+                const int id = rows.Id(0, "record id");
+                if (propertyAndProductIds.count(id) != 0) {
+                    ThrowDamaged("object id " + std::to_string(id) + " is used twice");
+                }
+                CKesDPMDPD* dpd = definition(rows, 1);
+                CKesDPM_DPD_Serial* serial = content.MakeSerial(id);
+                StoreAccess::Guid(*serial) = rows.Text16(3);
+                StoreAccess::SetIds(*serial, rows.Id(4, "product id"), rows.Id(5, "shape id"),
+                                    rows.Id(6, "image id"));
+                const auto [bytes, size] = rows.Blob(7);
+                if (!DecodeValues(bytes, size, *serial)) {
+                    ThrowDamaged("the values of record " + std::to_string(id) + " are unreadable");
+                }
+                lists[dpd].push_back({rows.Int64(2), serial});
+            }
+            for (auto& [dpd, placed] : lists) {
+                std::sort(placed.begin(), placed.end(),
+                          [](const Placed& a, const Placed& b) { return a.pos < b.pos; });
+                auto& serials = StoreAccess::Serials(*dpd);
+                auto& saved = StoreAccess::SavedSerialIds(*dpd);
+                serials.reserve(placed.size());
+                saved.reserve(placed.size());
+                for (const Placed& p : placed) {
+                    serials.push_back(p.serial);
+                    saved.push_back(p.serial->GetObjectId());
+                    StoreAccess::Owner(*p.serial) = dpd;
+                }
+            }
+        }
+        {
+            Statement rows(m_pDb, "SELECT unit, symbol FROM units ORDER BY seq");
+            while (rows.Step()) content.AddUnit(CString(rows.Text16(0)), CString(rows.Text16(1)));
+        }
+        {
+            Statement rows(m_pDb, "SELECT name FROM templates ORDER BY seq");
+            while (rows.Step()) content.AddTemplate(CString(rows.Text16(0)));
+        }
+        Exec(m_pDb, "COMMIT");
+    } catch (const SqlError& e) {
+        Rollback(m_pDb);
+        error = "cannot read store " + Quoted(m_strPath) + ": " + e.message;
+        return e.status == KES::eBadFile || e.status == KES::eBusy ? e.status : KES::eIoError;
+    }
+    return KES::eOk;
 }
 
-KES::ErrorStatus SqliteBackend::Write(const ChangeSet& /*changes*/, SaveStats& /*stats*/,
+KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats,
                                       std::string& error) {
-    error = "not implemented yet";
-    return KES::eFailed;
+    const std::string failed = "cannot save store " + Quoted(m_strPath) + ": ";
+    std::string reason;
+    if (!IsWritable(m_strPath, reason)) {
+        error = failed + reason;
+        return KES::eReadOnly;
+    }
+    try {
+        if (sqlite3_db_readonly(m_pDb, "main") == 1) {
+            // Opened while the file could not be written; it can now, so reconnect.
+            ConnectionGuard connection;
+            connection.db = OpenConnection(m_strPath, SQLITE_OPEN_READWRITE);
+            Configure(connection.db);
+            CheckIdentity(connection.db, m_strPath);
+            if (sqlite3_db_readonly(connection.db, "main") == 1) {
+                throw SqlError{KES::eReadOnly, "the file is read-only"};
+            }
+            ConfigureWriting(connection.db);
+            sqlite3_close_v2(m_pDb);
+            m_pDb = connection.Release();
+        }
+        Exec(m_pDb, "BEGIN IMMEDIATE");
+        // Another program that saved since we read would lose its work to ours.
+        if (ReadGeneration(m_pDb) != m_nGeneration) {
+            throw SqlError{KES::eConflict,
+                           "the store file was changed by another program since it was opened"};
+        }
+        Writer writer(m_pDb);
+        writer.Apply(changes);
+        Statement bump(m_pDb, "UPDATE meta SET value = ? WHERE key = 'generation'");
+        bump.Bind(1, m_nGeneration + 1).Run();
+        Exec(m_pDb, "COMMIT");
+        ++m_nGeneration;
+        stats.rowsWritten = writer.Rows();
+        stats.recordsWritten = writer.Records();
+        stats.definitionsWritten = writer.Definitions();
+    } catch (const SqlError& e) {
+        Rollback(m_pDb);
+        error = failed + e.message;
+        return e.status == KES::eBadFile ? KES::eIoError : e.status;
+    }
+    return KES::eOk;
 }
 
 }  // namespace kesdpm

@@ -1,0 +1,156 @@
+// The store document: round trips, and refusals that name the place and change nothing.
+
+#include <nlohmann/json.hpp>
+
+#include "StoreFixture.h"
+
+namespace storetest {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class StoreDocumentTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        Store().OpenInMemory();
+    }
+};
+
+TEST_F(StoreDocumentTest, LoadDumpLoadGivesTheSameDocument) {
+    ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk) << Store().GetLastError();
+    const std::string first = Store().DumpDocument();
+    ASSERT_EQ(Store().LoadDocument(first), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(Store().DumpDocument(), first);
+
+    // The dump is the document with its defaults written out, orders and texts as given.
+    Json expected = Json::parse(kSmallDocument);
+    auto& serials = expected["libraries"][1]["dpds"][0]["serials"];
+    serials[1]["shape"] = 0;
+    serials[1]["image"] = 0;
+    Json dumped = Json::parse(first);
+    // Member order within a record follows the dump's own layout.
+    for (auto& serial : serials) {
+        Json ordered;
+        for (const char* key : {"id", "guid", "product", "shape", "image", "values"}) {
+            ordered[key] = serial[key];
+        }
+        serial = ordered;
+    }
+    EXPECT_EQ(dumped, expected);
+    // Non-ASCII text is written as it is, pretty printed.
+    EXPECT_NE(first.find("\"镀锌钢板\""), std::string::npos);
+    EXPECT_NE(first.find("\n  \"version\": 1"), std::string::npos);
+    // Value order is the record's own: "3" before "2" as loaded.
+    EXPECT_LT(first.find("\"2700\""), first.find("\"铝板\""));
+}
+
+TEST_F(StoreDocumentTest, RecordsWithoutIdOrGuidGetNewOnes) {
+    Json document = Json::parse(kSmallDocument);
+    auto& serials = document["libraries"][1]["dpds"][0]["serials"];
+    serials.push_back({{"product", 1}, {"values", Json::object()}});
+    serials.push_back({{"product", 1}, {"guid", ""}, {"values", {{"2", "x"}}}});
+    ASSERT_EQ(Store().LoadDocument(document.dump()), KES::eOk) << Store().GetLastError();
+    const auto records = Serials(FindDpd(u"System", u"风管管材"));
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[3]->GetObjectId(), 1004);
+    EXPECT_EQ(records[4]->GetObjectId(), 1005);
+    EXPECT_EQ(records[3]->GetGuid().GetLength(), 36);
+    EXPECT_EQ(records[4]->GetGuid(), CString());
+}
+
+struct BadDocument {
+    const char* name;
+    // Applied to the small document; null `edit` uses `text` as the whole document.
+    void (*edit)(Json&);
+    const char* text;
+    const char* message;  // the whole one-line error
+};
+
+Json& Dpd(Json& d) { return d["libraries"][1]["dpds"][0]; }
+
+const BadDocument kBadDocuments[] = {
+    {"NotJson", nullptr, "{ \"format\": ", "document: not valid JSON: parse error at line 1, column 13"},
+    {"NotAnObject", nullptr, "[1]", "document: expected an object"},
+    {"WrongFormat", [](Json& d) { d["format"] = "kesdpm2"; }, nullptr,
+     "format: expected \"kesdpm\""},
+    {"NewerVersion", [](Json& d) { d["version"] = 2; }, nullptr,
+     "version: unsupported version 2 (this program reads version 1)"},
+    {"MissingLibraries", [](Json& d) { d.erase("libraries"); }, nullptr,
+     "document: missing member \"libraries\""},
+    {"UnknownMember", [](Json& d) { Dpd(d)["serial"] = Json::array(); }, nullptr,
+     "libraries[1].dpds[0]: unknown member \"serial\""},
+    {"StringForInteger", [](Json& d) { Dpd(d)["serials"][2]["product"] = "1"; }, nullptr,
+     "libraries[1].dpds[0].serials[2].product: expected an integer"},
+    {"FractionForInteger", [](Json& d) { Dpd(d)["serials"][0]["shape"] = 1.5; }, nullptr,
+     "libraries[1].dpds[0].serials[0].shape: expected an integer"},
+    {"IntegerOutOfRange", [](Json& d) { Dpd(d)["serials"][0]["image"] = 4294967296LL; }, nullptr,
+     "libraries[1].dpds[0].serials[0].image: integer out of range"},
+    {"DuplicateRecordId", [](Json& d) { Dpd(d)["serials"][2]["id"] = 1001; }, nullptr,
+     "libraries[1].dpds[0].serials[2].id: duplicate object id 1001 (also at "
+     "libraries[1].dpds[0].serials[0].id)"},
+    {"IdOfAPropertyReused", [](Json& d) { Dpd(d)["products"][0]["id"] = 3; }, nullptr,
+     "libraries[1].dpds[0].products[0].id: duplicate object id 3 (also at "
+     "libraries[1].dpds[0].properties[1].id)"},
+    {"IncludesNotAList", [](Json& d) { d["libraries"][0]["dpcs"][0]["includes"] = "System"; },
+     nullptr, "libraries[0].dpcs[0].includes: expected an array"},
+    {"IncludesNotNames", [](Json& d) { d["libraries"][0]["dpcs"][0]["includes"] = {1}; }, nullptr,
+     "libraries[0].dpcs[0].includes[0]: expected a string"},
+    {"ValuesNotAnObject", [](Json& d) { Dpd(d)["serials"][1]["values"] = {"a"}; }, nullptr,
+     "libraries[1].dpds[0].serials[1].values: expected an object"},
+    {"ValueNotText", [](Json& d) { Dpd(d)["serials"][1]["values"]["3"] = 2700; }, nullptr,
+     "libraries[1].dpds[0].serials[1].values[\"3\"]: expected a string"},
+    {"ColumnNotANumber", [](Json& d) { Dpd(d)["serials"][1]["values"]["x"] = ""; }, nullptr,
+     "libraries[1].dpds[0].serials[1].values[\"x\"]: a column key must be a decimal integer"},
+    {"ColumnWithLeadingZero", [](Json& d) { Dpd(d)["serials"][1]["values"]["02"] = ""; }, nullptr,
+     "libraries[1].dpds[0].serials[1].values[\"02\"]: a column key must be a decimal integer"},
+    {"DuplicateDefinition", [](Json& d) { d["libraries"][1]["dpds"].push_back(Dpd(d)); }, nullptr,
+     "libraries[1].dpds[1].name: duplicate definition name \"风管管材\""},
+    {"DuplicateLibrary", [](Json& d) { d["libraries"][1]["name"] = "User"; }, nullptr,
+     "libraries[1].name: duplicate library name \"User\""},
+    {"PropertyWithoutDefault", [](Json& d) { Dpd(d)["properties"][0].erase("default"); }, nullptr,
+     "libraries[1].dpds[0].properties[0]: missing member \"default\""},
+};
+
+class StoreDocumentRefusal : public StoreDocumentTest,
+                             public ::testing::WithParamInterface<BadDocument> {};
+
+TEST_P(StoreDocumentRefusal, NamesThePlaceAndLeavesTheStoreUnchanged) {
+    ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+    CKesDPMDPD* before = FindDpd(u"System", u"风管管材");
+    const std::string dumpBefore = Store().DumpDocument();
+    const BadDocument& bad = GetParam();
+    std::string text;
+    if (bad.edit != nullptr) {
+        Json document = Json::parse(kSmallDocument);
+        bad.edit(document);
+        text = document.dump();
+    } else {
+        text = bad.text;
+    }
+    EXPECT_EQ(Store().LoadDocument(text), KES::eBadDocument);
+    const std::string& error = Store().GetLastError();
+    EXPECT_EQ(error.substr(0, std::string(bad.message).size()), bad.message) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_EQ(Store().DumpDocument(), dumpBefore);
+    EXPECT_EQ(FindDpd(u"System", u"风管管材"), before);  // the same objects, still valid
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, StoreDocumentRefusal, ::testing::ValuesIn(kBadDocuments),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(StoreDocumentTest, InvalidUtf8IsRefused) {
+    std::string text = kSmallDocument;
+    text.replace(text.find("铝板"), 3, "\xE9\x93");
+    EXPECT_EQ(Store().LoadDocument(text), KES::eBadDocument);
+    EXPECT_NE(Store().GetLastError().find("not valid JSON"), std::string::npos);
+}
+
+TEST_F(StoreDocumentTest, ADpcMayNameALibraryThatDoesNotExist) {
+    Json document = Json::parse(kSmallDocument);
+    document["libraries"][0]["dpcs"][0]["includes"] = {"Nowhere", "System"};
+    ASSERT_EQ(Store().LoadDocument(document.dump()), KES::eOk) << Store().GetLastError();
+}
+
+}  // namespace
+}  // namespace storetest

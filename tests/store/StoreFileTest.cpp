@@ -1,0 +1,125 @@
+// Store files: what opens, what is refused, and that a refused file is never written.
+
+#include <sys/stat.h>
+
+#include "StoreFixture.h"
+
+namespace storetest {
+namespace {
+
+class StoreFileTest : public StoreTest {};
+
+TEST_F(StoreFileTest, ASavedStoreOpensWithExactlyWhatWasSaved) {
+    Store().OpenInMemory();
+    ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+    const std::string expected = Store().DumpDocument();
+    const auto path = MakeSmallStoreFile();
+    ASSERT_EQ(Store().Open(path), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(Store().GetPath(), path.string());
+    EXPECT_EQ(Store().DumpDocument(), expected);
+    // Ids continue after the largest one read.
+    EXPECT_EQ((new CKesDPM_DPD_Serial())->GetObjectId(), 1004);
+}
+
+TEST_F(StoreFileTest, CreateRefusesAnExistingPath) {
+    const auto path = TempPath("exists.db");
+    WriteBytes(path, "keep me");
+    EXPECT_EQ(Store().Create(path), KES::eExists);
+    EXPECT_NE(Store().GetLastError().find(path.string()), std::string::npos);
+    EXPECT_EQ(ReadBytes(path), "keep me");
+    EXPECT_FALSE(Store().IsOpen());
+}
+
+TEST_F(StoreFileTest, OpeningAMissingFileFailsWithoutCreatingIt) {
+    const auto path = TempPath("missing.db");
+    EXPECT_NE(Store().Open(path), KES::eOk);
+    EXPECT_NE(Store().GetLastError().find("No such file"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+struct RefusedFile {
+    const char* name;
+    void (*make)(const std::filesystem::path& path, const std::filesystem::path& ours);
+    const char* message;  // part of the error
+};
+
+const RefusedFile kRefusedFiles[] = {
+    {"ForeignSqlite",
+     [](const auto& path, const auto&) {
+         RunSql(path, "CREATE TABLE things(a); INSERT INTO things VALUES(1);");
+     },
+     "is not a KesMaterial store (an SQLite database of another program)"},
+    {"ForeignSqliteInWalMode",
+     [](const auto& path, const auto&) {
+         RunSql(path, "PRAGMA journal_mode=WAL; CREATE TABLE things(a);");
+     },
+     "an SQLite database of another program"},
+    {"TextFile", [](const auto& path, const auto&) { WriteBytes(path, "format: kesdpm\n"); },
+     "is not a KesMaterial store (not an SQLite database)"},
+    {"ZeroLength", [](const auto& path, const auto&) { WriteBytes(path, ""); },
+     "is an empty file, not a KesMaterial store"},
+    {"NewerSchema",
+     [](const auto& path, const auto& ours) {
+         std::filesystem::copy_file(ours, path);
+         RunSql(path, "PRAGMA user_version = 2;");
+     },
+     "was written by a newer version of KesMaterial (store schema 2; this program reads schema 1)"},
+    {"OursButDamaged",
+     [](const auto& path, const auto& ours) {
+         std::string bytes = ReadBytes(ours);
+         for (std::size_t i = 100; i < bytes.size(); ++i) bytes[i] = '\x5A';
+         WriteBytes(path, bytes);
+     },
+     "the store file is damaged"},
+};
+
+class StoreFileRefusal : public StoreFileTest, public ::testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(StoreFileRefusal, IsRefusedClearlyAndLeftByteIdentical) {
+    const auto ours = MakeSmallStoreFile("ours.db");
+    const auto path = TempPath("candidate.db");
+    GetParam().make(path, ours);
+    const std::string before = ReadBytes(path);
+
+    Store().OpenInMemory();
+    ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+    const std::string dumpBefore = Store().DumpDocument();
+
+    const KES::ErrorStatus status = Store().Open(path);
+    EXPECT_NE(status, KES::eOk);
+    EXPECT_TRUE(status == KES::eBadFile || status == KES::eIoError) << status;
+    EXPECT_NE(Store().GetLastError().find(GetParam().message), std::string::npos)
+        << Store().GetLastError();
+    EXPECT_EQ(ReadBytes(path), before);
+    // The store that was open stays open and unchanged.
+    EXPECT_TRUE(Store().IsOpen());
+    EXPECT_EQ(Store().DumpDocument(), dumpBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StoreFileRefusal, ::testing::ValuesIn(kRefusedFiles),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(StoreFileTest, AReadOnlyFileOpensAndItsSaveFailsUntilItIsWritableAgain) {
+    const auto path = MakeSmallStoreFile();
+    if (std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "chattr +i is not available here, so a file root cannot write is not either";
+    }
+    const std::string before = ReadBytes(path);
+    ASSERT_EQ(Store().Open(path), KES::eOk) << Store().GetLastError();
+    Serials(FindDpd(u"System", u"风管管材"))[0]->SetValue(u"改", 2);
+    const KES::ErrorStatus failed = Store().SaveWork();
+    std::system(("chattr -i '" + path.string() + "'").c_str());
+    EXPECT_EQ(failed, KES::eReadOnly);
+    EXPECT_NE(Store().GetLastError().find("read-only"), std::string::npos);
+    EXPECT_EQ(ReadBytes(path), before);
+
+    // Writable again: the pending change is written by the next save.
+    ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(kesdpm::StoreTestHooks::LastSave().recordsWritten, 1);
+    Store().Close();
+    ASSERT_EQ(Store().Open(path), KES::eOk);
+    EXPECT_EQ(Serials(FindDpd(u"System", u"风管管材"))[0]->GetValue(2), CString(u"改"));
+}
+
+}  // namespace
+}  // namespace storetest

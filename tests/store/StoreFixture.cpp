@@ -1,0 +1,104 @@
+#include "StoreFixture.h"
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace storetest {
+
+const char* const kSmallDocument = R"json({
+  "format": "kesdpm",
+  "version": 1,
+  "units": [ { "unit": "kg/m3", "symbol": "kg/m³" } ],
+  "templates": [ "风管管材" ],
+  "libraries": [
+    { "name": "User", "dpcs": [ { "name": "材质", "includes": [ "System" ] } ], "dpds": [] },
+    {
+      "name": "System",
+      "dpcs": [],
+      "dpds": [
+        {
+          "name": "风管管材",
+          "properties": [
+            { "id": 2, "alias": "名称", "param": "Name", "unit": "", "default": "" },
+            { "id": 3, "alias": "密度", "param": "Density", "unit": "kg/m3", "default": "7850" }
+          ],
+          "products": [ { "id": 1 } ],
+          "serials": [
+            { "id": 1001, "guid": "a1", "product": 1, "shape": 1, "image": 1,
+              "values": { "2": "镀锌钢板", "3": "7850" } },
+            { "id": 1002, "guid": "", "product": 1, "values": { "3": "2700", "2": "铝板" } },
+            { "id": 1003, "guid": "a1", "product": 1, "shape": 2, "image": 3,
+              "values": { "2": "不锈钢板", "8": "1" } }
+          ]
+        }
+      ]
+    }
+  ]
+})json";
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+void RunSql(const std::filesystem::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+CKesDPMDPD* FindDpd(const char16_t* library, const char16_t* dpd) {
+    CKesDPMLibraryManager* lib = nullptr;
+    if (CKesDPMManager::GetKesDPMManager()->GetLibrary(library, lib) != KES::eOk) return nullptr;
+    CKesDPMDPD* found = nullptr;
+    return lib->GetDPD(dpd, found) == KES::eOk ? found : nullptr;
+}
+
+std::vector<CKesDPM_DPD_Serial*> Serials(CKesDPMDPD* dpd) {
+    CStoreList<CKesDPM_DPD_Serial*> list;
+    std::vector<CKesDPM_DPD_Serial*> out;
+    if (dpd == nullptr || dpd->GetAllSerial(list, 0) != KES::eOk) return out;
+    for (int i = 0; i < list.GetCount(); ++i) out.push_back(list.GetAt(i));
+    return out;
+}
+
+void StoreTest::SetUp() {
+    Store().Close();
+    kesdpm::StoreTestHooks::Reset();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kes-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_dir = pattern;
+}
+
+void StoreTest::TearDown() {
+    Store().Close();
+    kesdpm::StoreTestHooks::Reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+}
+
+std::filesystem::path StoreTest::MakeSmallStoreFile(const std::string& name) {
+    const std::filesystem::path path = TempPath(name);
+    EXPECT_EQ(Store().Create(path), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+    Store().Close();
+    return path;
+}
+
+}  // namespace storetest

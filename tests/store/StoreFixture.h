@@ -1,0 +1,43 @@
+#pragma once
+// Shared set-up of the store tests: a clean store and hooks for each test, a temporary
+// folder, and the small documents the tests build their stores from.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kesdpm/CKesDPMDPD.h"
+#include "kesdpm/CKesDPMLibraryManager.h"
+#include "kesdpm/CKesDPMManager.h"
+#include "kesdpm/StoreTestHooks.h"
+
+namespace storetest {
+
+// Two libraries as the catalogue expects them: "User" with its DPC naming "System", and
+// "System" with one definition of three records.
+extern const char* const kSmallDocument;
+
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+// Runs SQL on a file directly, as another program would.
+void RunSql(const std::filesystem::path& path, const std::string& sql);
+
+CKesDPMDPD* FindDpd(const char16_t* library, const char16_t* dpd);
+std::vector<CKesDPM_DPD_Serial*> Serials(CKesDPMDPD* dpd);
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CKesDPMManager& Store() { return *CKesDPMManager::GetKesDPMManager(); }
+    std::filesystem::path TempPath(const std::string& name) const { return m_dir / name; }
+    // A store file holding kSmallDocument, closed again.
+    std::filesystem::path MakeSmallStoreFile(const std::string& name = "store.db");
+
+private:
+    std::filesystem::path m_dir;
+};
+
+}  // namespace storetest
