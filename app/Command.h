@@ -1,0 +1,58 @@
+#pragma once
+// A command of kesmaterial: one function in its own file, listed in the table of
+// CommandTable.cpp.
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "StoreLocation.h"
+#include "StoreSession.h"
+
+namespace kesmaterial {
+
+class CommandContext {
+public:
+    CommandContext(std::vector<std::string> arguments, StoreLocation location, std::ostream& out,
+                   std::ostream& err)
+        : m_arguments(std::move(arguments)), m_location(std::move(location)), m_out(out),
+          m_err(err) {}
+
+    const std::vector<std::string>& Arguments() const { return m_arguments; }
+    std::ostream& Out() { return m_out; }
+    // Prints one error line ("kesmaterial: ...") and gives back the exit status.
+    int Fail(int exitCode, std::string_view message);
+    // The command's usage line as an error, exit status 1.
+    int UsageError(std::string_view usage);
+
+    // Opens the store (creating it with the standard catalogue when missing); 0, or the
+    // exit status after the error is printed.
+    int OpenStore();
+    StoreSession& Session() { return m_session; }
+
+private:
+    std::vector<std::string> m_arguments;
+    StoreLocation m_location;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    StoreSession m_session;
+};
+
+using CommandFunction = int (*)(CommandContext& context);
+
+struct Command {
+    const char* name;
+    const char* usage;    // arguments after the name
+    const char* summary;  // what it does, for --help
+    CommandFunction run;
+};
+
+const std::vector<Command>& Commands();
+const Command* FindCommand(std::string_view name);
+
+// The commands, each in its own file.
+int RunDump(CommandContext& context);
+int RunLoad(CommandContext& context);
+
+}  // namespace kesmaterial

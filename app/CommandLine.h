@@ -1,0 +1,22 @@
+#pragma once
+// kesmaterial [--store PATH] COMMAND [ARGUMENT...]
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kesmaterial {
+
+struct CommandLine {
+    std::optional<std::string> storePath;  // --store
+    bool help = false;
+    std::string command;  // empty with --help alone
+    std::vector<std::string> arguments;
+};
+
+// Reads the global options up to the command; the rest belongs to the command. On a usage
+// error returns nothing and sets `error`.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            std::string& error);
+
+}  // namespace kesmaterial

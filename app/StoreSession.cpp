@@ -1,0 +1,65 @@
+#include "StoreSession.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "kes/StandardCatalogue.h"
+#include "kesdpm/CKesDPMManager.h"
+
+namespace kesmaterial {
+
+bool StoreSession::Open(const StoreLocation& location, std::string& error) {
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    m_strPath = location.path;
+    std::error_code ignored;
+    const bool exists = std::filesystem::symlink_status(location.path, ignored).type() !=
+                        std::filesystem::file_type::not_found;
+    if (!exists) {
+        const KES::ErrorStatus created = Create(location, error);
+        // eExists: another program made it meanwhile, so it is there to be opened.
+        if (created != KES::eExists) return created == KES::eOk;
+    }
+    if (store.Open(location.path) != KES::eOk) {
+        error = store.GetLastError();
+        return false;
+    }
+    return true;
+}
+
+KES::ErrorStatus StoreSession::Create(const StoreLocation& location, std::string& error) {
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    if (location.isUserDefault) {
+        std::error_code failed;
+        std::filesystem::create_directories(std::filesystem::path(location.path).parent_path(),
+                                            failed);
+        if (failed) {
+            error = "cannot create the folder of store '" + location.path + "': " + failed.message();
+            return KES::eIoError;
+        }
+    }
+    const KES::ErrorStatus created = store.Create(location.path);
+    if (created != KES::eOk) {
+        error = store.GetLastError();
+        return created;
+    }
+    m_bCreated = true;
+    const std::string_view document = StandardCatalogueDocument();
+    if (store.LoadDocument(std::string(document)) != KES::eOk ||
+        store.SaveWork() != KES::eOk) {
+        error = "cannot create store '" + location.path + "': " + store.GetLastError();
+        DiscardCreated();
+        return KES::eFailed;
+    }
+    return KES::eOk;
+}
+
+void StoreSession::DiscardCreated() {
+    if (!m_bCreated) return;
+    CKesDPMManager::GetKesDPMManager()->Close();
+    std::error_code ignored;
+    std::filesystem::remove(m_strPath, ignored);
+    std::filesystem::remove(m_strPath + "-journal", ignored);
+    m_bCreated = false;
+}
+
+}  // namespace kesmaterial

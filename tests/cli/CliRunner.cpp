@@ -1,0 +1,95 @@
+#include "CliRunner.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace clitest {
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+void CliTest::SetUp() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kes-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_dir = pattern;
+}
+
+void CliTest::TearDown() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+}
+
+CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& input,
+                       const std::map<std::string, std::optional<std::string>>& env) {
+    std::map<std::string, std::optional<std::string>> settings = {
+        {"HOME", m_dir.string()}, {"KESMATERIAL_STORE", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}};
+    for (const auto& [name, value] : env) settings[name] = value;
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (settings.count(name) == 0) environment.push_back(text);
+    }
+    for (const auto& [name, value] : settings) {
+        if (value) environment.push_back(name + "=" + *value);
+    }
+
+    const auto inPath = m_dir / ".stdin";
+    const auto outPath = m_dir / ".stdout";
+    const auto errPath = m_dir / ".stderr";
+    WriteBytes(inPath, input);
+
+    std::vector<std::string> argvText = {KESMATERIAL_PATH};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open(inPath.c_str(), O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    CliResult result;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    result.out = ReadBytes(outPath);
+    result.err = ReadBytes(errPath);
+    return result;
+}
+
+CliResult CliTest::RunOn(const std::filesystem::path& store, std::vector<std::string> args,
+                         const std::string& input) {
+    args.insert(args.begin(), {"--store", store.string()});
+    return Run(args, input);
+}
+
+}  // namespace clitest

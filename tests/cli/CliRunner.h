@@ -1,0 +1,42 @@
+#pragma once
+// Runs the built kesmaterial as a child process, in a temporary home of its own so that no
+// test ever reaches the user's real store.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace clitest {
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // HOME is the temporary folder and KESMATERIAL_STORE and XDG_DATA_HOME are unset, unless
+    // `env` says otherwise (an empty optional unsets the variable).
+    CliResult Run(const std::vector<std::string>& args, const std::string& input = "",
+                  const std::map<std::string, std::optional<std::string>>& env = {});
+    // The same with --store PATH in front.
+    CliResult RunOn(const std::filesystem::path& store, std::vector<std::string> args,
+                    const std::string& input = "");
+    std::filesystem::path Temp(const std::string& name) const { return m_dir / name; }
+
+private:
+    std::filesystem::path m_dir;
+};
+
+}  // namespace clitest
