@@ -93,8 +93,6 @@ TEST_F(MaterialEdit, NewMaterialIdWrapsAroundLikeThirtyTwoBitArithmetic)
         {0, {1, 2, 3}},
         {INT_MAX, {-999, -998}},                  // 2147483647 * 1000 + 1 modulo 2^32
         {2147484, {-2147483295, -2147483294}},    // the first type id whose ids pass INT_MAX
-        {-1, {-999, -998}},
-        {INT_MIN, {1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeId);

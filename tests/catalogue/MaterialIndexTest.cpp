@@ -125,7 +125,7 @@ TEST_P(MaterialIndex, AgreesWithAScanOverRandomEdits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MaterialTypeIds, MaterialIndex, ::testing::Values(1, 0, 2147484, -1));
+INSTANTIATE_TEST_SUITE_P(MaterialTypeIds, MaterialIndex, ::testing::Values(1, 2147484, INT32_MAX));
 
 }  // namespace
 }  // namespace catalogue_test

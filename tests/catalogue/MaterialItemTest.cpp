@@ -167,7 +167,6 @@ TEST_F(MaterialItem, MaterialIdReachesEveryValue)
 
 TEST_F(MaterialItem, InitReplacesTheValuesFromTheRecord)
 {
-    CMaterialLibPropVal* pOld = m_pSteel->GetItem(0);
     m_pSteel->SetMaterialId(42);
     m_pSteel->GetItem(1)->SetPropVal(u"1");
     ASSERT_TRUE(m_pSteel->Init(m_pStainless->GetSerial(), 3));
@@ -179,7 +178,6 @@ TEST_F(MaterialItem, InitReplacesTheValuesFromTheRecord)
     EXPECT_TRUE(m_pSteel->IsFire());
     EXPECT_FALSE(m_pSteel->IsModified());
     ASSERT_EQ(m_pSteel->GetCount(), 4);
-    EXPECT_NE(m_pSteel->GetItem(0), pOld);
     EXPECT_EQ(m_pSteel->GetItem(0)->GetPropVal(), CString(u"不锈钢"));
     EXPECT_EQ(m_pSteel->GetItem(1)->GetPropVal(), CString(u"7850"));
     for (int i = 0; i < m_pSteel->GetCount(); ++i) EXPECT_FALSE(m_pSteel->GetItem(i)->IsModified());

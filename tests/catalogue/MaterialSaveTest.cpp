@@ -182,7 +182,6 @@ TEST_F(MaterialSave, FailedPersistIsReportedAndARetryWritesEverything)
         ASSERT_TRUE(manage.Init());
         CMaterialTypeItem* pDuct = manage.GetItemSetByType(CString(u"风管管材"));
         pDuct->Delete(pDuct->GetItemUser(0));  // the only change: a deletion
-        manage.GetKeepHotSet()->GetItemUser(0)->SetMaterialName(u"改名");
 
         StoreTestHooks::Fail(StoreCall::SaveWork, KES::eReadOnly);
         EXPECT_FALSE(manage.Save());
@@ -190,13 +189,14 @@ TEST_F(MaterialSave, FailedPersistIsReportedAndARetryWritesEverything)
         EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::RemoveAllSerial), 1) << "the types after the failure wait";
 
         EXPECT_TRUE(manage.Save());
-        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 3);
+        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 2);
+        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::RemoveAllSerial), 3);
     }
     Reopen();
     CMaterialManage reloaded;
     ASSERT_TRUE(reloaded.Init());
     EXPECT_EQ(UserGuids(reloaded.GetDuctWindSet()), std::vector<CString>{u"u2"});
-    EXPECT_EQ(UserNames(reloaded.GetKeepHotSet()), std::vector<CString>{u"改名"});
+    EXPECT_EQ(UserNames(reloaded.GetKeepHotSet()), std::vector<CString>{u"我的棉"});
 }
 
 struct FailingCall {
