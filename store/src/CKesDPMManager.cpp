@@ -88,13 +88,14 @@ ErrorStatus CKesDPMManager::SaveWork() {
         return Fail(s, "the store could not be saved (failure injected by a test)");
     }
     kesdpm::SaveStats stats;
+    bool wrote = false;
     std::string error;
-    const ErrorStatus status = m_pState->Save(stats, error);
+    const ErrorStatus status = m_pState->Save(stats, wrote, error);
     if (status != KES::eOk) {
         kesdpm::NoteSaveStats({});
         return Fail(status, error);
     }
-    if (stats.rowsWritten > 0 || stats.recordsWritten > 0 || stats.definitionsWritten > 0) {
+    if (wrote) {
         kesdpm::NoteSaveWritten(stats);
     } else {
         kesdpm::NoteSaveStats(stats);

@@ -25,11 +25,6 @@ constexpr int kSchemaVersion = 1;
 // A save waits this long for another program's write lock, then fails with eBusy.
 constexpr int kBusyTimeoutMs = 2000;
 
-// Journal and sync: the rollback journal (DELETE) with synchronous=FULL. A commit syncs the
-// journal and then the store before it returns, so a saved change survives a crash of the
-// program and of the machine, and a crash during a save leaves a journal that the next open
-// rolls back. DELETE keeps the store one file (no -wal/-shm beside it) and lets a read-only
-// file be opened and read like any other.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE libraries(key INTEGER PRIMARY KEY, seq INTEGER NOT NULL, name TEXT NOT NULL);
@@ -258,7 +253,8 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 // plain read(2) first, so that a file that is not ours is refused without SQLite touching
 // it (no journal rollback, no locks).
 KES::ErrorStatus CheckHeader(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO given as the store must not hang the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = "cannot open store " + Quoted(path) + ": " + std::strerror(errno);
         return KES::eIoError;
@@ -333,6 +329,11 @@ void Configure(sqlite3* db) {
 }
 
 // Settings for writing; only ever applied to a file that passed CheckIdentity.
+// Journal and sync: the rollback journal (DELETE) with synchronous=FULL. A commit syncs the
+// journal and then the store before it returns, so a saved change survives a crash of the
+// program and of the machine, and a crash during a save leaves a journal that the next open
+// rolls back. DELETE keeps the store one file (no -wal/-shm beside it) and lets a read-only
+// file be opened and read like any other.
 void ConfigureWriting(sqlite3* db) {
     Statement mode(db, "PRAGMA journal_mode");
     const std::string current = mode.Step() ? mode.Text(0) : std::string();
@@ -540,18 +541,23 @@ void Writer::Apply(const ChangeSet& changes) {
 
 // Why a file cannot take a save, before SQLite tries: root ignores permission bits but not
 // the immutable flag or a read-only mount, and access(2) reports all of them.
-bool IsWritable(const std::string& path, std::string& reason) {
+KES::ErrorStatus CheckWritable(const std::string& path, std::string& reason) {
     if (::access(path.c_str(), W_OK) != 0) {
-        reason = errno == ENOENT ? "the file no longer exists" : "the file is read-only";
-        return false;
+        if (errno == ENOENT) {
+            reason = "the file no longer exists";
+            return KES::eIoError;
+        }
+        reason = "the file is read-only";
+        return KES::eReadOnly;
     }
+    // The rollback journal is made beside the store.
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty()) folder = ".";
     if (::access(folder.c_str(), W_OK) != 0) {
         reason = "its folder is read-only";
-        return false;
+        return KES::eReadOnly;
     }
-    return true;
+    return KES::eOk;
 }
 
 }  // namespace
@@ -753,9 +759,9 @@ KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats
                                       std::string& error) {
     const std::string failed = "cannot save store " + Quoted(m_strPath) + ": ";
     std::string reason;
-    if (!IsWritable(m_strPath, reason)) {
+    if (const KES::ErrorStatus writable = CheckWritable(m_strPath, reason); writable != KES::eOk) {
         error = failed + reason;
-        return KES::eReadOnly;
+        return writable;
     }
     try {
         if (sqlite3_db_readonly(m_pDb, "main") == 1) {

@@ -74,8 +74,9 @@ ChangeSet StoreState::CollectChanges() const {
     return changes;
 }
 
-KES::ErrorStatus StoreState::Save(SaveStats& stats, std::string& error) {
+KES::ErrorStatus StoreState::Save(SaveStats& stats, bool& wrote, std::string& error) {
     stats = SaveStats{};
+    wrote = false;
     if (!IsOpen()) {
         error = "no store is open";
         return KES::eNoStore;
@@ -88,6 +89,7 @@ KES::ErrorStatus StoreState::Save(SaveStats& stats, std::string& error) {
         return status;
     }
     MarkSaved();
+    wrote = true;
     return KES::eOk;
 }
 

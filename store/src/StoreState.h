@@ -24,8 +24,9 @@ public:
 
     // Every change since the last successful save.
     ChangeSet CollectChanges() const;
-    // Writes the pending changes; on success they are no longer pending.
-    KES::ErrorStatus Save(SaveStats& stats, std::string& error);
+    // Writes the pending changes; on success they are no longer pending. `wrote` tells
+    // whether there was anything to write.
+    KES::ErrorStatus Save(SaveStats& stats, bool& wrote, std::string& error);
 
 private:
     void MarkSaved();

@@ -1,7 +1,10 @@
 // SaveWork: only what changed is written, in one transaction; a failed save leaves the file
 // as it was and keeps the changes for the next one.
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "StoreFixture.h"
 
@@ -143,6 +146,24 @@ TEST_F(StoreSaveTest, AFailedSaveLeavesTheFileAndKeepsTheChangesPending) {
     ExpectStats(1, 1, 0);
     Reopen();
     EXPECT_EQ(Serials(System())[0]->GetValue(2), CString(u"改"));
+}
+
+TEST_F(StoreSaveTest, ASaveThatReturnedSurvivesTheProgramBeingKilled) {
+    Store().Close();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (Store().Open(m_path) == KES::eOk) {
+            Serials(FindDpd(u"System", u"风管管材"))[0]->SetValue(u"已保存", 2);
+            if (Store().SaveWork() == KES::eOk) kill(getpid(), SIGKILL);  // no close, no exit
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not save";
+    ASSERT_EQ(Store().Open(m_path), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(Serials(System())[0]->GetValue(2), CString(u"已保存"));
 }
 
 TEST_F(StoreSaveTest, ASaveWaitsForALockedFileThenFailsAndCanBeRetried) {
