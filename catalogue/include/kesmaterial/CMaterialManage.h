@@ -42,6 +42,12 @@ public:
     // Saves every type in catalogue order; false at the first type that fails.
     bool Save();
 
+    // The density and the short name of an air-duct material by display name: "name(系统)"
+    // searches the system materials, any other text the user materials, letter case
+    // ignored. 0.0, or the name without its suffix, when no material answers.
+    double GetDuctMaterialDensity(CString strName);
+    CString GetDuctMaterialShort(CString strName);
+
 protected:
     void DeleteAll();
 

@@ -1,0 +1,41 @@
+// The host's lookups of an air-duct material by display name.
+
+#include "kes/StringUtils.h"
+#include "kesmaterial/CMaterialManage.h"
+
+namespace {
+
+const CString kSysSuffix(u"(系统)");
+const CString kUserSuffix(u"(用户)");
+
+// The first air-duct material named `strName` (suffix removed, letter case ignored) that has
+// a value of the property `strPropName`. A name without "(系统)" is searched among the user
+// materials only. strName is left without its suffix.
+CMaterialLibPropVal* FindDuctValue(CMaterialManage& manage, CString& strName,
+                                   const CString& strPropName) {
+    CMaterialTypeItem* pType = manage.GetDuctWindSet();
+    const bool bSys = strName.Find(kSysSuffix) >= 0;
+    strName.Replace(bSys ? kSysSuffix : kUserSuffix, CString());
+    if (pType == nullptr) return nullptr;
+    const int nCount = bSys ? pType->GetCountSys() : pType->GetCountUser();
+    for (int i = 0; i < nCount; ++i) {
+        CMaterialLibItem* pItem = bSys ? pType->GetItemSys(i) : pType->GetItemUser(i);
+        if (pItem == nullptr || pItem->GetMaterialName().CompareNoCase(strName) != 0) continue;
+        if (CMaterialLibPropVal* pVal = pItem->GetPropW(strPropName)) return pVal;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+double CMaterialManage::GetDuctMaterialDensity(CString strName) {
+    CMaterialLibPropVal* pVal = FindDuctValue(*this, strName, u"密度");
+    // Mode 2 reads the leading number, so a density typed as "1.2.3" counts as 1.2, as the
+    // editor's range check read it when it was accepted.
+    return pVal == nullptr ? 0.0 : StringUtils::StrToDbl(pVal->GetPropVal(), 2);
+}
+
+CString CMaterialManage::GetDuctMaterialShort(CString strName) {
+    CMaterialLibPropVal* pVal = FindDuctValue(*this, strName, u"缩写");
+    return pVal == nullptr ? strName : pVal->GetPropVal();
+}

@@ -1,0 +1,47 @@
+#include "kesmaterial/MaterialTool.h"
+
+#include "kesmaterial/CMaterialManage.h"
+
+namespace MaterialTool {
+
+namespace {
+
+CString DisplayName(CMaterialLibItem* pItem) {
+    return pItem->GetMaterialName() + CString(pItem->IsSys() ? u"(系统)" : u"(用户)");
+}
+
+}  // namespace
+
+void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater) {
+    CMaterialManage manage;
+    manage.Init();  // a failed start-up simply yields fewer or no types
+
+    CMaterialTypeItem* pType = nullptr;
+    CString strLeaveOut;  // system names containing it are left out
+    if (strKind.CompareNoCase(u"管材") == 0) {
+        pType = bWater ? manage.GetDuctWaterSet() : manage.GetDuctWindSet();
+    } else if (strKind.CompareNoCase(u"保温层") == 0) {
+        pType = manage.GetKeepHotSet();
+        strLeaveOut = bWater ? u"风" : u"水";
+    } else if (strKind.CompareNoCase(u"防火包覆") == 0) {
+        pType = manage.GetFireProofSet();
+        strLeaveOut = bWater ? u"风" : u"水";
+    } else {
+        pType = manage.GetDuctWaterSet();
+    }
+    if (pType == nullptr) return;
+
+    for (int i = 0; i < pType->GetCountSys(); ++i) {
+        CMaterialLibItem* pItem = pType->GetItemSys(i);
+        if (pItem == nullptr) continue;
+        const CString strName = DisplayName(pItem);
+        if (!strLeaveOut.IsEmpty() && strName.Find(strLeaveOut) >= 0) continue;
+        arrName.Add(strName);
+    }
+    for (int i = 0; i < pType->GetCountUser(); ++i) {
+        CMaterialLibItem* pItem = pType->GetItemUser(i);
+        if (pItem != nullptr) arrName.Add(DisplayName(pItem));
+    }
+}
+
+}  // namespace MaterialTool

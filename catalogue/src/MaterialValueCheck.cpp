@@ -1,0 +1,70 @@
+#include "kesmaterial/MaterialValueCheck.h"
+
+#include "kes/StringUtils.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+
+namespace MaterialValueCheck {
+
+const char16_t* const kEmptyName = u"材料名称不能为空！";
+// The blank is forbidden too, but the message has never listed it.
+const char16_t* const kForbiddenCharacters = u"名字不能包含下列任何字符：\n\\/:*?\"<>|";
+const char16_t* const kNameExists = u"材料已经存在";
+const char16_t* const kNotNumeric = u"输入值包含非法字符！";
+const char16_t* const kOutOfRange = u"取值范围需大于0.000001！";
+
+namespace {
+
+constexpr char16_t kForbidden[] = {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|', u' '};
+
+bool HasForbiddenCharacter(const CString& text) {
+    for (const char16_t c : kForbidden) {
+        if (text.Find(c) >= 0) return true;
+    }
+    return false;
+}
+
+Verdict Refuse(const char16_t* message) { return Verdict{false, CString(message)}; }
+
+}  // namespace
+
+RowKind KindOfCaption(const CString& caption) {
+    if (caption == CString(u"名称")) return RowKind::Name;
+    if (caption == CString(u"缩写")) return RowKind::Abbreviation;
+    return RowKind::Numeric;
+}
+
+bool IsNumeric(const CString& text) {
+    if (text.IsEmpty()) return false;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const char16_t c = text[i];
+        const bool ok = (c >= u'0' && c <= u'9') || c == u'.' || (c == u'-' && i == 0);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+Verdict Check(const CString& caption, const CString& text, CMaterialTypeItem* pType,
+              CMaterialLibItem* pMaterial) {
+    switch (KindOfCaption(caption)) {
+    case RowKind::Name:
+        if (text.IsEmpty()) return Refuse(kEmptyName);
+        if (HasForbiddenCharacter(text)) return Refuse(kForbiddenCharacters);
+        if (pType != nullptr && pType->IsNameExist(text, pMaterial)) return Refuse(kNameExists);
+        return {};
+    case RowKind::Abbreviation:
+        if (text.IsEmpty()) return Refuse(kEmptyName);
+        if (HasForbiddenCharacter(text)) return Refuse(kForbiddenCharacters);
+        return {};
+    case RowKind::Numeric:
+        break;
+    }
+    if (!IsNumeric(text)) return Refuse(kNotNumeric);
+    // Read as the C library's wcstod reads it ("1.2.3" is 1.2, "-" and "." are 0), but
+    // independent of the locale that the GUI toolkit installs.
+    if (!(StringUtils::StrToDbl(text, StringUtils::eLeadingNumber) > 0.000001)) {
+        return Refuse(kOutOfRange);
+    }
+    return {};
+}
+
+}  // namespace MaterialValueCheck
