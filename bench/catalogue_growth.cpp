@@ -3,12 +3,18 @@
 // ratio near 2; a rescan of the user list per new name or id would give near 4.
 //
 // bench_catalogue_growth [N]   (default 10000)
+//
+// Runs once on a store in memory (the catalogue's own cost) and once on a store file in the
+// temporary directory (with the SQLite write of the Save).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialManage.h"
@@ -37,12 +43,22 @@ struct Timing {
     double save = 0;    // seconds for the Save
 };
 
-bool Run(int count, Timing& timing)
+// An empty path: a store in memory.
+bool Run(int count, const std::string& path, Timing& timing)
 {
     CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
-    pStore->OpenInMemory();
-    if (pStore->LoadDocument(kStore) != KES::eOk) {
+    if (path.empty()) {
+        pStore->OpenInMemory();
+    } else {
+        std::filesystem::remove(path);
+        if (pStore->Create(path) != KES::eOk) {
+            std::fprintf(stderr, "cannot create %s: %s\n", path.c_str(), pStore->GetLastError().c_str());
+            return false;
+        }
+    }
+    if (pStore->LoadDocument(kStore) != KES::eOk || pStore->SaveWork() != KES::eOk) {
         std::fprintf(stderr, "store document refused: %s\n", pStore->GetLastError().c_str());
+        pStore->Close();
         return false;
     }
     bool bOk = true;
@@ -69,16 +85,17 @@ bool Run(int count, Timing& timing)
         }
     }
     pStore->Close();
+    if (!path.empty()) std::filesystem::remove(path);
     return bOk;
 }
 
 // The fastest of a few runs, to keep the noise of a shared machine out.
-bool Best(int count, Timing& best)
+bool Best(int count, const std::string& path, Timing& best)
 {
     best = Timing{1e9, 1e9};
     for (int run = 0; run < 3; ++run) {
         Timing t;
-        if (!Run(count, t)) return false;
+        if (!Run(count, path, t)) return false;
         best.newAdd = std::min(best.newAdd, t.newAdd);
         best.save = std::min(best.save, t.save);
     }
@@ -94,14 +111,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_catalogue_growth [N]\n");
         return 1;
     }
-    Timing small;
-    Timing large;
-    if (!Best(count, small) || !Best(2 * count, large)) return 2;
-
-    std::printf("materials\tnew+add s\tsave s\ttotal s\n");
-    std::printf("%d\t%.4f\t%.4f\t%.4f\n", count, small.newAdd, small.save, small.newAdd + small.save);
-    std::printf("%d\t%.4f\t%.4f\t%.4f\n", 2 * count, large.newAdd, large.save, large.newAdd + large.save);
-    std::printf("ratio\t%.2f\t%.2f\t%.2f\n", large.newAdd / small.newAdd, large.save / small.save,
-                (large.newAdd + large.save) / (small.newAdd + small.save));
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("bench-catalogue-" + std::to_string(::getpid()) + ".kesdpm")).string();
+    std::printf("store\tmaterials\tnew+add s\tsave s\ttotal s\n");
+    for (const std::string& path : {std::string(), file}) {
+        const char* where = path.empty() ? "memory" : "file";
+        Timing small;
+        Timing large;
+        if (!Best(count, path, small) || !Best(2 * count, path, large)) return 2;
+        std::printf("%s\t%d\t%.4f\t%.4f\t%.4f\n", where, count, small.newAdd, small.save,
+                    small.newAdd + small.save);
+        std::printf("%s\t%d\t%.4f\t%.4f\t%.4f\n", where, 2 * count, large.newAdd, large.save,
+                    large.newAdd + large.save);
+        std::printf("%s\tratio\t%.2f\t%.2f\t%.2f\n", where, large.newAdd / small.newAdd,
+                    large.save / small.save, (large.newAdd + large.save) / (small.newAdd + small.save));
+    }
     return 0;
 }
