@@ -411,8 +411,8 @@ void CMaterialTypeItem::IndexRemove(CMaterialLibItem* pItem)
 {
     pItem->m_pUserListOwner = nullptr;
     m_setUser.erase(pItem);
-    NameReleased(pItem->m_strMaterialName);
-    IdReleased(pItem->m_nMaterialId);
+    ReleaseName(pItem->m_strMaterialName);
+    ReleaseId(pItem->m_nMaterialId);
 }
 
 void CMaterialTypeItem::IndexClear()
@@ -431,17 +431,17 @@ void CMaterialTypeItem::OnUserNameChanged(const CString& strOld, const CString& 
 {
     if (strOld == strNew) return;
     ++m_mapUserNameCount[strNew];
-    NameReleased(strOld);
+    ReleaseName(strOld);
 }
 
 void CMaterialTypeItem::OnUserIdChanged(KesLong nOld, KesLong nNew)
 {
     if (nOld == nNew) return;
     ++m_mapUserIdCount[nNew];
-    IdReleased(nOld);
+    ReleaseId(nOld);
 }
 
-void CMaterialTypeItem::NameReleased(const CString& strName)
+void CMaterialTypeItem::ReleaseName(const CString& strName)
 {
     const auto it = m_mapUserNameCount.find(strName);
     if (it == m_mapUserNameCount.end() || --it->second > 0) return;
@@ -450,7 +450,7 @@ void CMaterialTypeItem::NameReleased(const CString& strName)
     if (n > 0 && n < m_nNewNameHint) m_nNewNameHint = n;
 }
 
-void CMaterialTypeItem::IdReleased(KesLong nId)
+void CMaterialTypeItem::ReleaseId(KesLong nId)
 {
     const auto it = m_mapUserIdCount.find(nId);
     if (it == m_mapUserIdCount.end() || --it->second > 0) return;

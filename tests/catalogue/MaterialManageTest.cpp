@@ -71,6 +71,14 @@ TEST_F(MaterialManage, NoIncludeEntryGivesAnEmptyCatalogue)
     EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 0);
 }
 
+TEST_F(MaterialManage, IncludeListTheStoreCannotFillCountsAsEmpty)
+{
+    LoadStore(Catalogue({DuctSystem({DuctRecord("g1", "钢")})}));
+    StoreTestHooks::Fail(StoreCall::GetAllInclude);
+    EXPECT_TRUE(m_manage.Init());
+    EXPECT_EQ(m_manage.GetCount(), 0);
+}
+
 struct BrokenStore {
     const char* what;
     json document;

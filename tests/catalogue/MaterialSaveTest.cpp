@@ -57,9 +57,12 @@ json DuctWithUserRecords(const std::vector<json>& userRecords)
 
 TEST_F(MaterialSave, UnchangedListIsRewrittenInOrderWithoutPersisting)
 {
-    LoadStore(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("u2", "乙")}));
+    // Product 5 comes first, so the list (and the saved definition) puts u2 before u1.
+    LoadStore(Catalogue({Definition("风管管材", DuctProperties(), {5, 1}, {DuctRecord("s1", "钢", 1)})},
+                        {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲", 1), DuctRecord("u2", "乙", 5)})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
+    ASSERT_EQ(UserGuids(pType), (std::vector<CString>{u"u2", u"u1"}));
     // A record text changed behind the catalogue's back shows whether values are written.
     pType->GetItemUser(0)->GetSerial()->SetValue(u"外部", 3);
 
@@ -67,7 +70,7 @@ TEST_F(MaterialSave, UnchangedListIsRewrittenInOrderWithoutPersisting)
     EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 0);
     EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::RemoveAllSerial), 1);
     EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::AddSerial), 2);
-    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", u"u2"}));
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u2", u"u1"}));
     for (int i = 0; i < pType->GetCountUser(); ++i) {
         EXPECT_EQ(pType->GetItemUser(i)->GetSerial()->GetOperatorType(), 1);
     }

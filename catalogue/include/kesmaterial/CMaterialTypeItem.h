@@ -74,8 +74,9 @@ private:
     void IndexClear();
     void OnUserNameChanged(const CString& strOld, const CString& strNew);
     void OnUserIdChanged(KesLong nOld, KesLong nNew);
-    void NameReleased(const CString& strName);
-    void IdReleased(KesLong nId);
+    // One user material fewer carries the name / id.
+    void ReleaseName(const CString& strName);
+    void ReleaseId(KesLong nId);
     std::uint32_t MaterialIdBase() const;
 
     KesLong m_nTypeId = 0;
