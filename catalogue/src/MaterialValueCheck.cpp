@@ -1,5 +1,7 @@
 #include "kesmaterial/MaterialValueCheck.h"
 
+#include <limits>
+
 #include "kes/StringUtils.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 
@@ -24,6 +26,23 @@ bool HasForbiddenCharacter(const CString& text) {
 }
 
 Verdict Refuse(const char16_t* message) { return Verdict{false, CString(message)}; }
+
+// The number a numeric text stands for, read as the C library's wcstod reads it ("1.2.3" is
+// 1.2, "-" and "." are 0), but independent of the locale that the GUI toolkit installs.
+// StrToDbl gives 0 for a number too large for a double, where wcstod gives infinity, which
+// passes the range test: a number with a non-zero digit before its point is no underflow.
+double ReadNumber(const CString& text) {
+    const double value = StringUtils::StrToDbl(text, StringUtils::eLeadingNumber);
+    if (value != 0.0) return value;
+    const bool bNegative = !text.IsEmpty() && text[0] == u'-';
+    for (int i = bNegative ? 1 : 0; i < text.GetLength() && text[i] != u'.'; ++i) {
+        if (text[i] != u'0') {
+            return bNegative ? -std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::infinity();
+        }
+    }
+    return value;
+}
 
 }  // namespace
 
@@ -59,11 +78,7 @@ Verdict Check(const CString& caption, const CString& text, CMaterialTypeItem* pT
         break;
     }
     if (!IsNumeric(text)) return Refuse(kNotNumeric);
-    // Read as the C library's wcstod reads it ("1.2.3" is 1.2, "-" and "." are 0), but
-    // independent of the locale that the GUI toolkit installs.
-    if (!(StringUtils::StrToDbl(text, StringUtils::eLeadingNumber) > 0.000001)) {
-        return Refuse(kOutOfRange);
-    }
+    if (!(ReadNumber(text) > 0.000001)) return Refuse(kOutOfRange);
     return {};
 }
 
