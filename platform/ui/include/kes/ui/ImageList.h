@@ -1,0 +1,32 @@
+#pragma once
+// An image list made from a bitmap resource: a strip of equal cells, one image per cell,
+// with one colour of the strip drawn transparent.
+
+#include <memory>
+
+#include "kes/ui/WinTypes.h"
+
+class wxImageList;
+
+class CImageList {
+public:
+    CImageList();
+    ~CImageList();
+    CImageList(const CImageList&) = delete;
+    CImageList& operator=(const CImageList&) = delete;
+
+    // The bitmap is looked up like a dialog template. Cells are cx wide and as high as the
+    // strip; crMask is the transparent colour. nGrow is kept for the call's shape: the list
+    // holds exactly the strip's cells. FALSE when the bitmap cannot be found or the list
+    // exists already.
+    BOOL Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask);
+    BOOL DeleteImageList();
+    int GetImageCount() const;
+    // The cell size; zero without a list.
+    CSize GetImageSize() const;
+
+    wxImageList* GetToolkitList() const { return m_list.get(); }
+
+private:
+    std::unique_ptr<wxImageList> m_list;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// A module's resources as data: dialog templates (positions and sizes in dialog units) and
+// bitmaps (XPM text). A module's instance handle is the address of its table.
+
+#include <span>
+
+#include "kes/ui/WinTypes.h"
+
+namespace kes::ui {
+
+enum class ControlKind {
+    PushButton,   // "Button"; BS_DEFPUSHBUTTON makes it the default button
+    GroupBox,     // "Button" with BS_GROUPBOX
+    StaticFrame,  // "Static" frame (SS_BLACKFRAME)
+    TreeView,     // "SysTreeView32"
+};
+
+struct DialogItemTemplate {
+    UINT id;
+    ControlKind kind;
+    int x, y, cx, cy;  // dialog units
+    const char16_t* text;
+    DWORD style;
+    DWORD exStyle;
+};
+
+struct DialogTemplate {
+    UINT id;
+    DWORD style;
+    DWORD exStyle;
+    int x, y, cx, cy;  // dialog units
+    const char16_t* caption;
+    const char16_t* fontFace;
+    int fontPointSize;
+    std::span<const DialogItemTemplate> items;
+};
+
+struct BitmapResource {
+    UINT id;
+    std::span<const char* const> xpm;  // the lines of an XPM image
+};
+
+struct ResourceTable {
+    const char* moduleName;
+    std::span<const DialogTemplate> dialogs;
+    std::span<const BitmapResource> bitmaps;
+
+    const DialogTemplate* FindDialog(UINT id) const {
+        for (const DialogTemplate& d : dialogs)
+            if (d.id == id) return &d;
+        return nullptr;
+    }
+    const BitmapResource* FindBitmap(UINT id) const {
+        for (const BitmapResource& b : bitmaps)
+            if (b.id == id) return &b;
+        return nullptr;
+    }
+};
+
+// Resource lookups as the dialogs and image lists make them: the current resource handle
+// first, then each library of the extension-library chain in the order they joined it.
+const DialogTemplate* FindDialogTemplate(UINT id);
+const BitmapResource* FindBitmapResource(UINT id);
+
+}  // namespace kes::ui

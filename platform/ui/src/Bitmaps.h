@@ -1,0 +1,21 @@
+#pragma once
+// Bitmap resources as toolkit images.
+
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+
+#include "kes/ui/WinTypes.h"
+
+namespace kes::ui {
+
+// The bitmap found through the current resource handle and the library chain; an invalid
+// image when there is none.
+wxImage LoadBitmapImage(UINT nBitmapID);
+
+// The strip cut into cells of cx × cy from the left; the colour `mask` of each cell is
+// transparent.
+std::vector<wxBitmap> SplitStrip(const wxImage& strip, int cx, int cy, const wxColour& mask);
+
+}  // namespace kes::ui

@@ -1,0 +1,60 @@
+#include "TreeWindow.h"
+
+#include "kes/ui/TreeCtrl.h"
+#include "WindowLink.h"
+
+namespace kes::ui {
+
+namespace {
+TVITEM ItemOf(const wxTreeCtrl& tree, const wxTreeItemId& item) {
+    TVITEM tv;
+    if (!item.IsOk()) return tv;
+    tv.hItem = TreeWindow::ToHandle(item);
+    if (const auto* value = dynamic_cast<const TreeItemValue*>(tree.GetItemData(item)))
+        tv.lParam = static_cast<LPARAM>(value->m_value);
+    return tv;
+}
+}  // namespace
+
+TreeWindow::TreeWindow() = default;
+
+bool TreeWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                        const wxSize& size, long style) {
+    if (!wxTreeCtrl::Create(parent, id, pos, size, style | wxTR_HIDE_ROOT)) return false;
+    AddRoot(wxString());
+    Bind(wxEVT_TREE_SEL_CHANGED, &TreeWindow::OnSelChanged, this);
+    return true;
+}
+
+void TreeWindow::ClearSelection() {
+    const wxTreeItemId old = GetSelection();
+    if (!old.IsOk()) return;
+    Unselect();
+    Notify(old, wxTreeItemId());
+}
+
+void TreeWindow::OnInternalIdle() {
+    m_select_me = nullptr;
+    const bool single = !HasFlag(wxTR_MULTIPLE);
+    if (single) m_windowStyle |= wxTR_MULTIPLE;
+    wxTreeCtrl::OnInternalIdle();
+    if (single) m_windowStyle &= ~static_cast<long>(wxTR_MULTIPLE);
+}
+
+void TreeWindow::OnSelChanged(wxTreeEvent& event) {
+    Notify(event.GetOldItem(), event.GetItem());
+}
+
+void TreeWindow::Notify(const wxTreeItemId& oldItem, const wxTreeItemId& newItem) {
+    CWnd* parent = BoundObject(GetParent());
+    if (parent == nullptr) return;
+    NMTREEVIEW nm;
+    nm.hdr.hwndFrom = this;
+    nm.hdr.idFrom = static_cast<UINT_PTR>(GetId());
+    nm.hdr.code = TVN_SELCHANGED;
+    nm.itemOld = ItemOf(*this, oldItem);
+    nm.itemNew = ItemOf(*this, newItem);
+    parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetId()), reinterpret_cast<LPARAM>(&nm));
+}
+
+}  // namespace kes::ui

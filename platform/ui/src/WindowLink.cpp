@@ -1,0 +1,97 @@
+#include "WindowLink.h"
+
+#include <wx/event.h>
+#include <wx/toplevel.h>
+
+namespace kes::ui {
+
+WindowLink::WindowLink(wxWindow* window) : m_window(window) {}
+
+WindowLink::~WindowLink() { DetachObjects(); }
+
+WindowLink* WindowLink::Find(wxWindow* window) {
+    if (window == nullptr) return nullptr;
+    return dynamic_cast<WindowLink*>(window->GetClientObject());
+}
+
+WindowLink& WindowLink::Ensure(wxWindow* window, DWORD styleBits, DWORD exStyleBits) {
+    if (WindowLink* link = Find(window)) return *link;
+    auto* link = new WindowLink(window);  // owned by the window from here on
+    link->style = styleBits;
+    link->exStyle = exStyleBits;
+    window->SetClientObject(link);
+    window->Bind(wxEVT_DESTROY, [window](wxWindowDestroyEvent& event) {
+        // The event climbs to the parents too; only the window's own matters here.
+        if (event.GetEventObject() == window) {
+            if (WindowLink* own = Find(window)) own->DetachObjects();
+        }
+        event.Skip();
+    });
+    window->Bind(wxEVT_SIZE, [window](wxSizeEvent& event) {
+        event.Skip();
+        ReportSizeIfChanged(window);
+    });
+    return *link;
+}
+
+CWnd* WindowLink::Temporary() {
+    if (!m_temporary) {
+        m_temporary = std::make_unique<CWnd>();
+        m_temporary->m_hWnd = m_window;
+    }
+    return m_temporary.get();
+}
+
+bool WindowLink::Bind(CWnd& wnd) {
+    if (m_permanent != nullptr && m_permanent != &wnd) return false;
+    m_permanent = &wnd;
+    wnd.m_hWnd = m_window;
+    return true;
+}
+
+void WindowLink::Unbind(CWnd& wnd) {
+    if (m_permanent == &wnd) m_permanent = nullptr;
+    if (wnd.m_hWnd == m_window) wnd.m_hWnd = nullptr;
+}
+
+void WindowLink::DetachObjects() {
+    if (CWnd* wnd = m_permanent) {
+        m_permanent = nullptr;
+        wnd->m_hWnd = nullptr;
+        wnd->OnWindowDetached();
+    }
+    if (m_temporary) {
+        m_temporary->m_hWnd = nullptr;
+        m_temporary.reset();
+    }
+}
+
+void DetachWindowTree(wxWindow* root) {
+    if (root == nullptr) return;
+    for (wxWindow* child : root->GetChildren()) DetachWindowTree(child);
+    if (WindowLink* link = WindowLink::Find(root)) link->DetachObjects();
+}
+
+void ReportSizeIfChanged(wxWindow* window) {
+    WindowLink* link = WindowLink::Find(window);
+    if (link == nullptr || link->Permanent() == nullptr || window->IsBeingDeleted()) return;
+    const wxSize size = window->GetClientSize();
+    if (size.x <= 0 || size.y <= 0 || size == link->lastReportedSize) return;
+    link->lastReportedSize = size;
+    UINT kind = SIZE_RESTORED;
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(window); top != nullptr && top->IsMaximized())
+        kind = SIZE_MAXIMIZED;
+    link->Permanent()->SendMessage(WM_SIZE, kind,
+                                   MAKELPARAM(static_cast<unsigned>(size.x),
+                                              static_cast<unsigned>(size.y)));
+}
+
+CWnd* BoundObject(wxWindow* window) {
+    for (wxWindow* w = window; w != nullptr; w = w->GetParent()) {
+        if (WindowLink* link = WindowLink::Find(w); link != nullptr && link->Permanent() != nullptr)
+            return link->Permanent();
+    }
+    return nullptr;
+}
+
+}  // namespace kes::ui

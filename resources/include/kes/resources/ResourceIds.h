@@ -1,0 +1,20 @@
+#pragma once
+// Ids of the material library module's dialog templates, their controls and its bitmaps.
+
+// "材料库", the material library dialog.
+constexpr unsigned IDD_PIPELIB_MANAGE = 8001;
+constexpr unsigned IDC_TREE_PIPELIB = 8002;
+constexpr unsigned IDC_STATIC_TOOLBAR = 11054;
+constexpr unsigned IDC_STATIC_PAGE = 11060;
+
+// "材料编辑", the material edit dialog.
+constexpr unsigned IDD_PIPELIB_PROPEDIT = 11001;
+constexpr unsigned IDC_STATIC_PROPPAGE = 8007;
+
+// The material property page.
+constexpr unsigned IDD_PAGE_PIPELIB_PROP = 11002;
+constexpr unsigned IDC_STATIC_GRID = 11051;
+
+// Toolbar strip (new, edit, delete, copy, up, down) and tree images.
+constexpr unsigned IDB_PIPELIB_TOOLBAR = 11055;
+constexpr unsigned IDB_PIPELIB_TREE = 11056;

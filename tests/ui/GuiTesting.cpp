@@ -1,0 +1,181 @@
+#include "GuiTesting.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "GuiTestingInternal.h"
+#include "kes/ui/UiHooks.h"
+
+namespace kes::testing {
+
+namespace {
+
+std::deque<ModalStep>& Steps() {
+    static std::deque<ModalStep> steps;
+    return steps;
+}
+
+std::vector<MessageBoxRecord>& Boxes() {
+    static std::vector<MessageBoxRecord> boxes;
+    return boxes;
+}
+
+void RunStep(CDialog& dialog) {
+    if (Steps().empty()) {
+        ADD_FAILURE() << "dialog " << dialog.GetTemplateId()
+                      << " opened with no modal step waiting; cancelled";
+        dialog.EndDialog(IDCANCEL);
+        return;
+    }
+    ModalStep step = std::move(Steps().front());
+    Steps().pop_front();
+    step(dialog);
+    if (dialog.m_hWnd != nullptr && !dialog.HasEnded()) {
+        ADD_FAILURE() << "the step left dialog " << dialog.GetTemplateId()
+                      << " open; cancelled";
+        dialog.EndDialog(IDCANCEL);
+    }
+}
+
+// Renders the window's widget into an image surface through GTK, which draws it whatever
+// lies on top of it on the screen (other test programs share the display).
+bool DrawWithGtk(wxWindow* window, const std::string& path) {
+    using SurfaceCreate = void* (*)(int, int, int);
+    using Create = void* (*)(void*);
+    using Destroy = void (*)(void*);
+    using WidgetDraw = void (*)(void*, void*);
+    using WritePng = int (*)(void*, const char*);
+    auto* surfaceCreate =
+        reinterpret_cast<SurfaceCreate>(dlsym(RTLD_DEFAULT, "cairo_image_surface_create"));
+    auto* create = reinterpret_cast<Create>(dlsym(RTLD_DEFAULT, "cairo_create"));
+    auto* destroy = reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_destroy"));
+    auto* surfaceDestroy =
+        reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_surface_destroy"));
+    auto* widgetDraw = reinterpret_cast<WidgetDraw>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
+    auto* writePng =
+        reinterpret_cast<WritePng>(dlsym(RTLD_DEFAULT, "cairo_surface_write_to_png"));
+    if (!surfaceCreate || !create || !destroy || !surfaceDestroy || !widgetDraw || !writePng)
+        return false;
+    const wxSize size = window->GetSize();
+    if (size.x <= 0 || size.y <= 0 || window->GetHandle() == nullptr) return false;
+    constexpr int kFormatRgb24 = 1;
+    void* surface = surfaceCreate(kFormatRgb24, size.x, size.y);
+    void* cr = create(surface);
+    widgetDraw(window->GetHandle(), cr);
+    destroy(cr);
+    const bool saved = writePng(surface, path.c_str()) == 0;
+    surfaceDestroy(surface);
+    return saved;
+}
+
+bool GrabFromScreen(wxWindow* window, const std::string& path) {
+    const wxRect rect = window->GetScreenRect();
+    if (rect.IsEmpty()) return false;
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    return bitmap.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace
+
+void DriveNextModal(ModalStep step) { Steps().push_back(std::move(step)); }
+
+std::size_t PendingModalSteps() { return Steps().size(); }
+
+const std::vector<MessageBoxRecord>& MessageBoxes() { return Boxes(); }
+
+void ClearMessageBoxes() { Boxes().clear(); }
+
+bool PressButton(CWnd& dialog, int nID) {
+    CWnd* item = dialog.GetDlgItem(nID);
+    auto* button = item != nullptr ? dynamic_cast<wxButton*>(item->m_hWnd) : nullptr;
+    if (button == nullptr || !button->IsShown() || !button->IsEnabled()) return false;
+    wxCommandEvent click(wxEVT_BUTTON, nID);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    return true;
+}
+
+void PressEscape(CWnd& dialog) {
+    if (dialog.m_hWnd == nullptr) return;
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(dialog.m_hWnd);
+    dialog.m_hWnd->ProcessWindowEvent(key);
+}
+
+void ProcessEvents(int ms) {
+    const wxLongLong end = wxGetLocalTimeMillis() + ms;
+    do {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL);
+        else if (wxTheApp != nullptr)
+            wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(5);
+    } while (wxGetLocalTimeMillis() < end);
+}
+
+std::string SaveScreenshot(CWnd& window, const std::string& name) {
+    if (window.m_hWnd == nullptr) {
+        ADD_FAILURE() << "no window to take a screenshot of (" << name << ")";
+        return {};
+    }
+    const std::filesystem::path dir(KES_SCREENSHOT_DIR);
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    const std::string path = (dir / (name + ".png")).string();
+    wxWindow* top = wxGetTopLevelParent(window.m_hWnd);
+    top->Raise();
+    top->Refresh();
+    top->Update();
+    ProcessEvents(300);
+    if (!DrawWithGtk(top, path) && !GrabFromScreen(top, path)) {
+        ADD_FAILURE() << "could not save the screenshot " << path;
+        return {};
+    }
+    std::printf("screenshot: %s\n", path.c_str());
+    std::fflush(stdout);
+    return path;
+}
+
+void GuiTest::SetUp() {
+    Steps().clear();
+    ClearMessageBoxes();
+}
+
+void GuiTest::TearDown() {
+    EXPECT_EQ(PendingModalSteps(), 0U) << "a modal step was never used";
+    Steps().clear();
+}
+
+void InstallHooks() {
+    kes::ui::SetModalShownHook(&RunStep);
+    kes::ui::SetMessageBoxHook([](const CString& text, UINT type) {
+        Boxes().push_back(MessageBoxRecord{text, type});
+        return IDOK;
+    });
+}
+
+void RemoveHooks() {
+    kes::ui::SetModalShownHook(nullptr);
+    kes::ui::SetMessageBoxHook(nullptr);
+}
+
+}  // namespace kes::testing

@@ -1,0 +1,72 @@
+#pragma once
+// What GUI tests use to drive the real dialogs under Xvfb.
+//
+//   kes::testing::DriveNextModal([&](CDialog& dlg) {
+//       ... look at dlg, select nodes, change grid rows as a user would ...
+//       kes::testing::PressButton(dlg, IDOK);   // the step must end the dialog
+//   });
+//   EXPECT_EQ(dlg.DoModal(), IDOK);
+//
+// Steps wait in the order they were given; each DoModal takes the first one and runs it
+// inside its own modal loop once OnInitDialog has run and the dialog is shown. A step may
+// open another modal dialog (which takes the next step) before it ends its own. A dialog
+// that opens with no step waiting, or that a step leaves open, fails the test and is
+// cancelled, so no test hangs on a dialog.
+//
+// Message boxes are never shown: each is recorded (text and type bits) and answered IDOK.
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kes/CString.h"
+#include "kes/ui/Dialog.h"
+
+// Readable values in test failures.
+inline void PrintTo(const CRect& r, std::ostream* os) {
+    *os << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+}
+inline void PrintTo(const CSize& s, std::ostream* os) { *os << s.cx << " x " << s.cy; }
+inline void PrintTo(const CPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+
+class CButtonToolBar;
+class CXTPPropertyGridItem;
+
+namespace kes::testing {
+
+using ModalStep = std::function<void(CDialog& dialog)>;
+void DriveNextModal(ModalStep step);
+std::size_t PendingModalSteps();
+
+struct MessageBoxRecord {
+    CString text;
+    UINT type = 0;
+};
+const std::vector<MessageBoxRecord>& MessageBoxes();
+void ClearMessageBoxes();
+
+// Clicks a button of the dialog as a user would; false when the dialog has no such button
+// or it is hidden or disabled.
+bool PressButton(CWnd& dialog, int nID);
+// Sends Escape to the dialog, as the key would.
+void PressEscape(CWnd& dialog);
+
+// Lets the toolkit deliver what is pending (paint, size, idle) for about `ms` milliseconds.
+void ProcessEvents(int ms = 50);
+
+// Saves a picture of the window as <build>/tests/ui/screenshots/NAME.png, prints the path
+// and returns it; empty when it could not be saved.
+std::string SaveScreenshot(CWnd& window, const std::string& name);
+
+// Clears the driver queue and the message-box record around each test, and fails a test
+// that leaves a step unused.
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+}  // namespace kes::testing
