@@ -113,6 +113,29 @@ bool PressButton(CWnd& dialog, int nID) {
     return true;
 }
 
+namespace {
+void SendMouse(wxWindow* window, wxEventType type, const wxPoint& at) {
+    wxMouseEvent event(type);
+    event.m_x = at.x;
+    event.m_y = at.y;
+    event.m_leftDown = type == wxEVT_LEFT_DOWN;
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+}
+}  // namespace
+
+bool ClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem) {
+    if (tree.m_hWnd == nullptr) return false;
+    tree.EnsureVisible(hItem);
+    ProcessEvents(10);
+    CRect rc;
+    if (!tree.GetItemRect(hItem, rc, TRUE)) return false;
+    const wxPoint at(rc.left + rc.Width() / 2, rc.top + rc.Height() / 2);
+    SendMouse(tree.m_hWnd, wxEVT_LEFT_DOWN, at);
+    SendMouse(tree.m_hWnd, wxEVT_LEFT_UP, at);
+    return true;
+}
+
 void PressEscape(CWnd& dialog) {
     if (dialog.m_hWnd == nullptr) return;
     wxKeyEvent key(wxEVT_CHAR_HOOK);

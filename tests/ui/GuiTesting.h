@@ -24,6 +24,7 @@
 
 #include "kes/CString.h"
 #include "kes/ui/Dialog.h"
+#include "kes/ui/TreeCtrl.h"
 
 // Readable values in test failures.
 inline void PrintTo(const CRect& r, std::ostream* os) {
@@ -33,6 +34,7 @@ inline void PrintTo(const CSize& s, std::ostream* os) { *os << s.cx << " x " << 
 inline void PrintTo(const CPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
 
 class CButtonToolBar;
+class CTreeCtrl;
 class CXTPPropertyGridItem;
 
 namespace kes::testing {
@@ -53,6 +55,9 @@ void ClearMessageBoxes();
 bool PressButton(CWnd& dialog, int nID);
 // Sends Escape to the dialog, as the key would.
 void PressEscape(CWnd& dialog);
+
+// Clicks the item's text with the left mouse button, as a user would.
+bool ClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem);
 
 // Lets the toolkit deliver what is pending (paint, size, idle) for about `ms` milliseconds.
 void ProcessEvents(int ms = 50);

@@ -8,7 +8,7 @@ namespace kes::ui {
 namespace {
 TVITEM ItemOf(const wxTreeCtrl& tree, const wxTreeItemId& item) {
     TVITEM tv;
-    if (!item.IsOk()) return tv;
+    if (!item.IsOk() || item == tree.GetRootItem()) return tv;  // the hidden root is none
     tv.hItem = TreeWindow::ToHandle(item);
     if (const auto* value = dynamic_cast<const TreeItemValue*>(tree.GetItemData(item)))
         tv.lParam = static_cast<LPARAM>(value->m_value);

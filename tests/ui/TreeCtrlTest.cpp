@@ -1,0 +1,210 @@
+// The tree control and the image list on a real dialog: items, navigation, and the
+// TVN_SELCHANGED notifications that user and code selections send to the parent.
+
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/imaglist.h>
+
+#include "GuiTesting.h"
+#include "TestResources.h"
+#include "kes/resources/ModuleResources.h"
+#include "kes/resources/ResourceIds.h"
+#include "kes/ui/Dialog.h"
+#include "kes/ui/ImageList.h"
+#include "kes/ui/ModuleState.h"
+#include "kes/ui/TreeCtrl.h"
+
+using kes::testing::DriveNextModal;
+using kes::testing::PressButton;
+
+namespace {
+
+struct Notification {
+    HTREEITEM oldItem;
+    HTREEITEM newItem;
+    LPARAM newData;
+    HTREEITEM selectedThen;
+};
+
+class CTreeDialog : public CDialog {
+public:
+    CTreeDialog() : CDialog(IDD_PIPELIB_MANAGE) {}
+
+    CTreeCtrl m_tree;
+    CImageList m_images;
+    std::vector<Notification> m_notes;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        CDialog::DoDataExchange(pDX);
+        DDX_Control(pDX, IDC_TREE_PIPELIB, m_tree);
+    }
+    afx_msg void OnSelchangedTree(NMHDR* pNMHDR, LRESULT* pResult) {
+        auto* nm = reinterpret_cast<NMTREEVIEW*>(pNMHDR);
+        m_notes.push_back(Notification{nm->itemOld.hItem, nm->itemNew.hItem,
+                                       nm->itemNew.lParam, m_tree.GetSelectedItem()});
+        *pResult = 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTreeDialog, CDialog)
+    ON_NOTIFY(TVN_SELCHANGED, IDC_TREE_PIPELIB, &CTreeDialog::OnSelchangedTree)
+END_MESSAGE_MAP()
+
+class TreeCtrlTest : public kes::testing::GuiTest {
+protected:
+    CScopedResourceHandle m_resources{&kes::resources::ModuleResources()};
+    CTreeDialog m_dlg;
+
+    // Runs the step on the open dialog, then closes it.
+    void WithTree(const std::function<void(CTreeDialog&)>& step) {
+        DriveNextModal([&](CDialog& d) {
+            step(m_dlg);
+            EXPECT_TRUE(PressButton(d, IDCANCEL));
+        });
+        EXPECT_EQ(m_dlg.DoModal(), IDCANCEL);
+    }
+};
+
+TEST_F(TreeCtrlTest, ItemsKeepTextImagesDataAndOrder) {
+    WithTree([](CTreeDialog& dlg) {
+        CTreeCtrl& tree = dlg.m_tree;
+        ASSERT_NE(tree.m_hWnd, nullptr);
+        EXPECT_EQ(tree.GetRootItem(), nullptr);
+        HTREEITEM sys = tree.InsertItem(u"系统材料", 4, 4, TVI_ROOT, TVI_LAST);
+        HTREEITEM user = tree.InsertItem(u"用户材料", 5, 5);
+        HTREEITEM type = tree.InsertItem(u"风管管材", 0, 1, user);
+        HTREEITEM a = tree.InsertItem(u"镀锌钢板", 2, 3, type);
+        HTREEITEM b = tree.InsertItem(u"不锈钢板", 2, 3, type);
+        ASSERT_TRUE(sys && user && type && a && b);
+        int data = 0;
+        EXPECT_TRUE(tree.SetItemData(a, reinterpret_cast<DWORD_PTR>(&data)));
+
+        EXPECT_EQ(tree.GetRootItem(), sys);
+        EXPECT_EQ(tree.GetNextSiblingItem(sys), user);
+        EXPECT_EQ(tree.GetNextSiblingItem(user), nullptr);
+        EXPECT_EQ(tree.GetParentItem(sys), nullptr);
+        EXPECT_EQ(tree.GetChildItem(user), type);
+        EXPECT_EQ(tree.GetChildItem(sys), nullptr);
+        EXPECT_EQ(tree.GetParentItem(a), type);
+        EXPECT_EQ(tree.GetParentItem(tree.GetParentItem(a)), user);
+        EXPECT_EQ(tree.GetNextSiblingItem(a), b);
+        EXPECT_EQ(tree.GetPrevSiblingItem(b), a);
+        EXPECT_EQ(tree.GetItemText(type), CString(u"风管管材"));
+        EXPECT_EQ(tree.GetItemData(a), reinterpret_cast<DWORD_PTR>(&data));
+        EXPECT_EQ(tree.GetItemData(b), 0U);
+        EXPECT_EQ(tree.GetItemData(sys), 0U);
+        int image = -1, selected = -1;
+        EXPECT_TRUE(tree.GetItemImage(a, image, selected));
+        EXPECT_EQ(image, 2);
+        EXPECT_EQ(selected, 3);
+        EXPECT_EQ(tree.GetCount(), 5U);
+
+        EXPECT_TRUE(tree.SetItemText(a, u"铝板"));
+        EXPECT_EQ(tree.GetItemText(a), CString(u"铝板"));
+        EXPECT_EQ(tree.GetItemState(user, TVIS_EXPANDED), 0U);
+        tree.Expand(user, TVE_EXPAND);
+        EXPECT_EQ(tree.GetItemState(user, TVIS_EXPANDED), TVIS_EXPANDED);
+
+        EXPECT_TRUE(tree.DeleteItem(type));
+        EXPECT_EQ(tree.GetChildItem(user), nullptr);
+        EXPECT_EQ(tree.GetCount(), 2U);
+        EXPECT_TRUE(dlg.m_notes.empty());
+    });
+}
+
+TEST_F(TreeCtrlTest, CodeSelectionsNotifyTheParent) {
+    WithTree([](CTreeDialog& dlg) {
+        CTreeCtrl& tree = dlg.m_tree;
+        HTREEITEM root = tree.InsertItem(u"用户材料", 5, 5);
+        HTREEITEM type = tree.InsertItem(u"保温材料", 0, 1, root);
+        HTREEITEM a = tree.InsertItem(u"岩棉", 2, 3, type);
+        HTREEITEM b = tree.InsertItem(u"玻璃棉", 2, 3, type);
+        tree.SetItemData(b, 77);
+        tree.Expand(root, TVE_EXPAND);
+        tree.Expand(type, TVE_EXPAND);
+        kes::testing::ProcessEvents();
+        // Nothing gets selected by itself.
+        EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+        EXPECT_TRUE(dlg.m_notes.empty());
+
+        tree.SelectItem(a);
+        ASSERT_EQ(dlg.m_notes.size(), 1U);
+        EXPECT_EQ(dlg.m_notes[0].oldItem, nullptr);
+        EXPECT_EQ(dlg.m_notes[0].newItem, a);
+        EXPECT_EQ(dlg.m_notes[0].selectedThen, a);
+
+        tree.SelectItem(a);  // already selected
+        EXPECT_EQ(dlg.m_notes.size(), 1U);
+
+        tree.SelectItem(b);
+        ASSERT_EQ(dlg.m_notes.size(), 2U);
+        EXPECT_EQ(dlg.m_notes[1].oldItem, a);
+        EXPECT_EQ(dlg.m_notes[1].newItem, b);
+        EXPECT_EQ(dlg.m_notes[1].newData, 77);
+
+        // Deleting the selected item clears the selection, tells the parent, and leaves
+        // the tree without a selection.
+        tree.DeleteItem(b);
+        ASSERT_EQ(dlg.m_notes.size(), 3U);
+        EXPECT_EQ(dlg.m_notes[2].oldItem, b);
+        EXPECT_EQ(dlg.m_notes[2].newItem, nullptr);
+        EXPECT_EQ(dlg.m_notes[2].selectedThen, nullptr);
+        kes::testing::ProcessEvents();
+        EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+        EXPECT_EQ(dlg.m_notes.size(), 3U);
+
+        tree.SelectItem(a);
+        tree.SelectItem(nullptr);
+        ASSERT_EQ(dlg.m_notes.size(), 5U);
+        EXPECT_EQ(dlg.m_notes[4].newItem, nullptr);
+        tree.SelectItem(nullptr);  // nothing was selected
+        EXPECT_EQ(dlg.m_notes.size(), 5U);
+        kes::testing::ProcessEvents();
+        EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+    });
+}
+
+TEST_F(TreeCtrlTest, AUserClickNotifiesTheParent) {
+    WithTree([](CTreeDialog& dlg) {
+        CTreeCtrl& tree = dlg.m_tree;
+        HTREEITEM sys = tree.InsertItem(u"系统材料", 4, 4);
+        HTREEITEM user = tree.InsertItem(u"用户材料", 5, 5);
+        tree.SelectItem(sys);
+        dlg.m_notes.clear();
+        ASSERT_TRUE(kes::testing::ClickTreeItem(tree, user));
+        ASSERT_EQ(dlg.m_notes.size(), 1U);
+        EXPECT_EQ(dlg.m_notes[0].oldItem, sys);
+        EXPECT_EQ(dlg.m_notes[0].newItem, user);
+        EXPECT_EQ(tree.GetSelectedItem(), user);
+    });
+}
+
+TEST_F(TreeCtrlTest, ImageListCutsTheStripAndMasksItsBackground) {
+    WithTree([](CTreeDialog& dlg) {
+        CImageList& images = dlg.m_images;
+        ASSERT_TRUE(images.Create(IDB_PIPELIB_TREE, 16, 1, RGB(0, 128, 128)));
+        EXPECT_FALSE(images.Create(IDB_PIPELIB_TREE, 16, 1, RGB(0, 128, 128)));
+        EXPECT_EQ(images.GetImageCount(), 6);
+        EXPECT_EQ(images.GetImageSize(), CSize(16, 16));
+        for (int i = 0; i < images.GetImageCount(); ++i) {
+            SCOPED_TRACE(i);
+            const wxImage cell = images.GetToolkitList()->GetBitmap(i).ConvertToImage();
+            // The teal corner is see-through, the drawing in the middle is not.
+            EXPECT_TRUE(cell.IsTransparent(0, 15));
+            EXPECT_FALSE(cell.IsTransparent(7, 9));
+        }
+        dlg.m_tree.SetImageList(&images, TVSIL_NORMAL);
+        EXPECT_EQ(dlg.m_tree.GetImageList(TVSIL_NORMAL), &images);
+        dlg.m_tree.SetImageList(nullptr, TVSIL_NORMAL);
+    });
+    CImageList missing;
+    EXPECT_FALSE(missing.Create(4711, 16, 1, RGB(0, 128, 128)));
+    CScopedResourceHandle tests(&kes::testing::TestResources());
+    EXPECT_FALSE(missing.Create(IDB_PIPELIB_TREE, 16, 1, RGB(0, 128, 128)));
+    EXPECT_EQ(missing.GetImageCount(), 0);
+}
+
+}  // namespace
