@@ -23,8 +23,9 @@ public:
     std::ostream& Out() { return m_out; }
     // Prints one error line ("kesmaterial: ...") and gives back the exit status.
     int Fail(int exitCode, std::string_view message);
-    // The command's usage line as an error, exit status 1.
-    int UsageError(std::string_view usage);
+    // The command's usage line as an error, exit status 1; `problem`, when given, says first
+    // what is wrong.
+    int UsageError(std::string_view usage, std::string_view problem = {});
 
     // Opens the store (creating it with the standard catalogue when missing); 0, or the
     // exit status after the error is printed.
@@ -52,6 +53,15 @@ const std::vector<Command>& Commands();
 const Command* FindCommand(std::string_view name);
 
 // The commands, each in its own file.
+int RunTypes(CommandContext& context);
+int RunList(CommandContext& context);
+int RunShow(CommandContext& context);
+int RunNames(CommandContext& context);
+int RunDensity(CommandContext& context);
+int RunShort(CommandContext& context);
+int RunNew(CommandContext& context);
+int RunSet(CommandContext& context);
+int RunDelete(CommandContext& context);
 int RunDump(CommandContext& context);
 int RunLoad(CommandContext& context);
 

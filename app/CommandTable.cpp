@@ -8,6 +8,18 @@ namespace kesmaterial {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
+        {"types", "", "the material types: id, name, system and user material counts", RunTypes},
+        {"list", "TYPE", "the materials of a type, system then user", RunList},
+        {"show", "GUID", "one material's property values, captioned as the editor shows them",
+         RunShow},
+        {"names", "KIND [--water]",
+         "display names of a kind (管材, 保温层, 防火包覆) for an air-duct or water-pipe setting",
+         RunNames},
+        {"density", "NAME", "density of the air-duct material of that display name", RunDensity},
+        {"short", "NAME", "short name of the air-duct material of that display name", RunShort},
+        {"new", "TYPE [PROP=VALUE ...]", "add a user material and print its GUID", RunNew},
+        {"set", "GUID PROP=VALUE ...", "change property values of a user material", RunSet},
+        {"delete", "GUID", "delete a user material", RunDelete},
         {"dump", "", "print the whole store as a store document", RunDump},
         {"load", "FILE", "replace the whole store with a document (- reads standard input)",
          RunLoad},
@@ -28,8 +40,9 @@ int CommandContext::Fail(int exitCode, std::string_view message) {
     return exitCode;
 }
 
-int CommandContext::UsageError(std::string_view usage) {
-    return Fail(kExitUsage, "usage: kesmaterial [--store PATH] " + std::string(usage));
+int CommandContext::UsageError(std::string_view usage, std::string_view problem) {
+    std::string message = problem.empty() ? std::string() : std::string(problem) + "; ";
+    return Fail(kExitUsage, message + "usage: kesmaterial [--store PATH] " + std::string(usage));
 }
 
 int CommandContext::OpenStore() {

@@ -16,7 +16,7 @@ void PrintUsage(std::ostream& out) {
     for (const Command& command : Commands()) {
         std::string line = std::string("  ") + command.name;
         if (*command.usage != '\0') line += std::string(" ") + command.usage;
-        if (line.size() < 24) line.resize(24, ' ');
+        if (line.size() < 28) line.resize(28, ' ');
         else line += "  ";
         out << line << command.summary << '\n';
     }
@@ -48,7 +48,12 @@ int Run(const std::vector<std::string>& args) {
         return kExitStore;
     }
     CommandContext context(line->arguments, *location, std::cout, std::cerr);
-    return command->run(context);
+    int status = command->run(context);
+    // A failed run leaves no trace: a store that this run made goes again.
+    if (status != kExitOk) context.Session().DiscardCreated();
+    std::cout.flush();
+    if (!std::cout && status == kExitOk) status = context.Fail(kExitStore, "cannot write the output");
+    return status;
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "CatalogueAccess.h"
+
+#include "ExitCode.h"
+#include "kesdpm/CKesDPMManager.h"
+
+namespace kesmaterial {
+
+int ReadTexts(CommandContext& context, std::vector<CString>& texts) {
+    texts.clear();
+    const auto& arguments = context.Arguments();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        CString text;
+        if (!CString::TryFromUtf8(arguments[i], text)) {
+            return context.Fail(kExitRejected, "argument " + std::to_string(i + 1) +
+                                                   " of the command is not valid UTF-8");
+        }
+        texts.push_back(std::move(text));
+    }
+    return kExitOk;
+}
+
+int StartCatalogue(CommandContext& context, CMaterialManage& manage) {
+    if (const int status = context.OpenStore(); status != kExitOk) return status;
+    if (!manage.Init()) return NoCatalogue(context);
+    return kExitOk;
+}
+
+int NoCatalogue(CommandContext& context) {
+    return context.Fail(kExitStore,
+                        "store '" + CKesDPMManager::GetKesDPMManager()->GetPath() +
+                            "' holds no material catalogue (it needs the library \"User\" with "
+                            "its DPC \"材质\", and the system library that DPC includes)");
+}
+
+FoundMaterial FindMaterial(CMaterialManage& manage, const CString& strGuid) {
+    for (int i = 0; i < manage.GetCount(); ++i) {
+        CMaterialTypeItem* pType = manage.GetItem(i);
+        if (CMaterialLibItem* pItem = pType->GetItem(strGuid)) return {pType, pItem};
+    }
+    return {};
+}
+
+int FindMaterial(CommandContext& context, CMaterialManage& manage, const CString& strGuid,
+                 bool bSystemToo, FoundMaterial& found) {
+    found = FindMaterial(manage, strGuid);
+    if (found.pItem == nullptr) {
+        return context.Fail(kExitRejected, "no material has the GUID " + Quoted(strGuid));
+    }
+    if (!bSystemToo && found.pItem->IsSys()) {
+        return context.Fail(kExitRejected, CString(u"请选择用户材料").ToUtf8());
+    }
+    return kExitOk;
+}
+
+CString RowCaption(CMaterialTypeProp& prop) {
+    CString caption = prop.GetPropName();
+    const CString unit = prop.GetUnit();
+    if (!unit.IsEmpty()) {
+        CString suffix;
+        suffix.Format(u"(%s)", unit);
+        caption += suffix;
+    }
+    return caption;
+}
+
+int SaveCatalogue(CommandContext& context, CMaterialManage& manage) {
+    if (manage.Save()) return kExitOk;
+    const std::string& reason = CKesDPMManager::GetKesDPMManager()->GetLastError();
+    return context.Fail(kExitStore, "cannot save the store: " +
+                                        (reason.empty() ? std::string("the store refused") : reason));
+}
+
+std::string Quoted(const CString& text) { return "'" + text.ToUtf8() + "'"; }
+
+}  // namespace kesmaterial

@@ -1,0 +1,45 @@
+#pragma once
+// What the catalogue commands share: their arguments as text, the catalogue of the store,
+// materials by GUID, row captions, and the save.
+
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "kes/CString.h"
+#include "kesmaterial/CMaterialManage.h"
+
+namespace kesmaterial {
+
+// The command's arguments as text. An argument that is not UTF-8 is refused (exit status
+// 2), so that no mojibake ever reaches the store.
+int ReadTexts(CommandContext& context, std::vector<CString>& texts);
+
+// Opens the store and starts the catalogue over it: 0, or the exit status after the error.
+int StartCatalogue(CommandContext& context, CMaterialManage& manage);
+// The error of a store whose catalogue cannot be started (exit status 3).
+int NoCatalogue(CommandContext& context);
+
+// The material with that GUID, the types searched in catalogue order (each its system
+// materials first); both null when there is none.
+struct FoundMaterial {
+    CMaterialTypeItem* pType = nullptr;
+    CMaterialLibItem* pItem = nullptr;
+};
+FoundMaterial FindMaterial(CMaterialManage& manage, const CString& strGuid);
+// The same, refusing (exit status 2) an unknown GUID and, unless `bSystemToo`, a system
+// material.
+int FindMaterial(CommandContext& context, CMaterialManage& manage, const CString& strGuid,
+                 bool bSystemToo, FoundMaterial& found);
+
+// A property's row caption as the property page shows it: the name, then "(unit)" when the
+// unit is not empty.
+CString RowCaption(CMaterialTypeProp& prop);
+
+// Saves the catalogue: 0, or exit status 3 with the store's reason.
+int SaveCatalogue(CommandContext& context, CMaterialManage& manage);
+
+// A text for messages: the UTF-8 of `text` in single quotes.
+std::string Quoted(const CString& text);
+
+}  // namespace kesmaterial

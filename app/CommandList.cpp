@@ -1,0 +1,31 @@
+#include <ostream>
+
+#include "CatalogueAccess.h"
+#include "ExitCode.h"
+
+namespace kesmaterial {
+
+int RunList(CommandContext& context) {
+    if (context.Arguments().size() != 1) return context.UsageError("list TYPE");
+    std::vector<CString> texts;
+    if (const int status = ReadTexts(context, texts); status != kExitOk) return status;
+    CMaterialManage manage;
+    if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
+    CMaterialTypeItem* pType = manage.GetItemSetByType(texts[0]);
+    if (pType == nullptr) {
+        return context.Fail(kExitRejected, "no material type is called " + Quoted(texts[0]));
+    }
+    for (const bool bSys : {true, false}) {
+        for (int i = 0; i < pType->GetCount(bSys); ++i) {
+            CMaterialLibItem* pItem = pType->GetItem(i, bSys);
+            if (pItem == nullptr) continue;
+            context.Out() << (bSys ? "sys" : "user") << '\t' << pItem->GetMaterialId() << '\t'
+                          << pItem->GetGUID().ToUtf8() << '\t'
+                          << pItem->GetMaterialName().ToUtf8() << '\t' << (pItem->IsFire() ? 1 : 0)
+                          << '\n';
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace kesmaterial

@@ -1,0 +1,34 @@
+#include <ostream>
+
+#include "CatalogueAccess.h"
+#include "ExitCode.h"
+#include "kesmaterial/MaterialTool.h"
+
+namespace kesmaterial {
+
+int RunNames(CommandContext& context) {
+    constexpr const char* kUsage = "names KIND [--water]";
+    std::vector<CString> texts;
+    bool bWater = false;
+    std::vector<std::string> kinds;
+    for (const std::string& argument : context.Arguments()) {
+        if (argument == "--water") bWater = true;
+        else kinds.push_back(argument);
+    }
+    if (kinds.size() != 1) return context.UsageError(kUsage);
+    CString kind;
+    if (!CString::TryFromUtf8(kinds[0], kind)) {
+        return context.Fail(kExitRejected, "the kind is not valid UTF-8");
+    }
+    if (const int status = context.OpenStore(); status != kExitOk) return status;
+
+    CStringArray names;
+    MaterialTool::GetMaterialName(kind, names, bWater);
+    for (const CString& name : names) context.Out() << name.ToUtf8() << '\n';
+    // The lookup starts a catalogue of its own and ignores a failed start; say so here.
+    CMaterialManage probe;
+    if (!probe.Init()) return NoCatalogue(context);
+    return kExitOk;
+}
+
+}  // namespace kesmaterial

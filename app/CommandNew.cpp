@@ -1,0 +1,49 @@
+#include <memory>
+#include <ostream>
+
+#include "CatalogueAccess.h"
+#include "ExitCode.h"
+#include "ValueAssignment.h"
+
+namespace kesmaterial {
+
+int RunNew(CommandContext& context) {
+    constexpr const char* kUsage = "new TYPE [PROP=VALUE ...]";
+    if (context.Arguments().empty()) return context.UsageError(kUsage);
+    std::vector<CString> texts;
+    if (const int status = ReadTexts(context, texts); status != kExitOk) return status;
+    std::vector<ValueAssignment> assignments;
+    CString bad;
+    if (!ParseAssignments({texts.begin() + 1, texts.end()}, assignments, bad)) {
+        return context.UsageError(kUsage, Quoted(bad) + " is not PROP=VALUE");
+    }
+
+    CMaterialManage manage;
+    if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
+    CMaterialTypeItem* pType = manage.GetItemSetByType(texts[0]);
+    if (pType == nullptr) {
+        return context.Fail(kExitRejected, "no material type is called " + Quoted(texts[0]));
+    }
+    if (const int status = ResolveAssignments(context, *pType, assignments); status != kExitOk) {
+        return status;
+    }
+
+    CMaterialLibItem* pNew = nullptr;
+    pType->New(pNew);
+    if (pNew == nullptr) {
+        return context.Fail(kExitStore, "the store refused the user definition of " +
+                                            Quoted(pType->GetTypeName()));
+    }
+    pType->Add(pNew);  // the type owns it from here
+    // Nothing is saved unless every value is accepted: the run ends and the store keeps
+    // what it had.
+    if (const int status = ApplyAssignments(context, *pType, *pNew, assignments);
+        status != kExitOk) {
+        return status;
+    }
+    if (const int status = SaveCatalogue(context, manage); status != kExitOk) return status;
+    context.Out() << pNew->GetGUID().ToUtf8() << '\n';
+    return kExitOk;
+}
+
+}  // namespace kesmaterial

@@ -1,0 +1,36 @@
+#include "CatalogueAccess.h"
+#include "ExitCode.h"
+#include "ValueAssignment.h"
+
+namespace kesmaterial {
+
+int RunSet(CommandContext& context) {
+    constexpr const char* kUsage = "set GUID PROP=VALUE ...";
+    if (context.Arguments().size() < 2) return context.UsageError(kUsage);
+    std::vector<CString> texts;
+    if (const int status = ReadTexts(context, texts); status != kExitOk) return status;
+    std::vector<ValueAssignment> assignments;
+    CString bad;
+    if (!ParseAssignments({texts.begin() + 1, texts.end()}, assignments, bad)) {
+        return context.UsageError(kUsage, Quoted(bad) + " is not PROP=VALUE");
+    }
+
+    CMaterialManage manage;
+    if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
+    FoundMaterial found;
+    if (const int status = FindMaterial(context, manage, texts[0], false, found);
+        status != kExitOk) {
+        return status;
+    }
+    if (const int status = ResolveAssignments(context, *found.pType, assignments);
+        status != kExitOk) {
+        return status;
+    }
+    if (const int status = ApplyAssignments(context, *found.pType, *found.pItem, assignments);
+        status != kExitOk) {
+        return status;
+    }
+    return SaveCatalogue(context, manage);
+}
+
+}  // namespace kesmaterial

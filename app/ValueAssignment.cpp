@@ -1,0 +1,68 @@
+#include "ValueAssignment.h"
+
+#include "CatalogueAccess.h"
+#include "ExitCode.h"
+#include "kesmaterial/MaterialValueCheck.h"
+
+namespace kesmaterial {
+
+bool ParseAssignments(const std::vector<CString>& texts, std::vector<ValueAssignment>& assignments,
+                      CString& strBad) {
+    assignments.clear();
+    for (const CString& text : texts) {
+        const int equals = text.Find(u'=');
+        if (equals <= 0) {
+            strBad = text;
+            return false;
+        }
+        assignments.push_back({text.Left(equals), text.Mid(equals + 1), nullptr});
+    }
+    return true;
+}
+
+int ResolveAssignments(CommandContext& context, CMaterialTypeItem& type,
+                       std::vector<ValueAssignment>& assignments) {
+    for (ValueAssignment& assignment : assignments) {
+        assignment.pProp = nullptr;
+        for (int i = 0; i < type.GetCountProp() && assignment.pProp == nullptr; ++i) {
+            CMaterialTypeProp* pProp = type.GetItemProp(i);
+            if (pProp != nullptr && pProp->GetPropName() == assignment.strProp) {
+                assignment.pProp = pProp;
+            }
+        }
+        if (assignment.pProp == nullptr) {
+            return context.Fail(kExitRejected, "material type " + Quoted(type.GetTypeName()) +
+                                                   " has no property " + Quoted(assignment.strProp));
+        }
+    }
+    return kExitOk;
+}
+
+int ApplyAssignments(CommandContext& context, CMaterialTypeItem& type, CMaterialLibItem& item,
+                     const std::vector<ValueAssignment>& assignments) {
+    for (const ValueAssignment& assignment : assignments) {
+        // The row of a definition shows the material's first value of that property id.
+        CMaterialLibPropVal* pVal = item.GetPropW(assignment.pProp->GetPropId());
+        if (pVal == nullptr) {
+            return context.Fail(kExitRejected, "material " + Quoted(item.GetMaterialName()) +
+                                                   " holds no value of property " +
+                                                   Quoted(assignment.strProp));
+        }
+        // Which check applies follows the caption, unit included, as on the property page.
+        const CString caption = RowCaption(*assignment.pProp);
+        const MaterialValueCheck::Verdict verdict =
+            MaterialValueCheck::Check(caption, assignment.strValue, &type, &item);
+        if (!verdict.bAccepted) {
+            return context.Fail(kExitRejected,
+                                assignment.strProp.ToUtf8() + ": " + verdict.strMessage.ToUtf8());
+        }
+        if (MaterialValueCheck::KindOfCaption(caption) == MaterialValueCheck::RowKind::Name) {
+            CMaterialLibItem* pOwner = pVal->GetMaterialItem();
+            (pOwner != nullptr ? pOwner : &item)->SetMaterialName(assignment.strValue);
+        }
+        pVal->SetPropVal(assignment.strValue);
+    }
+    return kExitOk;
+}
+
+}  // namespace kesmaterial

@@ -1,0 +1,324 @@
+// kesmaterial over the catalogue: the lookups, listing, and new/set/delete across separate
+// runs, with the editor's checks; and that every error leaves the store file as it was.
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "CliRunner.h"
+
+namespace clitest {
+namespace {
+
+const std::string kForbidden = "名字不能包含下列任何字符：\n\\/:*?\"<>|";
+const std::string kEmpty = "材料名称不能为空！";
+const std::string kExists = "材料已经存在";
+const std::string kNotNumeric = "输入值包含非法字符！";
+const std::string kRange = "取值范围需大于0.000001！";
+const std::string kUserOnly = "请选择用户材料";
+
+// A system material of the standard catalogue's air-duct type.
+const std::string kSteelGuid = "2df04d65-1d87-4aef-b8ae-a75168ebc739";
+
+const std::vector<std::string> kDuctNames = {
+    "镀锌钢板(系统)", "不锈钢板(系统)", "铝板(系统)", "酚醛复合风管(系统)",
+    "聚氨酯复合风管(系统)", "玻纤复合风管(系统)", "硬聚氯乙烯(系统)"};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Plus(std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+class CliCatalogueTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        m_store = Temp("store.db");
+    }
+
+    // Runs on the test's store and expects success with nothing on standard error.
+    std::string Ok(const std::vector<std::string>& args) {
+        const CliResult result = RunOn(m_store, args);
+        EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(args) << ": " << result.err;
+        EXPECT_EQ(result.err, "") << ::testing::PrintToString(args);
+        return result.out;
+    }
+
+    // A new user material of the air-duct type; its GUID.
+    std::string New(const std::vector<std::string>& values = {}) {
+        std::vector<std::string> args = {"new", "风管管材"};
+        args.insert(args.end(), values.begin(), values.end());
+        const std::string out = Ok(args);
+        EXPECT_TRUE(std::regex_match(out, std::regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\n")))
+            << out;
+        return out.substr(0, out.size() - 1);
+    }
+
+    std::filesystem::path m_store;
+};
+
+TEST_F(CliCatalogueTest, LookupsOfTheStandardCatalogue) {
+    EXPECT_EQ(Lines(Ok({"names", "管材"})), kDuctNames);
+    EXPECT_EQ(Lines(Ok({"names", "管材", "--water"})),
+              (std::vector<std::string>{"焊接钢管(系统)", "镀锌钢管(系统)", "无缝钢管(系统)", "铸铁管(系统)",
+                                        "无规共聚聚丙烯管(系统)", "高密度聚乙烯管(系统)", "铜管(系统)",
+                                        "硬聚氯乙烯管(系统)"}));
+    // Insulation for an air duct: the water-pipe products are left out.
+    const std::vector<std::string> insulation = Lines(Ok({"names", "保温层"}));
+    EXPECT_EQ(insulation.size(), 7u);
+    EXPECT_EQ(std::count(insulation.begin(), insulation.end(), "水管用橡塑保温管(系统)"), 0);
+    EXPECT_EQ(std::count(insulation.begin(), insulation.end(), "风管用橡塑保温板(系统)"), 1);
+    EXPECT_EQ(Lines(Ok({"names", "其他"})).size(), 8u) << "water pipes";
+
+    EXPECT_EQ(Ok({"density", "镀锌钢板(系统)"}), "7850\n");
+    EXPECT_EQ(Ok({"density", "铝板(系统)"}), "2700\n");
+    EXPECT_EQ(Ok({"short", "镀锌钢板(系统)"}), "GI\n");
+    EXPECT_EQ(Ok({"short", "硬聚氯乙烯(系统)"}), "PVC-U\n");
+    // Without the suffix only user materials are searched.
+    EXPECT_EQ(Ok({"density", "镀锌钢板"}), "0\n");
+    EXPECT_EQ(Ok({"short", "镀锌钢板"}), "镀锌钢板\n");
+    EXPECT_EQ(Ok({"short", "没有(系统)"}), "没有\n");
+
+    EXPECT_EQ(Lines(Ok({"types"})), (std::vector<std::string>{"1\t风管管材\t7\t0", "2\t保温材料\t9\t0",
+                                                               "3\t水管管材\t8\t0", "4\t防火包覆材料\t4\t0"}));
+}
+
+TEST_F(CliCatalogueTest, AUserMaterialIsMadeShownChangedAndDeletedAcrossRuns) {
+    const std::string guid = New({"密度=7900"});
+    const std::vector<std::string> list = Lines(Ok({"list", "风管管材"}));
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list[0], "sys\t1\t" + kSteelGuid + "\t镀锌钢板\t0");
+    EXPECT_EQ(list[7], "user\t1\t" + guid + "\t新建材料1\t0");
+    EXPECT_EQ(Lines(Ok({"show", guid})),
+              (std::vector<std::string>{"名称\t新建材料1", "缩写\t-", "密度(kg/m³)\t7900",
+                                        "导热系数(W/(m·K))\t50", "粗糙度(mm)\t0.09"}));
+    EXPECT_EQ(Ok({"density", "新建材料1(用户)"}), "7900\n");
+    EXPECT_EQ(Lines(Ok({"types"}))[0], "1\t风管管材\t7\t1");
+
+    // Values are stored as typed; the "名称" row renames the material.
+    EXPECT_EQ(Ok({"set", guid, "名称=我的钢板", "缩写=MY", "密度=1.2.3", "粗糙度=007"}), "");
+    EXPECT_EQ(Lines(Ok({"show", guid})),
+              (std::vector<std::string>{"名称\t我的钢板", "缩写\tMY", "密度(kg/m³)\t1.2.3",
+                                        "导热系数(W/(m·K))\t50", "粗糙度(mm)\t007"}));
+    EXPECT_EQ(Lines(Ok({"list", "风管管材"}))[7], "user\t1\t" + guid + "\t我的钢板\t0");
+    EXPECT_EQ(Ok({"density", "我的钢板"}), "1.2\n");
+    EXPECT_EQ(Ok({"density", "我的钢板(用户)"}), "1.2\n");
+    EXPECT_EQ(Ok({"short", "我的钢板(用户)"}), "MY\n");
+    EXPECT_EQ(Lines(Ok({"names", "管材"})), Plus(kDuctNames, {"我的钢板(用户)"}));
+
+    // A user material may carry a system material's name; the suffix tells them apart.
+    Ok({"set", guid, "名称=镀锌钢板"});
+    EXPECT_EQ(Ok({"density", "镀锌钢板(系统)"}), "7850\n");
+    EXPECT_EQ(Ok({"density", "镀锌钢板(用户)"}), "1.2\n");
+
+    // Show works on system materials too.
+    EXPECT_EQ(Lines(Ok({"show", kSteelGuid}))[1], "缩写\tGI");
+
+    EXPECT_EQ(Ok({"delete", guid}), "");
+    EXPECT_EQ(Lines(Ok({"list", "风管管材"})).size(), 7u);
+    EXPECT_EQ(Lines(Ok({"names", "管材"})), kDuctNames);
+    EXPECT_EQ(RunOn(m_store, {"show", guid}).exitCode, 2);
+}
+
+TEST_F(CliCatalogueTest, NamesAreCheckedAgainstTheOtherUserMaterials) {
+    const std::string first = New({"名称=甲", "缩写=AB"});
+    const std::string second = New();
+    EXPECT_EQ(Lines(Ok({"show", second}))[0], "名称\t新建材料1") << "the first free name";
+    const std::string third = New();
+    EXPECT_EQ(Lines(Ok({"show", third}))[0], "名称\t新建材料2");
+
+    Ok({"set", second, "名称=新建材料1"});  // its own name
+    Ok({"set", second, "缩写=AB"});         // abbreviations may repeat
+    const CliResult taken = RunOn(m_store, {"set", second, "名称=甲"});
+    EXPECT_EQ(taken.exitCode, 2);
+    EXPECT_EQ(taken.err, "kesmaterial: 名称: " + kExists + "\n");
+
+    // A value given twice is applied twice, in order; so is a rename.
+    Ok({"set", second, "密度=5", "密度=6", "名称=乙", "名称=丙"});
+    EXPECT_EQ(Lines(Ok({"show", second}))[2], "密度(kg/m³)\t6");
+    EXPECT_EQ(Lines(Ok({"show", second}))[0], "名称\t丙");
+    // Of several renames in one run the last stands.
+    Ok({"set", third, "名称=丁", "名称=新建材料2"});
+    EXPECT_EQ(Lines(Ok({"list", "风管管材"}))[9], "user\t1\t" + third + "\t新建材料2\t0");
+}
+
+TEST_F(CliCatalogueTest, DensityIsPrintedInItsShortestForm) {
+    const std::string guid = New({"名称=试"});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"7850", "7850\n"}, {"1.2", "1.2\n"}, {"007", "7\n"}, {"0.5", "0.5\n"},
+        {"1.2.3", "1.2\n"}, {"12345678.25", "12345678.25\n"}, {"0.1000", "0.1\n"},
+    };
+    for (const auto& [value, printed] : cases) {
+        Ok({"set", guid, "密度=" + value});
+        EXPECT_EQ(Ok({"density", "试(用户)"}), printed) << value;
+    }
+}
+
+TEST_F(CliCatalogueTest, TextIsUtf8WhateverTheLocale) {
+    const std::map<std::string, std::optional<std::string>> cLocale = {{"LC_ALL", "C"}, {"LANG", "C"}};
+    const CliResult made = Run({"--store", m_store.string(), "new", "风管管材", "名称=不锈钢α"}, "", cLocale);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const CliResult names = Run({"--store", m_store.string(), "names", "管材"}, "", cLocale);
+    EXPECT_EQ(Lines(names.out), Plus(kDuctNames, {"不锈钢α(用户)"}));
+    const CliResult refused = Run({"--store", m_store.string(), "set", kSteelGuid, "密度=1"}, "", cLocale);
+    EXPECT_EQ(refused.err, "kesmaterial: " + kUserOnly + "\n");
+}
+
+// Every failing invocation: its exit status, its message, nothing on standard output and the
+// store file byte for byte as it was.
+TEST_F(CliCatalogueTest, EveryErrorLeavesTheStoreAsItWas) {
+    const std::string a = New({"名称=甲"});
+    const std::string b = New({"名称=乙"});
+    const std::string before = ReadBytes(m_store);
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;  // the whole of standard error after "kesmaterial: ", when given
+    };
+    const std::vector<Case> cases = {
+        // Usage errors.
+        {{"types", "x"}, 1, ""},
+        {{"list"}, 1, ""},
+        {{"list", "风管管材", "x"}, 1, ""},
+        {{"show"}, 1, ""},
+        {{"names"}, 1, ""},
+        {{"names", "管材", "保温层"}, 1, ""},
+        {{"density"}, 1, ""},
+        {{"short", "a", "b"}, 1, ""},
+        {{"new"}, 1, ""},
+        {{"new", "风管管材", "密度"}, 1, ""},
+        {{"new", "风管管材", "=5"}, 1, ""},
+        {{"set"}, 1, ""},
+        {{"set", a}, 1, ""},
+        {{"set", a, "密度=5", "密度"}, 1, ""},
+        {{"delete"}, 1, ""},
+        {{"delete", a, b}, 1, ""},
+        // Unknown types, GUIDs and properties.
+        {{"list", "不存在"}, 2, ""},
+        {{"list", "风管管材 "}, 2, ""},
+        {{"new", "不存在", "密度=5"}, 2, ""},
+        {{"new", "风管管材", "颜色=5"}, 2, ""},
+        {{"new", "风管管材", "密度(kg/m³)=5"}, 2, ""},
+        {{"show", "no-such-guid"}, 2, ""},
+        {{"show", ""}, 2, ""},
+        {{"show", a + " "}, 2, ""},
+        {{"set", "no-such-guid", "密度=5"}, 2, ""},
+        {{"set", a, "颜色=5"}, 2, ""},
+        {{"set", a, "密度=5", "颜色=5"}, 2, ""},
+        {{"delete", "no-such-guid"}, 2, ""},
+        // System materials.
+        {{"set", kSteelGuid, "密度=5"}, 2, kUserOnly},
+        {{"delete", kSteelGuid}, 2, kUserOnly},
+        // The editor's checks.
+        {{"set", a, "名称="}, 2, "名称: " + kEmpty},
+        {{"set", a, "名称=   "}, 2, "名称: " + kForbidden},
+        {{"set", a, "名称=a/b"}, 2, "名称: " + kForbidden},
+        {{"set", a, "名称=乙"}, 2, "名称: " + kExists},
+        {{"set", a, "缩写="}, 2, "缩写: " + kEmpty},
+        {{"set", a, "缩写=A B"}, 2, "缩写: " + kForbidden},
+        {{"set", a, "密度=0.000001"}, 2, "密度: " + kRange},
+        {{"set", a, "密度=0"}, 2, "密度: " + kRange},
+        {{"set", a, "密度=-5"}, 2, "密度: " + kRange},
+        {{"set", a, "密度=-"}, 2, "密度: " + kRange},
+        {{"set", a, "密度=."}, 2, "密度: " + kRange},
+        {{"set", a, "密度=5-"}, 2, "密度: " + kNotNumeric},
+        {{"set", a, "密度=+5"}, 2, "密度: " + kNotNumeric},
+        {{"set", a, "密度=1e5"}, 2, "密度: " + kNotNumeric},
+        {{"set", a, "密度= 5"}, 2, "密度: " + kNotNumeric},
+        {{"set", a, "密度="}, 2, "密度: " + kNotNumeric},
+        // Nothing is applied when a later value is refused.
+        {{"set", a, "名称=新名", "密度=1", "密度=x"}, 2, "密度: " + kNotNumeric},
+        {{"new", "风管管材", "密度=-5"}, 2, "密度: " + kRange},
+        {{"new", "风管管材", "密度=7900", "名称="}, 2, "名称: " + kEmpty},
+        {{"new", "风管管材", "名称=甲"}, 2, "名称: " + kExists},
+        // Arguments that are not UTF-8.
+        {{"list", "\xff"}, 2, ""},
+        {{"set", a, "名称=\xe9" "t\xe9"}, 2, ""},
+        {{"new", "风管管材", "名称=a\xc0\xaf" "b"}, 2, ""},
+        {{"density", "\xed\xa0\x80(系统)"}, 2, ""},
+        {{"names", "\xff"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string what = ::testing::PrintToString(c.args);
+        const CliResult result = RunOn(m_store, c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << what << ": " << result.err;
+        EXPECT_EQ(result.out, "") << what;
+        ASSERT_EQ(result.err.rfind("kesmaterial: ", 0), 0u) << what << ": " << result.err;
+        if (!c.message.empty()) {
+            EXPECT_EQ(result.err, "kesmaterial: " + c.message + "\n") << what;
+        } else {
+            EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << what << ": " << result.err;
+        }
+        EXPECT_EQ(ReadBytes(m_store), before) << what;
+    }
+    EXPECT_EQ(Lines(Ok({"show", a}))[0], "名称\t甲");
+    EXPECT_EQ(Lines(Ok({"list", "风管管材"})).size(), 9u);
+}
+
+TEST_F(CliCatalogueTest, AFailedCommandOnANewPathLeavesNoStore) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show", "no-such-guid"}, {"set", kSteelGuid, "密度=5"},
+          {"new", "风管管材", "密度=0"}, {"list", "不存在"}}) {
+        EXPECT_EQ(RunOn(m_store, args).exitCode, 2);
+        EXPECT_FALSE(std::filesystem::exists(m_store)) << ::testing::PrintToString(args);
+    }
+}
+
+TEST_F(CliCatalogueTest, AStoreWithoutCatalogueExitsWithThreeButTheLookupsStillAnswer) {
+    const std::string document = R"json({"format": "kesdpm", "version": 1, "units": [], "templates": [],
+        "libraries": [ { "name": "System", "dpcs": [], "dpds": [] } ] })json";
+    ASSERT_EQ(RunOn(m_store, {"load", "-"}, document).exitCode, 0);
+    const std::string before = ReadBytes(m_store);
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"types"}, ""},
+        {{"list", "风管管材"}, ""},
+        {{"show", kSteelGuid}, ""},
+        {{"new", "风管管材"}, ""},
+        {{"delete", kSteelGuid}, ""},
+        {{"names", "管材"}, ""},
+        {{"density", "镀锌钢板(系统)"}, "0\n"},
+        {{"short", "镀锌钢板(系统)"}, "镀锌钢板\n"},
+    };
+    for (const Case& c : cases) {
+        const CliResult result = RunOn(m_store, c.args);
+        EXPECT_EQ(result.exitCode, 3) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.args);
+        EXPECT_NE(result.err.find("holds no material catalogue"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadBytes(m_store), before);
+    }
+}
+
+TEST_F(CliCatalogueTest, ASaveTheStoreRefusesExitsWithThreeAndChangesNothing) {
+    const std::string guid = New({"名称=甲"});
+    if (std::system(("chattr +i '" + m_store.string() + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "chattr +i is not available here, so a file root cannot write is not either";
+    }
+    const std::string before = ReadBytes(m_store);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"new", "风管管材"}, {"set", guid, "密度=5"}, {"delete", guid}}) {
+        const CliResult result = RunOn(m_store, args);
+        EXPECT_EQ(result.exitCode, 3) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("read-only"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadBytes(m_store), before);
+    }
+    // Reading still works.
+    const CliResult list = RunOn(m_store, {"list", "风管管材"});
+    std::system(("chattr -i '" + m_store.string() + "'").c_str());
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+}
+
+}  // namespace
+}  // namespace clitest
