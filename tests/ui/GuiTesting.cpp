@@ -16,7 +16,11 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <wx/propgrid/propgrid.h>
+#include <wx/textctrl.h>
+
 #include "GuiTestingInternal.h"
+#include "kes/ui/PropertyGrid.h"
 #include "kes/ui/UiHooks.h"
 
 namespace kes::testing {
@@ -133,6 +137,33 @@ bool ClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem) {
     const wxPoint at(rc.left + rc.Width() / 2, rc.top + rc.Height() / 2);
     SendMouse(tree.m_hWnd, wxEVT_LEFT_DOWN, at);
     SendMouse(tree.m_hWnd, wxEVT_LEFT_UP, at);
+    return true;
+}
+
+namespace {
+wxPropertyGrid* EditableRow(CXTPPropertyGridItem* row) {
+    if (row == nullptr || row->GetGrid() == nullptr) return nullptr;
+    wxPropertyGrid* grid = row->GetGrid()->GetToolkitGrid();
+    wxPGProperty* property = row->GetToolkitProperty();
+    if (grid == nullptr || property == nullptr || property->HasFlag(wxPG_PROP_READONLY))
+        return nullptr;
+    return grid;
+}
+}  // namespace
+
+bool ChangeGridRowAsUser(CXTPPropertyGridItem* row, const CString& text) {
+    wxPropertyGrid* grid = EditableRow(row);
+    if (grid == nullptr) return false;
+    return grid->ChangePropertyValue(row->GetToolkitProperty(), wxVariant(wxString(text.ToWide())));
+}
+
+bool TypeIntoGridRow(CXTPPropertyGridItem* row, const CString& text) {
+    wxPropertyGrid* grid = EditableRow(row);
+    if (grid == nullptr) return false;
+    grid->SelectProperty(row->GetToolkitProperty(), true);
+    auto* editor = dynamic_cast<wxTextCtrl*>(grid->GetEditorControl());
+    if (editor == nullptr || !editor->IsEditable()) return false;
+    editor->SetValue(wxString(text.ToWide()));  // sends the text events a keyboard would
     return true;
 }
 

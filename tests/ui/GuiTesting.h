@@ -59,6 +59,13 @@ void PressEscape(CWnd& dialog);
 // Clicks the item's text with the left mouse button, as a user would.
 bool ClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem);
 
+// Changes a grid row's value as a user would (the grid then notifies its parent); false
+// for a row the user cannot edit.
+bool ChangeGridRowAsUser(CXTPPropertyGridItem* row, const CString& text);
+// Opens the row's editor and types the text into it, leaving the editor open; false for a
+// row the user cannot edit.
+bool TypeIntoGridRow(CXTPPropertyGridItem* row, const CString& text);
+
 // Lets the toolkit deliver what is pending (paint, size, idle) for about `ms` milliseconds.
 void ProcessEvents(int ms = 50);
 

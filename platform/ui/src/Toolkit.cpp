@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include <wx/fontenum.h>
 #include <wx/settings.h>
 #include <wx/toplevel.h>
@@ -19,6 +21,23 @@ wxFont DialogFont(const char16_t*, int pointSize) {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font.SetPointSize(size);
     return font;
+}
+
+wxPoint ClientOriginOnScreen(const wxWindow* window) {
+    if (window == nullptr) return wxPoint();
+    if (window->IsTopLevel()) {
+        if (window->IsShownOnScreen()) return window->ClientToScreen(wxPoint(0, 0));
+        // The frame's borders are not known before it is shown: take the sides and the
+        // bottom as equal and the rest as the caption.
+        const wxSize outer = window->GetSize();
+        const wxSize inner = window->GetClientSize();
+        const int side = std::max(0, (outer.x - inner.x) / 2);
+        const int top = std::max(0, outer.y - inner.y - side);
+        return window->GetPosition() + wxPoint(side, top);
+    }
+    const wxSize border = window->GetWindowBorderSize();
+    return ClientOriginOnScreen(window->GetParent()) + window->GetPosition() +
+           wxPoint(border.x / 2, border.y / 2);
 }
 
 namespace {

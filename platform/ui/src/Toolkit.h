@@ -3,6 +3,7 @@
 
 #include <wx/colour.h>
 #include <wx/font.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 #include "kes/CString.h"
@@ -23,6 +24,11 @@ inline wxColour ToWxColour(COLORREF c) {
 // The font a dialog template names, on this system. Templates name the Windows shell font,
 // which is not here; it maps to a face that carries the CJK glyphs.
 wxFont DialogFont(const char16_t* faceName, int pointSize);
+
+// Where the window's client area starts on the screen. The toolkit can tell only for a
+// window that is shown; dialogs place their controls before that, so the layer works it
+// out from the positions, which agree with the toolkit's once the window is shown.
+wxPoint ClientOriginOnScreen(const wxWindow* window);
 
 // wxGTK applies the sizing border only when a window is created; this changes it later.
 void SetResizable(wxTopLevelWindow* window, bool resizable);

@@ -173,15 +173,13 @@ void CWnd::GetWindowRect(LPRECT lpRect) const {
         *lpRect = RECT{};
         return;
     }
-    // A child's outer rectangle from its place in the parent's client area: the toolkit's
-    // screen position of a bordered child is that of its inside.
     wxWindow* parent = m_hWnd->GetParent();
     if (m_hWnd->IsTopLevel() || parent == nullptr) {
-        *lpRect = ToRect(m_hWnd->GetScreenRect());
+        *lpRect = ToRect(m_hWnd->IsShownOnScreen() ? m_hWnd->GetScreenRect() : m_hWnd->GetRect());
         return;
     }
     wxRect rect = m_hWnd->GetRect();
-    rect.SetPosition(parent->ClientToScreen(rect.GetPosition()));
+    rect.SetPosition(rect.GetPosition() + kes::ui::ClientOriginOnScreen(parent));
     *lpRect = ToRect(rect);
 }
 
@@ -197,26 +195,26 @@ void CWnd::GetClientRect(LPRECT lpRect) const {
 
 void CWnd::ScreenToClient(LPPOINT lpPoint) const {
     if (lpPoint == nullptr || m_hWnd == nullptr) return;
-    const wxPoint p = m_hWnd->ScreenToClient(wxPoint(lpPoint->x, lpPoint->y));
-    *lpPoint = POINT{p.x, p.y};
+    const wxPoint origin = kes::ui::ClientOriginOnScreen(m_hWnd);
+    *lpPoint = POINT{lpPoint->x - origin.x, lpPoint->y - origin.y};
 }
 
 void CWnd::ScreenToClient(LPRECT lpRect) const {
     if (lpRect == nullptr || m_hWnd == nullptr) return;
-    const wxPoint origin = m_hWnd->ScreenToClient(wxPoint(0, 0));
-    *lpRect = RECT{lpRect->left + origin.x, lpRect->top + origin.y, lpRect->right + origin.x,
-                   lpRect->bottom + origin.y};
+    const wxPoint origin = kes::ui::ClientOriginOnScreen(m_hWnd);
+    *lpRect = RECT{lpRect->left - origin.x, lpRect->top - origin.y, lpRect->right - origin.x,
+                   lpRect->bottom - origin.y};
 }
 
 void CWnd::ClientToScreen(LPPOINT lpPoint) const {
     if (lpPoint == nullptr || m_hWnd == nullptr) return;
-    const wxPoint p = m_hWnd->ClientToScreen(wxPoint(lpPoint->x, lpPoint->y));
-    *lpPoint = POINT{p.x, p.y};
+    const wxPoint origin = kes::ui::ClientOriginOnScreen(m_hWnd);
+    *lpPoint = POINT{lpPoint->x + origin.x, lpPoint->y + origin.y};
 }
 
 void CWnd::ClientToScreen(LPRECT lpRect) const {
     if (lpRect == nullptr || m_hWnd == nullptr) return;
-    const wxPoint origin = m_hWnd->ClientToScreen(wxPoint(0, 0));
+    const wxPoint origin = kes::ui::ClientOriginOnScreen(m_hWnd);
     *lpRect = RECT{lpRect->left + origin.x, lpRect->top + origin.y, lpRect->right + origin.x,
                    lpRect->bottom + origin.y};
 }

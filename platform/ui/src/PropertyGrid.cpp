@@ -1,0 +1,199 @@
+#include "kes/ui/PropertyGrid.h"
+
+#include <algorithm>
+
+#include <wx/propgrid/propgrid.h>
+#include <wx/propgrid/props.h>
+
+#include "Toolkit.h"
+#include "WindowLink.h"
+
+IMPLEMENT_DYNAMIC(CXTPPropertyGrid, CWnd)
+
+namespace {
+
+// Toolkit rows need unique names; the captions need not be.
+wxString NextRowName() {
+    static unsigned long counter = 0;
+    return wxString::Format("row%lu", ++counter);
+}
+
+wxPropertyGrid* GridOf(HWND hWnd) { return dynamic_cast<wxPropertyGrid*>(hWnd); }
+
+std::size_t ClampIndex(int nIndex, std::size_t size) {
+    return nIndex < 0 ? size : std::min(static_cast<std::size_t>(nIndex), size);
+}
+
+}  // namespace
+
+CXTPPropertyGridItem* CXTPPropertyGridItems::GetAt(int nIndex) const {
+    if (nIndex < 0 || nIndex >= GetCount()) return nullptr;
+    return m_items[static_cast<std::size_t>(nIndex)].get();
+}
+
+CXTPPropertyGridItem::CXTPPropertyGridItem(const CString& strCaption, const CString& strValue)
+    : m_strCaption(strCaption), m_strValue(strValue), m_bCategory(false) {}
+
+CXTPPropertyGridItem::CXTPPropertyGridItem(const CString& strCaption, CategoryTag)
+    : m_strCaption(strCaption), m_bCategory(true) {}
+
+CXTPPropertyGridItem::~CXTPPropertyGridItem() = default;
+
+CXTPPropertyGridItemCategory::CXTPPropertyGridItemCategory(const CString& strCaption)
+    : CXTPPropertyGridItem(strCaption, CategoryTag{}) {}
+
+CString CXTPPropertyGridItem::GetValue() const {
+    if (m_pProperty == nullptr) return m_strValue;
+    return kes::ui::FromWx(m_pProperty->GetValueAsString());
+}
+
+void CXTPPropertyGridItem::SetValue(const CString& strValue) {
+    m_strValue = strValue;
+    if (m_pProperty == nullptr) return;
+    if (wxPropertyGrid* grid = m_pGrid != nullptr ? m_pGrid->GetToolkitGrid() : nullptr)
+        grid->SetPropertyValue(m_pProperty, kes::ui::ToWx(strValue));
+    else
+        m_pProperty->SetValue(wxVariant(kes::ui::ToWx(strValue)));
+}
+
+void CXTPPropertyGridItem::SetReadOnly(BOOL bReadOnly) {
+    m_bReadOnly = bReadOnly != FALSE;
+    wxPropertyGrid* grid = m_pGrid != nullptr ? m_pGrid->GetToolkitGrid() : nullptr;
+    if (m_pProperty != nullptr && grid != nullptr)
+        grid->SetPropertyReadOnly(m_pProperty, m_bReadOnly, wxPG_DONT_RECURSE);
+}
+
+CXTPPropertyGridItem* CXTPPropertyGridItem::InsertChildItem(int nIndex,
+                                                            CXTPPropertyGridItem* pItem) {
+    if (pItem == nullptr || pItem->m_pParent != nullptr || pItem == this) return nullptr;
+    const std::size_t at = ClampIndex(nIndex, m_children.m_items.size());
+    m_children.m_items.insert(m_children.m_items.begin() + static_cast<std::ptrdiff_t>(at),
+                              std::unique_ptr<CXTPPropertyGridItem>(pItem));
+    pItem->m_pParent = this;
+    pItem->m_pGrid = m_pGrid;
+    if (m_pProperty != nullptr) pItem->Attach(m_pGrid, m_pProperty, static_cast<int>(at));
+    return pItem;
+}
+
+CXTPPropertyGridItem* CXTPPropertyGridItem::AddChildItem(CXTPPropertyGridItem* pItem) {
+    return InsertChildItem(m_children.GetCount(), pItem);
+}
+
+void CXTPPropertyGridItem::Expand() {
+    m_bExpanded = true;
+    wxPropertyGrid* grid = m_pGrid != nullptr ? m_pGrid->GetToolkitGrid() : nullptr;
+    if (m_pProperty != nullptr && grid != nullptr) grid->Expand(m_pProperty);
+}
+
+void CXTPPropertyGridItem::Collapse() {
+    m_bExpanded = false;
+    wxPropertyGrid* grid = m_pGrid != nullptr ? m_pGrid->GetToolkitGrid() : nullptr;
+    if (m_pProperty != nullptr && grid != nullptr) grid->Collapse(m_pProperty);
+}
+
+void CXTPPropertyGridItem::Attach(CXTPPropertyGrid* pGrid, wxPGProperty* pParentProperty,
+                                  int nIndex) {
+    m_pGrid = pGrid;
+    wxPropertyGrid* grid = pGrid != nullptr ? pGrid->GetToolkitGrid() : nullptr;
+    if (grid == nullptr) return;
+    const wxString caption = kes::ui::ToWx(m_strCaption);
+    wxPGProperty* property = nullptr;
+    if (m_bCategory)
+        property = new wxPropertyCategory(caption, NextRowName());
+    else
+        property = new wxStringProperty(caption, NextRowName(), kes::ui::ToWx(m_strValue));
+    property->SetClientData(this);
+    m_pProperty = grid->Insert(pParentProperty, nIndex, property);
+    if (m_pProperty == nullptr) return;
+    if (m_bReadOnly) grid->SetPropertyReadOnly(m_pProperty, true, wxPG_DONT_RECURSE);
+    for (int i = 0; i < m_children.GetCount(); ++i)
+        m_children.GetAt(i)->Attach(pGrid, m_pProperty, i);
+    if (m_bCategory) {
+        if (m_bExpanded)
+            grid->Expand(m_pProperty);
+        else
+            grid->Collapse(m_pProperty);
+    }
+}
+
+// The toolkit rows may be gone already; m_strValue follows every change, so nothing needs
+// to be read from them.
+void CXTPPropertyGridItem::ForgetToolkitRows() {
+    m_pProperty = nullptr;
+    for (auto& child : m_children.m_items) child->ForgetToolkitRows();
+}
+
+CXTPPropertyGrid::CXTPPropertyGrid() = default;
+
+CXTPPropertyGrid::~CXTPPropertyGrid() {
+    // The toolkit rows go with the window, then the rows.
+    DestroyWindow();
+    m_categories.m_items.clear();
+}
+
+BOOL CXTPPropertyGrid::Create(const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    if (!CreateEx(0, u"", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, pParentWnd, nID))
+        return FALSE;
+    // Rows made before the window existed appear now.
+    wxPropertyGrid* grid = GetToolkitGrid();
+    for (int i = 0; i < m_categories.GetCount(); ++i)
+        m_categories.GetAt(i)->Attach(this, grid->GetRoot(), i);
+    return TRUE;
+}
+
+HWND CXTPPropertyGrid::CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD,
+                                           DWORD) {
+    auto* grid = new wxPropertyGrid(
+        hParent, static_cast<wxWindowID>(nID), wxPoint(rect.left, rect.top),
+        wxSize(std::max(0, rect.right - rect.left), std::max(0, rect.bottom - rect.top)),
+        wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER | wxBORDER_THEME);
+    grid->Bind(wxEVT_PG_CHANGED, [this](wxPropertyGridEvent& event) {
+        wxPGProperty* property = event.GetProperty();
+        auto* item = property != nullptr
+                         ? static_cast<CXTPPropertyGridItem*>(property->GetClientData())
+                         : nullptr;
+        if (item == nullptr || item->m_pProperty != property) return;
+        item->m_strValue = kes::ui::FromWx(property->GetValueAsString());
+        OnUserChange(item);
+    });
+    return grid;
+}
+
+void CXTPPropertyGrid::OnWindowDetached() {
+    for (auto& category : m_categories.m_items) category->ForgetToolkitRows();
+}
+
+wxPropertyGrid* CXTPPropertyGrid::GetToolkitGrid() const { return GridOf(m_hWnd); }
+
+void CXTPPropertyGrid::ResetContent() {
+    for (auto& category : m_categories.m_items) category->ForgetToolkitRows();
+    if (wxPropertyGrid* grid = GetToolkitGrid()) grid->Clear();
+    m_categories.m_items.clear();
+}
+
+CXTPPropertyGridItem* CXTPPropertyGrid::InsertCategory(int nIndex, const CString& strCaption) {
+    const std::size_t at = ClampIndex(nIndex, m_categories.m_items.size());
+    auto* category = new CXTPPropertyGridItemCategory(strCaption);
+    m_categories.m_items.insert(m_categories.m_items.begin() + static_cast<std::ptrdiff_t>(at),
+                                std::unique_ptr<CXTPPropertyGridItem>(category));
+    category->m_pGrid = this;
+    if (wxPropertyGrid* grid = GetToolkitGrid())
+        category->Attach(this, grid->GetRoot(), static_cast<int>(at));
+    return category;
+}
+
+CXTPPropertyGridItem* CXTPPropertyGrid::AddCategory(const CString& strCaption) {
+    return InsertCategory(m_categories.GetCount(), strCaption);
+}
+
+void CXTPPropertyGrid::CommitOpenEditor() {
+    if (wxPropertyGrid* grid = GetToolkitGrid()) grid->CommitChangesFromEditor();
+}
+
+void CXTPPropertyGrid::OnUserChange(CXTPPropertyGridItem* pItem) {
+    if (m_hWnd == nullptr) return;
+    CWnd* parent = kes::ui::BoundObject(m_hWnd->GetParent());
+    if (parent == nullptr) return;
+    parent->SendMessage(XTPWM_PROPERTYGRID_NOTIFY, XTP_PGN_ITEMVALUE_CHANGED,
+                        reinterpret_cast<LPARAM>(pItem));
+}
