@@ -90,14 +90,14 @@ TEST_F(PropertyGridTest, RowsAppearInInsertionOrderUnderTheirCategory) {
         ASSERT_NE(dlg.m_grid.m_hWnd, nullptr);
         EXPECT_EQ(dlg.m_grid.GetDlgCtrlID(), static_cast<int>(IDC_STATIC_PROPPAGE));
         // Placed in OnInitDialog, before the dialog was shown, over the placeholder.
-        CRect grid, frame;
-        dlg.m_grid.GetWindowRect(grid);
+        CRect placed, frame;
+        dlg.m_grid.GetWindowRect(placed);
         dlg.GetDlgItem(IDC_STATIC_PROPPAGE)->GetWindowRect(frame);
-        EXPECT_EQ(grid, frame);
+        EXPECT_EQ(placed, frame);
         CRect want(7, 7, 244, 167);
         dlg.MapDialogRect(want);
-        dlg.ScreenToClient(grid);
-        EXPECT_EQ(grid, want);
+        dlg.ScreenToClient(placed);
+        EXPECT_EQ(placed, want);
         CXTPPropertyGridItem* category = Fill(dlg.m_grid);
         ASSERT_EQ(dlg.m_grid.GetCategories()->GetCount(), 1);
         EXPECT_EQ(dlg.m_grid.GetCategories()->GetAt(0), category);
