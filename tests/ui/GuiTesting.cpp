@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 
 #include "GuiTestingInternal.h"
+#include "kes/ui/ButtonToolBar.h"
 #include "kes/ui/PropertyGrid.h"
 #include "kes/ui/UiHooks.h"
 
@@ -164,6 +165,16 @@ bool TypeIntoGridRow(CXTPPropertyGridItem* row, const CString& text) {
     auto* editor = dynamic_cast<wxTextCtrl*>(grid->GetEditorControl());
     if (editor == nullptr || !editor->IsEditable()) return false;
     editor->SetValue(wxString(text.ToWide()));  // sends the text events a keyboard would
+    return true;
+}
+
+bool ClickToolBarButton(CButtonToolBar& toolbar, UINT nID) {
+    CRect rc;
+    if (toolbar.m_hWnd == nullptr || !toolbar.GetButtonRect(nID, rc)) return false;
+    const wxPoint at(rc.left + rc.Width() / 2, rc.top + rc.Height() / 2);
+    SendMouse(toolbar.m_hWnd, wxEVT_MOTION, at);
+    SendMouse(toolbar.m_hWnd, wxEVT_LEFT_DOWN, at);
+    SendMouse(toolbar.m_hWnd, wxEVT_LEFT_UP, at);
     return true;
 }
 

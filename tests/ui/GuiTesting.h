@@ -66,6 +66,10 @@ bool ChangeGridRowAsUser(CXTPPropertyGridItem* row, const CString& text);
 // row the user cannot edit.
 bool TypeIntoGridRow(CXTPPropertyGridItem* row, const CString& text);
 
+// Clicks the toolbar button with the left mouse button, as a user would; false when the
+// toolbar has no such button. A click on a disabled button delivers nothing.
+bool ClickToolBarButton(CButtonToolBar& toolbar, UINT nID);
+
 // Lets the toolkit deliver what is pending (paint, size, idle) for about `ms` milliseconds.
 void ProcessEvents(int ms = 50);
 

@@ -10,12 +10,16 @@ wxImage LoadBitmapImage(UINT nBitmapID) {
     return wxImage(resource->xpm.data());
 }
 
-std::vector<wxBitmap> SplitStrip(const wxImage& strip, int cx, int cy, const wxColour& mask) {
+std::vector<wxBitmap> SplitStrip(const wxImage& strip, int cx, int cy,
+                                 std::optional<wxColour> mask) {
     std::vector<wxBitmap> cells;
     if (!strip.IsOk() || cx <= 0 || cy <= 0 || strip.GetHeight() < cy) return cells;
     for (int x = 0; x + cx <= strip.GetWidth(); x += cx) {
         wxImage cell = strip.GetSubImage(wxRect(x, 0, cx, cy));
-        cell.SetMaskColour(mask.Red(), mask.Green(), mask.Blue());
+        if (mask)
+            cell.SetMaskColour(mask->Red(), mask->Green(), mask->Blue());
+        else
+            cell.SetMaskColour(cell.GetRed(0, 0), cell.GetGreen(0, 0), cell.GetBlue(0, 0));
         cells.emplace_back(cell);
     }
     return cells;

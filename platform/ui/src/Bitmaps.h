@@ -1,6 +1,7 @@
 #pragma once
 // Bitmap resources as toolkit images.
 
+#include <optional>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -14,8 +15,9 @@ namespace kes::ui {
 // image when there is none.
 wxImage LoadBitmapImage(UINT nBitmapID);
 
-// The strip cut into cells of cx × cy from the left; the colour `mask` of each cell is
-// transparent.
-std::vector<wxBitmap> SplitStrip(const wxImage& strip, int cx, int cy, const wxColour& mask);
+// The strip cut into cells of cx × cy from the left. The colour `mask` is transparent, or,
+// without one, the colour of each cell's top-left pixel.
+std::vector<wxBitmap> SplitStrip(const wxImage& strip, int cx, int cy,
+                                 std::optional<wxColour> mask);
 
 }  // namespace kes::ui
