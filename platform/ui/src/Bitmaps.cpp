@@ -25,4 +25,16 @@ std::vector<wxBitmap> SplitStrip(const wxImage& strip, int cx, int cy,
     return cells;
 }
 
+wxBitmap Greyed(const wxBitmap& cell) {
+    wxImage image = cell.ConvertToImage();
+    if (!image.IsOk()) return cell;
+    image.InitAlpha();  // the mask becomes the alpha channel and survives the change
+    wxImage grey = image.ConvertToGreyscale();
+    unsigned char* rgb = grey.GetData();
+    const int pixels = grey.GetWidth() * grey.GetHeight();
+    for (int i = 0; i < pixels * 3; ++i)
+        rgb[i] = static_cast<unsigned char>(128 + rgb[i] / 2);
+    return wxBitmap(grey);
+}
+
 }  // namespace kes::ui

@@ -20,4 +20,7 @@ wxImage LoadBitmapImage(UINT nBitmapID);
 std::vector<wxBitmap> SplitStrip(const wxImage& strip, int cx, int cy,
                                  std::optional<wxColour> mask);
 
+// The cell as a disabled control shows it: light grey shades, same transparency.
+wxBitmap Greyed(const wxBitmap& cell);
+
 }  // namespace kes::ui

@@ -39,7 +39,7 @@ BOOL CButtonToolBar::LoadImageStrip(UINT nIDBitmap, int cx, int cy, UINT) {
     if (cells.empty()) return FALSE;
     m_images = std::move(cells);
     m_disabledImages.clear();
-    for (const wxBitmap& cell : m_images) m_disabledImages.emplace_back(cell.ConvertToDisabled());
+    for (const wxBitmap& cell : m_images) m_disabledImages.push_back(kes::ui::Greyed(cell));
     m_sizeImage = CSize(cx, cy);
     Layout();
     return TRUE;
