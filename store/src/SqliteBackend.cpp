@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -295,6 +296,62 @@ KES::ErrorStatus CheckHeader(const std::string& path, std::string& error) {
     return KES::eOk;
 }
 
+using SchemaEntry = std::array<std::string, 4>;  // type, name, table, SQL
+
+std::vector<SchemaEntry> ReadSchema(sqlite3* db) {
+    Statement rows(db, "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema "
+                       "ORDER BY type, name");
+    std::vector<SchemaEntry> entries;
+    while (rows.Step()) entries.push_back({rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3)});
+    return entries;
+}
+
+// The schema of a store as this version makes it, read back from a store in memory.
+const std::vector<SchemaEntry>& OurSchema() {
+    static const std::vector<SchemaEntry> schema = [] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+        std::vector<SchemaEntry> entries;
+        try {
+            Exec(db, kSchema);
+            entries = ReadSchema(db);
+        } catch (const SqlError&) {
+        }
+        sqlite3_close_v2(db);
+        return entries;
+    }();
+    return schema;
+}
+
+// Tables, indexes, triggers and views exactly as we make them, word for word: a trigger
+// or view, a changed column or default, or an extra table in a file from someone else
+// would otherwise run or be read when we read or save the store.
+void CheckSchema(sqlite3* db, const std::string& path) {
+    const std::vector<SchemaEntry>& ours = OurSchema();
+    if (ours.empty() || ReadSchema(db) != ours) {
+        throw SqlError{KES::eBadFile,
+                       Quoted(path) + " is not a KesMaterial store (its tables are not those of "
+                                      "a store of this version)"};
+    }
+}
+
+// A file cut short, even by less than a page, loses the end of its last page unnoticed by
+// SQLite, which reads the missing bytes as zeros.
+void CheckSize(sqlite3* db, const std::string& path) {
+    Statement pageSize(db, "PRAGMA page_size");
+    Statement pageCount(db, "PRAGMA page_count");
+    const long long expected = (pageSize.Step() ? pageSize.Int64(0) : 0) *
+                               (pageCount.Step() ? pageCount.Int64(0) : 0);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        throw SqlError{KES::eIoError, std::string("cannot stat the file: ") + std::strerror(errno)};
+    }
+    if (static_cast<long long>(info.st_size) != expected) {
+        ThrowDamaged("the file is " + std::to_string(info.st_size) + " bytes long, its pages need " +
+                     std::to_string(expected));
+    }
+}
+
 // The same check through SQLite, with statements that step: this also reads what a journal
 // left by a crash restores.
 void CheckIdentity(sqlite3* db, const std::string& path) {
@@ -316,6 +373,22 @@ void CheckIdentity(sqlite3* db, const std::string& path) {
         throw SqlError{KES::eBadFile, Quoted(path) + " is not a complete KesMaterial store (store "
                                                      "schema " + std::to_string(schema) + ")"};
     }
+    CheckSchema(db, path);
+    CheckSize(db, path);
+}
+
+// A store that passed CheckIdentity: SQLite's own check of every page of it, indexes
+// included, which a read of the tables does not visit.
+void CheckPages(sqlite3* db) {
+    Statement check(db, "PRAGMA quick_check(1)");
+    std::string verdict = check.Step() ? check.Text(0) : std::string("no verdict");
+    if (verdict == "ok") return;
+    // "*** in database main ***\nPage 10: ...": one line, without the heading.
+    if (const auto heading = verdict.find("***\n"); heading != std::string::npos) {
+        verdict.erase(0, heading + 4);
+    }
+    std::replace(verdict.begin(), verdict.end(), '\n', ' ');
+    ThrowDamaged(verdict);
 }
 
 void Configure(sqlite3* db) {
@@ -579,6 +652,7 @@ KES::ErrorStatus SqliteBackend::Open(const std::string& path, std::unique_ptr<Sq
         connection.db = OpenConnection(path, SQLITE_OPEN_READWRITE);
         Configure(connection.db);
         CheckIdentity(connection.db, path);
+        CheckPages(connection.db);
         ConfigureWriting(connection.db);
     } catch (const SqlError& e) {
         error = e.message.find(path) != std::string::npos
