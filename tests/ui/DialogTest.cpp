@@ -16,7 +16,7 @@
 #include "TestResources.h"
 #include "kes/resources/ModuleResources.h"
 #include "kes/resources/ResourceIds.h"
-#include "kes/ui/Dialog.h"
+#include "kes/ui/Afx.h"
 #include "kes/ui/ModuleState.h"
 
 using kes::testing::DriveNextModal;
@@ -236,6 +236,22 @@ TEST_F(DialogTest, MessagesGoThroughTheClassMessageMap) {
         EXPECT_TRUE(d.HasEnded());
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// Message boxes are answered by the test hook, from a dialog as from anywhere else.
+TEST_F(DialogTest, MessageBoxesAreRecordedAndAnsweredOk) {
+    EXPECT_EQ(AfxMessageBox(u"请选择用户材料", MB_OK), IDOK);
+    DriveNextModal([](CDialog& d) {
+        EXPECT_EQ(AfxMessageBox(u"材料已经存在"), IDOK);
+        EXPECT_TRUE(PressButton(d, IDOK));
+    });
+    CDialog dlg(IDD_PIPELIB_PROPEDIT);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    const auto& boxes = kes::testing::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2U);
+    EXPECT_EQ(boxes[0].text, CString(u"请选择用户材料"));
+    EXPECT_EQ(boxes[0].type, MB_OK);
+    EXPECT_EQ(boxes[1].text, CString(u"材料已经存在"));
 }
 
 TEST_F(DialogTest, RuntimeClassNamesTheClassAndItsBases) {
