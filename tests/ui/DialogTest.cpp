@@ -151,6 +151,7 @@ TEST_F(DialogTest, OkCancelEscapeAndCloseBoxEndTheDialog) {
         {"OK", [](CDialog& d) { EXPECT_TRUE(PressButton(d, IDOK)); }, IDOK},
         {"Cancel", [](CDialog& d) { EXPECT_TRUE(PressButton(d, IDCANCEL)); }, IDCANCEL},
         {"Escape", [](CDialog& d) { kes::testing::PressEscape(d); }, IDCANCEL},
+        {"Enter", [](CDialog& d) { kes::testing::PressEnter(d); }, IDOK},
         {"close box", [](CDialog& d) { d.m_hWnd->Close(); }, IDCANCEL},
         {"EndDialog", [](CDialog& d) { d.EndDialog(7); }, 7},
     };

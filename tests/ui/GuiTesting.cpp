@@ -178,13 +178,19 @@ bool ClickToolBarButton(CButtonToolBar& toolbar, UINT nID) {
     return true;
 }
 
-void PressEscape(CWnd& dialog) {
+namespace {
+void SendKey(CWnd& dialog, int code) {
     if (dialog.m_hWnd == nullptr) return;
     wxKeyEvent key(wxEVT_CHAR_HOOK);
-    key.m_keyCode = WXK_ESCAPE;
+    key.m_keyCode = code;
     key.SetEventObject(dialog.m_hWnd);
     dialog.m_hWnd->ProcessWindowEvent(key);
 }
+}  // namespace
+
+void PressEscape(CWnd& dialog) { SendKey(dialog, WXK_ESCAPE); }
+
+void PressEnter(CWnd& dialog) { SendKey(dialog, WXK_RETURN); }
 
 void ProcessEvents(int ms) {
     const wxLongLong end = wxGetLocalTimeMillis() + ms;

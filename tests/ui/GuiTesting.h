@@ -53,8 +53,9 @@ void ClearMessageBoxes();
 // Clicks a button of the dialog as a user would; false when the dialog has no such button
 // or it is hidden or disabled.
 bool PressButton(CWnd& dialog, int nID);
-// Sends Escape to the dialog, as the key would.
+// Sends Escape or Enter to the dialog, as the key would.
 void PressEscape(CWnd& dialog);
+void PressEnter(CWnd& dialog);
 
 // Clicks the item's text with the left mouse button, as a user would.
 bool ClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem);

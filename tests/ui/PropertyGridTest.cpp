@@ -200,6 +200,11 @@ TEST_F(PropertyGridTest, OkCommitsAnEditorThatIsStillOpen) {
         };
         ASSERT_TRUE(kes::testing::TypeIntoGridRow(abbreviation, u"ZN"));
         EXPECT_TRUE(m_dlg.m_notes.empty());
+        // Enter belongs to the editor while the grid has the focus.
+        if (wxWindow::FindFocus() != nullptr) {
+            kes::testing::PressEnter(d);
+            EXPECT_FALSE(d.HasEnded());
+        }
         EXPECT_TRUE(PressButton(d, IDOK));
     });
     EXPECT_EQ(m_dlg.DoModal(), IDOK);

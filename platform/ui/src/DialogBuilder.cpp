@@ -46,6 +46,12 @@ void SendCommand(wxWindow* control, UINT notifyCode) {
                        reinterpret_cast<LPARAM>(control));
 }
 
+bool FocusInPropertyGrid() {
+    for (wxWindow* w = wxWindow::FindFocus(); w != nullptr && !w->IsTopLevel(); w = w->GetParent())
+        if (dynamic_cast<wxPropertyGrid*>(w) != nullptr) return true;
+    return false;
+}
+
 long TreeStyle(DWORD style) {
     long wxStyle = wxTR_HIDE_ROOT | wxTR_SINGLE;
     wxStyle |= (style & TVS_HASBUTTONS) != 0 ? wxTR_HAS_BUTTONS : wxTR_NO_BUTTONS;
@@ -146,13 +152,23 @@ wxWindow* BuildDialogWindow(const DialogTemplate& tpl, CDialog& owner, wxWindow*
             return nullptr;
         }
         // Escape and the close box both mean IDCANCEL, as a command the dialog can map.
+        // Enter presses the default button, unless a property grid, whose editor takes
+        // Enter to commit, has the focus.
         dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
-            if (event.GetKeyCode() != WXK_ESCAPE) {
-                event.Skip();
+            const int key = event.GetKeyCode();
+            if (key == WXK_ESCAPE) {
+                if (CWnd* wnd = BoundObject(dialog))
+                    wnd->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
                 return;
             }
-            if (CWnd* wnd = BoundObject(dialog))
-                wnd->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !FocusInPropertyGrid()) {
+                auto* button = dynamic_cast<wxButton*>(dialog->GetDefaultItem());
+                if (button != nullptr && button->IsShown() && button->IsEnabled()) {
+                    SendCommand(button, BN_CLICKED);
+                    return;
+                }
+            }
+            event.Skip();
         });
         dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent& event) {
             if (event.CanVeto()) event.Veto();
