@@ -4,6 +4,7 @@
 
 #include "StoreAccess.h"
 #include "TestHookState.h"
+#include "ValueBlock.h"
 
 using KES::ErrorStatus;
 
@@ -58,43 +59,57 @@ void CKesDPM_DPD_Serial::SetImageId(int imageId) {
     m_bModified = true;
 }
 
-int CKesDPM_DPD_Serial::FindSlot(int column) const {
-    for (std::size_t i = 0; i < m_arrValueSlot.size(); ++i) {
-        if (m_arrValueSlot[i].column == column) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-CString CKesDPM_DPD_Serial::GetValue(int column) const {
-    const int slot = FindSlot(column);
-    if (slot < 0) return CString();
-    const auto index = static_cast<std::size_t>(slot);
-    const std::size_t begin = index == 0 ? 0 : m_arrValueSlot[index - 1].end;
-    const std::size_t end = m_arrValueSlot[index].end;
-    return CString(std::u16string_view(m_strValueText).substr(begin, end - begin));
-}
+CString CKesDPM_DPD_Serial::GetValue(int column) const { return m_values.GetValue(column); }
 
 void CKesDPM_DPD_Serial::SetValue(const CString& value, int column) {
-    const std::u16string& text = value.str();
-    const int slot = FindSlot(column);
-    if (slot < 0) {
-        // A column the record does not hold already reads as empty: nothing changes.
-        if (text.empty()) return;
-        m_strValueText += text;
-        m_arrValueSlot.push_back({column, static_cast<std::uint32_t>(m_strValueText.size())});
-        m_bModified = true;
-        return;
-    }
-    const auto index = static_cast<std::size_t>(slot);
-    const std::size_t begin = index == 0 ? 0 : m_arrValueSlot[index - 1].end;
-    const std::size_t length = m_arrValueSlot[index].end - begin;
-    if (std::u16string_view(m_strValueText).substr(begin, length) == text) return;
-    m_strValueText.replace(begin, length, text);
-    const auto grow = static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(length);
-    for (std::size_t i = index; i < m_arrValueSlot.size(); ++i) {
-        m_arrValueSlot[i].end = static_cast<std::uint32_t>(m_arrValueSlot[i].end + grow);
-    }
+    const kesdpm::ValueBlock* block = kesdpm::StoreAccess::Values(*this);
+    const std::u16string_view text = value.str();
+    const int slot = block != nullptr ? block->Find(column) : -1;
+    // A column the record does not hold already reads as empty: nothing changes.
+    if (slot < 0 && text.empty()) return;
+    if (slot >= 0 && block->ValueAt(static_cast<std::uint32_t>(slot)) == text) return;
+    kesdpm::StoreAccess::SetValues(*this, kesdpm::ValueBlock::With(block, column, text));
     m_bModified = true;
+}
+
+CKesDPMValueSnapshot CKesDPM_DPD_Serial::GetValueSnapshot() const { return m_values; }
+
+// ---- value snapshots ----
+
+CKesDPMValueSnapshot::CKesDPMValueSnapshot(const CKesDPMValueSnapshot& other) noexcept
+    : m_pBlock(other.m_pBlock) {
+    if (m_pBlock != nullptr) m_pBlock->AddRef();
+}
+
+CKesDPMValueSnapshot::CKesDPMValueSnapshot(CKesDPMValueSnapshot&& other) noexcept
+    : m_pBlock(other.m_pBlock) {
+    other.m_pBlock = nullptr;
+}
+
+CKesDPMValueSnapshot& CKesDPMValueSnapshot::operator=(const CKesDPMValueSnapshot& other) noexcept {
+    if (other.m_pBlock != nullptr) other.m_pBlock->AddRef();
+    if (m_pBlock != nullptr) m_pBlock->Release();
+    m_pBlock = other.m_pBlock;
+    return *this;
+}
+
+CKesDPMValueSnapshot& CKesDPMValueSnapshot::operator=(CKesDPMValueSnapshot&& other) noexcept {
+    if (this != &other) {
+        if (m_pBlock != nullptr) m_pBlock->Release();
+        m_pBlock = other.m_pBlock;
+        other.m_pBlock = nullptr;
+    }
+    return *this;
+}
+
+CKesDPMValueSnapshot::~CKesDPMValueSnapshot() {
+    if (m_pBlock != nullptr) m_pBlock->Release();
+}
+
+CString CKesDPMValueSnapshot::GetValue(int column) const { return CString(GetValueView(column)); }
+
+std::u16string_view CKesDPMValueSnapshot::GetValueView(int column) const {
+    return kesdpm::ValueBlock::ValueOf(m_pBlock, column);
 }
 
 // ---- definitions ----

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ValueBlock.h"
+
 namespace kesdpm {
 namespace {
 
@@ -185,7 +187,7 @@ void Exec(sqlite3* db, const char* sql) {
 
 // ---- the values column ----
 // u32 count, count x (i32 column, u32 end of its text), then the texts, UTF-16, one after
-// another: the record's in-memory form, so that reading it is two copies.
+// another: the record's value block (ValueBlock.h), so that reading it is one copy.
 
 void PutU32(std::vector<unsigned char>& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -199,21 +201,25 @@ std::uint32_t GetU32(const unsigned char* p) {
 }
 
 void EncodeValues(const CKesDPM_DPD_Serial& serial, std::vector<unsigned char>& out) {
-    const auto& slots = StoreAccess::ValueSlots(serial);
-    const std::u16string& text = StoreAccess::ValueText(serial);
+    const ValueBlock* block = StoreAccess::Values(serial);
+    const std::uint32_t count = block != nullptr ? block->Count() : 0;
+    const std::uint32_t units = block != nullptr ? block->TextUnits() : 0;
     out.clear();
-    out.reserve(4 + slots.size() * 8 + text.size() * 2);
-    PutU32(out, static_cast<std::uint32_t>(slots.size()));
-    for (const auto& slot : slots) {
-        PutU32(out, static_cast<std::uint32_t>(slot.column));
-        PutU32(out, slot.end);
+    out.reserve(4 + std::size_t{count} * 8 + std::size_t{units} * 2);
+    PutU32(out, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PutU32(out, static_cast<std::uint32_t>(block->Slots()[i].column));
+        PutU32(out, block->Slots()[i].end);
     }
-    for (const char16_t unit : text) {
+    for (std::uint32_t i = 0; i < units; ++i) {
+        const char16_t unit = block->Text()[i];
         out.push_back(static_cast<unsigned char>(unit & 0xFF));
         out.push_back(static_cast<unsigned char>(unit >> 8));
     }
 }
 
+// The column is the block's own layout in little-endian order, so reading it is one
+// allocation and, on a little-endian machine, one copy.
 bool DecodeValues(const unsigned char* bytes, std::size_t size, CKesDPM_DPD_Serial& serial) {
     if (size < 4 || bytes == nullptr) return false;
     const std::uint32_t count = GetU32(bytes);
@@ -221,28 +227,32 @@ bool DecodeValues(const unsigned char* bytes, std::size_t size, CKesDPM_DPD_Seri
     const std::size_t textBytes = size - 4 - std::size_t{count} * 8;
     if (textBytes % 2 != 0) return false;
     const std::size_t textUnits = textBytes / 2;
+    if (textUnits > UINT32_MAX) return false;
 
-    auto& slots = StoreAccess::ValueSlots(serial);
-    slots.resize(count);
     const unsigned char* p = bytes + 4;
     std::uint32_t previous = 0;
-    for (std::uint32_t i = 0; i < count; ++i, p += 8) {
-        const std::uint32_t end = GetU32(p + 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t end = GetU32(p + 8 * std::size_t{i} + 4);
         if (end < previous || end > textUnits) return false;
-        slots[i] = {static_cast<int>(GetU32(p)), end};
         previous = end;
     }
     if (previous != textUnits) return false;
 
-    std::u16string& text = StoreAccess::ValueText(serial);
-    text.resize(textUnits);
+    ValueBlock* block = ValueBlock::Make(count, static_cast<std::uint32_t>(textUnits));
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(text.data(), p, textBytes);
+        std::memcpy(static_cast<void*>(block->Slots()), p, std::size_t{count} * 8);
+        std::memcpy(block->Text(), p + std::size_t{count} * 8, textBytes);
     } else {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            block->Slots()[i] = {static_cast<std::int32_t>(GetU32(p + 8 * std::size_t{i})),
+                                 GetU32(p + 8 * std::size_t{i} + 4)};
+        }
+        const unsigned char* text = p + std::size_t{count} * 8;
         for (std::size_t i = 0; i < textUnits; ++i) {
-            text[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+            block->Text()[i] = static_cast<char16_t>(text[2 * i] | text[2 * i + 1] << 8);
         }
     }
+    StoreAccess::SetValues(serial, block);
     return true;
 }
 

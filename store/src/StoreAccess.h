@@ -11,6 +11,8 @@
 
 namespace kesdpm {
 
+class ValueBlock;
+
 // Deletes store objects, whose destructors are private.
 struct StoreDeleter {
     template <typename T>
@@ -32,14 +34,12 @@ public:
     // Serial records
     static std::u16string& Guid(CKesDPM_DPD_Serial& s) { return s.m_strGuid; }
     static const std::u16string& Guid(const CKesDPM_DPD_Serial& s) { return s.m_strGuid; }
-    static std::u16string& ValueText(CKesDPM_DPD_Serial& s) { return s.m_strValueText; }
-    static const std::u16string& ValueText(const CKesDPM_DPD_Serial& s) {
-        return s.m_strValueText;
-    }
-    using ValueSlot = CKesDPM_DPD_Serial::ValueSlot;
-    static std::vector<ValueSlot>& ValueSlots(CKesDPM_DPD_Serial& s) { return s.m_arrValueSlot; }
-    static const std::vector<ValueSlot>& ValueSlots(const CKesDPM_DPD_Serial& s) {
-        return s.m_arrValueSlot;
+    // The record's value block (null: no values); SetValues adopts the reference it is given.
+    static const ValueBlock* Values(const CKesDPM_DPD_Serial& s) { return s.m_values.m_pBlock; }
+    static void SetValues(CKesDPM_DPD_Serial& s, const ValueBlock* adopted) {
+        CKesDPMValueSnapshot taken;
+        taken.m_pBlock = adopted;
+        s.m_values = std::move(taken);
     }
     static void SetIds(CKesDPM_DPD_Serial& s, int product, int shape, int image) {
         s.m_nProductId = product;

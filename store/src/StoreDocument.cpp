@@ -1,5 +1,6 @@
 #include "StoreDocument.h"
 
+#include <algorithm>
 #include <climits>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 #include <unordered_set>
 
 #include "Guid.h"
+#include "ValueBlock.h"
 
 namespace kesdpm {
 namespace {
@@ -287,8 +289,8 @@ void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKes
     CKesDPM_DPD_Serial* serial = m_pContent->MakeSerial(id);
     StoreAccess::Guid(*serial) = std::move(guid);
     StoreAccess::SetIds(*serial, product, shape, image);
-    auto& slots = StoreAccess::ValueSlots(*serial);
-    std::u16string& text = StoreAccess::ValueText(*serial);
+    std::vector<ValueBlock::Slot> slots;
+    std::u16string text;
     slots.reserve(values.size());
     for (const auto& [key, textValue] : values.items()) {
         const std::string place = valuesPath + "[" + Quote(key) + "]";
@@ -297,6 +299,11 @@ void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKes
         text += Text(textValue, place).str();
         slots.push_back({column, static_cast<std::uint32_t>(text.size())});
     }
+    ValueBlock* block = ValueBlock::Make(static_cast<std::uint32_t>(slots.size()),
+                                         static_cast<std::uint32_t>(text.size()));
+    std::copy(slots.begin(), slots.end(), block->Slots());
+    std::copy(text.begin(), text.end(), block->Text());
+    StoreAccess::SetValues(*serial, block);
     if (id == 0) m_withoutId.push_back(serial);
     StoreAccess::Serials(dpd).push_back(serial);
     StoreAccess::Owner(*serial) = &dpd;
@@ -395,12 +402,10 @@ std::string DumpStoreDocument(const StoreContent& content) {
                 serial["shape"] = s->GetShapeId();
                 serial["image"] = s->GetImageId();
                 Json values = Json::object();
-                const std::u16string& text = StoreAccess::ValueText(*s);
-                std::uint32_t begin = 0;
-                for (const auto& slot : StoreAccess::ValueSlots(*s)) {
-                    values[std::to_string(slot.column)] =
-                        Utf8(CString(std::u16string_view(text).substr(begin, slot.end - begin)));
-                    begin = slot.end;
+                if (const ValueBlock* block = StoreAccess::Values(*s)) {
+                    for (std::uint32_t i = 0; i < block->Count(); ++i) {
+                        values[std::to_string(block->Slots()[i].column)] = Utf8(CString(block->ValueAt(i)));
+                    }
                 }
                 serial["values"] = std::move(values);
                 serials.push_back(std::move(serial));

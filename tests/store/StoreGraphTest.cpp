@@ -125,6 +125,32 @@ TEST_F(StoreGraphTest, ValuesKeepEveryTextWhateverTheOrderOfChanges) {
     EXPECT_EQ(serial->GetValue(5), CString());
 }
 
+TEST_F(StoreGraphTest, ValueSnapshotsKeepWhatTheRecordHeldWhenTaken) {
+    auto* serial = new CKesDPM_DPD_Serial();
+    const CKesDPMValueSnapshot empty = serial->GetValueSnapshot();
+    serial->SetValue(u"钢", 2);
+    serial->SetValue(u"7850", 3);
+    const CKesDPMValueSnapshot before = serial->GetValueSnapshot();
+    serial->SetValue(u"铝", 2);       // replaced
+    serial->SetValue(u"GI", 4);       // appended
+    serial->SetValue(u"7850", 3);     // unchanged
+    const CKesDPMValueSnapshot copy = before;
+    EXPECT_EQ(empty.GetValue(2), CString());
+    for (const CKesDPMValueSnapshot* snapshot : {&before, &copy}) {
+        EXPECT_EQ(snapshot->GetValue(2), CString(u"钢"));
+        EXPECT_EQ(snapshot->GetValue(3), CString(u"7850"));
+        EXPECT_EQ(snapshot->GetValue(4), CString());
+    }
+    const CKesDPMValueSnapshot after = serial->GetValueSnapshot();
+    EXPECT_EQ(after.GetValue(2), CString(u"铝"));
+    EXPECT_EQ(after.GetValueView(4), std::u16string_view(u"GI"));
+
+    // A snapshot outlives the store that held its record.
+    Store().Close();
+    EXPECT_EQ(before.GetValue(2), CString(u"钢"));
+    EXPECT_EQ(after.GetValue(3), CString(u"7850"));
+}
+
 TEST_F(StoreGraphTest, CreateDpdAppendsAndRefusesAnExistingName) {
     CKesDPMLibraryManager* user = nullptr;
     ASSERT_EQ(Store().GetLibrary(u"User", user), KES::eOk);

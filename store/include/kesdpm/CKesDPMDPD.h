@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kes/CString.h"
@@ -10,6 +11,31 @@
 #include "kesdpm/KesTypes.h"
 
 class CKesDPMDPD;
+namespace kesdpm {
+class ValueBlock;
+}
+
+// A serial record's values as they stood when the snapshot was taken: a later change of
+// the record does not show in it, and it stays readable after the store has dropped the
+// record. Copying one copies no text. A default-made snapshot holds no value.
+class CKesDPMValueSnapshot {
+public:
+    CKesDPMValueSnapshot() noexcept = default;
+    CKesDPMValueSnapshot(const CKesDPMValueSnapshot& other) noexcept;
+    CKesDPMValueSnapshot(CKesDPMValueSnapshot&& other) noexcept;
+    CKesDPMValueSnapshot& operator=(const CKesDPMValueSnapshot& other) noexcept;
+    CKesDPMValueSnapshot& operator=(CKesDPMValueSnapshot&& other) noexcept;
+    ~CKesDPMValueSnapshot();
+
+    // The text under a column (a property's object id); empty when the record held none.
+    CString GetValue(int column) const;
+    // The same without a copy; valid while this snapshot lives.
+    std::u16string_view GetValueView(int column) const;
+
+private:
+    friend class kesdpm::StoreAccess;
+    const kesdpm::ValueBlock* m_pBlock = nullptr;  // one reference held
+};
 
 class CKesDPM_DPD_Property : public CKesDPMObject {
 public:
@@ -56,6 +82,8 @@ public:
     // The text under a column (a property's object id); empty when the record holds none.
     CString GetValue(int column) const;
     void SetValue(const CString& value, int column);
+    // Every value at once, unchanged by later SetValue calls; no text is copied.
+    CKesDPMValueSnapshot GetValueSnapshot() const;
 
 private:
     friend class kesdpm::StoreAccess;
@@ -64,17 +92,9 @@ private:
     explicit CKesDPM_DPD_Serial(int objectId);
     ~CKesDPM_DPD_Serial() override;
 
-    // Where a value ends in m_strValueText; values are kept in the order first set.
-    struct ValueSlot {
-        int column;
-        std::uint32_t end;
-    };
-    // One buffer for all texts keeps a record to two allocations besides itself.
-    int FindSlot(int column) const;
-
     std::u16string m_strGuid;
-    std::u16string m_strValueText;
-    std::vector<ValueSlot> m_arrValueSlot;
+    // All values in one block, in the order first set; replaced, never changed, by SetValue.
+    CKesDPMValueSnapshot m_values;
     CKesDPMDPD* m_pOwnerDPD = nullptr;  // the definition whose list holds the record
     int m_nProductId = 0;
     int m_nShapeId = 0;
