@@ -64,6 +64,7 @@ CKesDPMManager* CKesDPMManager::GetKesDPMManager() {
 
 ErrorStatus CKesDPMManager::Fail(ErrorStatus status, std::string message) {
     m_strLastError = std::move(message);
+    m_eLastStatus = status;
     return status;
 }
 
@@ -151,3 +152,5 @@ std::string CKesDPMManager::DumpDocument() const {
 }
 
 const std::string& CKesDPMManager::GetLastError() const { return m_strLastError; }
+
+KES::ErrorStatus CKesDPMManager::GetLastStatus() const { return m_eLastStatus; }

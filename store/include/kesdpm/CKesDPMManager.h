@@ -99,6 +99,9 @@ public:
 
     // A one-line English message for the last failed host call or SaveWork.
     const std::string& GetLastError() const;
+    // The status of the last failed host call or SaveWork (eOk before any failure), so that
+    // a caller can tell a conflicting or read-only file from other failures.
+    KES::ErrorStatus GetLastStatus() const;
 
     // Records made with the public constructor while no store is open belong to the manager
     // and are freed by the next Open, Create, OpenInMemory or Close, or at process exit.
@@ -115,4 +118,5 @@ private:
     // The open store (or, when none is open, an empty one that is not open).
     std::unique_ptr<kesdpm::StoreState> m_pState;
     std::string m_strLastError;
+    KES::ErrorStatus m_eLastStatus = KES::eOk;
 };
