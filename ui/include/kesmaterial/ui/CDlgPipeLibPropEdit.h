@@ -1,0 +1,42 @@
+#pragma once
+// "材料编辑", the modal dialog in which the user edits one user material through the
+// property page. Edits go straight into the caller's material; Cancel puts back the copy
+// taken when the dialog opened.
+//
+//   CDlgPipeLibPropEdit dlg;
+//   dlg.SetMaterial(pType, pMaterial);
+//   if (dlg.DoModal() == IDOK) ...   // pMaterial holds the edits; else it is as it was
+
+#include <memory>
+
+#include "kes/ui/Afx.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/ui/CPagePipeLibProp.h"
+
+class CMaterialTypeItem;
+
+class CDlgPipeLibPropEdit : public CDialog {
+    DECLARE_DYNAMIC(CDlgPipeLibPropEdit)
+public:
+    explicit CDlgPipeLibPropEdit(CWnd* pParent = nullptr);
+    ~CDlgPipeLibPropEdit() override;
+
+    // Called before DoModal; neither is owned.
+    void SetMaterial(CMaterialTypeItem* pTypeItem, CMaterialLibItem* pMaterial);
+
+    BOOL OnInitDialog() override;
+
+    CPagePipeLibProp& GetPage() { return m_pageProp; }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    afx_msg void OnBnClickedOk();
+    afx_msg void OnBnClickedCancel();
+
+    DECLARE_MESSAGE_MAP()
+
+    CPagePipeLibProp m_pageProp;
+    CMaterialTypeItem* m_pTypeItem = nullptr;  // not owned
+    CMaterialLibItem* m_pMaterial = nullptr;   // not owned; edited in place
+    std::unique_ptr<CMaterialLibItem> m_pBackup;  // the material as it was at start-up
+};

@@ -1,0 +1,64 @@
+#pragma once
+// The material property page: the property values of one material in a property grid
+// (caption, value). Read-only it is a view; editable, it checks every change the user makes
+// and writes an accepted text straight into the material, or shows why not and puts the
+// stored text back.
+//
+// A host creates it as a child dialog and places it itself:
+//
+//   m_pageProp.Create(IDD_PAGE_PIPELIB_PROP, this);
+//   m_pageProp.ShowWindow(SW_SHOW);
+//   m_pageProp.MoveWindow(rc);
+//   m_pageProp.ShowMaterial(pType, pMaterial, true);
+//
+// The rows point at the material's property value objects as they were when the grid was
+// last filled: after anything replaces those objects (material assignment), call
+// ShowMaterial again before the rows are edited or applied.
+
+#include "kes/CString.h"
+#include "kes/ui/Afx.h"
+
+class CMaterialLibItem;
+class CMaterialTypeItem;
+
+class CPagePipeLibProp : public CPropertyPage {
+    DECLARE_DYNAMIC(CPagePipeLibProp)
+public:
+    CPagePipeLibProp();
+    ~CPagePipeLibProp() override;
+
+    // Stores the type, the material and the read-only flag and fills the grid at once.
+    // Neither the type nor the material is owned.
+    void ShowMaterial(CMaterialTypeItem* pTypeItem, CMaterialLibItem* pMaterial,
+                      bool bReadOnly);
+    // Rebuilds the grid: the category "基本信息" and one row per property definition.
+    void FillGrid();
+    // Writes each row's text into its property value, without checks. An editor still open
+    // is committed first, so its text is checked as any other change.
+    void ApplyValues();
+
+    BOOL OnInitDialog() override;
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    // Checks the row the user changed; 1 when the change was rejected, else 0.
+    afx_msg LRESULT OnGridNotify(WPARAM wParam, LPARAM lParam);
+
+    // Not empty, and only digits, points and a leading minus sign.
+    static bool IsNumeric(CString strText);
+
+    CXTPPropertyGrid& GetGrid() { return m_wndGrid; }
+    CMaterialTypeItem* GetTypeItem() const { return m_pTypeItem; }
+    CMaterialLibItem* GetMaterial() const { return m_pMaterial; }
+    bool IsReadOnly() const { return m_bReadOnly; }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    DECLARE_MESSAGE_MAP()
+
+    CXTPPropertyGrid m_wndGrid;
+    int m_nLastCx = 0;  // client size of the latest size event
+    int m_nLastCy = 0;
+    CMaterialTypeItem* m_pTypeItem = nullptr;  // not owned
+    CMaterialLibItem* m_pMaterial = nullptr;   // not owned
+    bool m_bReadOnly = false;
+};
