@@ -59,6 +59,9 @@ struct SqlError {
 };
 
 KES::ErrorStatus StatusOf(int rc) {
+    // Another program renamed a file over ours (or moved ours away) since we opened it:
+    // SQLite then refuses to write into the file it holds, which nobody would read again.
+    if (rc == SQLITE_READONLY_DBMOVED) return KES::eConflict;
     switch (rc & 0xFF) {
         case SQLITE_READONLY:
         case SQLITE_PERM:
@@ -79,7 +82,10 @@ KES::ErrorStatus StatusOf(int rc) {
     const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     std::string message = text != nullptr ? text : sqlite3_errstr(rc);
     const int primary = rc & 0xFF;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+    if (rc == SQLITE_READONLY_DBMOVED) {
+        message = "the store file was replaced by another program since it was opened (or moved "
+                  "away)";
+    } else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         message = "the store file is damaged (" + message + ")";
     }
     throw SqlError{StatusOf(rc), message};
@@ -176,13 +182,8 @@ private:
 };
 
 void Exec(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-        std::string text = message != nullptr ? message : sqlite3_errstr(rc);
-        sqlite3_free(message);
-        throw SqlError{StatusOf(rc), text};
-    }
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) ThrowSql(db, rc);
 }
 
 // ---- the values column ----

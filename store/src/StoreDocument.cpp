@@ -323,7 +323,8 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
         if (const auto end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos) {
             what.erase(0, end + 2);
         }
-        error = "document: not valid JSON: " + what;
+        // The parser quotes what it last read, bytes that are not UTF-8 included.
+        error = "document: not valid JSON: " + CString::FromUtf8(what).ToUtf8();
         return nullptr;
     }
     try {
