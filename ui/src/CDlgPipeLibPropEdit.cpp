@@ -1,0 +1,65 @@
+#include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
+
+#include "kes/resources/ResourceIds.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+
+IMPLEMENT_DYNAMIC(CDlgPipeLibPropEdit, CDialog)
+
+BEGIN_MESSAGE_MAP(CDlgPipeLibPropEdit, CDialog)
+    ON_BN_CLICKED(IDOK, &CDlgPipeLibPropEdit::OnBnClickedOk)
+    ON_BN_CLICKED(IDCANCEL, &CDlgPipeLibPropEdit::OnBnClickedCancel)
+END_MESSAGE_MAP()
+
+CDlgPipeLibPropEdit::CDlgPipeLibPropEdit(CWnd* pParent)
+    : CDialog(IDD_PIPELIB_PROPEDIT, pParent), m_pBackup(std::make_unique<CMaterialLibItem>()) {}
+
+CDlgPipeLibPropEdit::~CDlgPipeLibPropEdit() = default;
+
+void CDlgPipeLibPropEdit::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
+
+void CDlgPipeLibPropEdit::SetMaterial(CMaterialTypeItem* pTypeItem, CMaterialLibItem* pMaterial) {
+    m_pTypeItem = pTypeItem;
+    m_pMaterial = pMaterial;
+}
+
+BOOL CDlgPipeLibPropEdit::OnInitDialog() {
+    CDialog::OnInitDialog();
+    if (m_pMaterial == nullptr) return TRUE;
+
+    CRect rc;
+    if (CWnd* pPlaceholder = GetDlgItem(IDC_STATIC_PROPPAGE)) {
+        pPlaceholder->GetWindowRect(rc);
+        ScreenToClient(rc);
+    }
+    m_pageProp.Create(IDD_PAGE_PIPELIB_PROP, this);
+    m_pageProp.ShowWindow(SW_SHOW);
+    m_pageProp.MoveWindow(rc, TRUE);
+
+    // Values of the backup's own, so that Cancel can put everything back.
+    *m_pBackup = *m_pMaterial;
+    // The page edits the caller's material itself, not the backup.
+    m_pageProp.ShowMaterial(m_pTypeItem, m_pMaterial, false);
+
+    SetIcon(nullptr, FALSE);
+    SetIcon(nullptr, TRUE);
+    // Resizable, but nothing follows the border: there is no size handler.
+    ModifyStyle(0, WS_THICKFRAME);
+    return TRUE;
+}
+
+void CDlgPipeLibPropEdit::OnBnClickedOk() {
+    // ApplyValues commits an editor that is still open through the page's check first.
+    m_pageProp.ApplyValues();
+    CDialog::OnOK();
+}
+
+void CDlgPipeLibPropEdit::OnBnClickedCancel() {
+    // Only a material whose backup was taken at start-up (the one the page shows) can be
+    // restored; the dialog opened without a material has nothing to put back.
+    if (m_pBackup && m_pMaterial != nullptr && m_pageProp.GetMaterial() == m_pMaterial) {
+        *m_pMaterial = *m_pBackup;
+        // The assignment replaced the material's value objects that the rows point at.
+        m_pageProp.ShowMaterial(m_pTypeItem, m_pMaterial, false);
+    }
+    CDialog::OnCancel();
+}
