@@ -1,8 +1,9 @@
 #pragma once
-// A serial record's values in one allocation: a header, `count` slots (a column and where
-// its text ends), then the texts, UTF-16, one after another, in the order first set. A
-// block never changes once it is filled: a record that changes a value takes a new block,
-// so that snapshots handed out earlier (CKesDPMValueSnapshot) keep what they saw.
+// A serial record's texts in one allocation: a header, `count` slots (a column and where
+// its text ends), the GUID, then the value texts, UTF-16, one after another, in the order
+// first set. A block never changes once it is filled: a record that changes a value takes
+// a new block, so that snapshots handed out earlier (CKesDPMValueSnapshot) keep what they
+// saw.
 
 #include <atomic>
 #include <cstdint>
@@ -16,13 +17,18 @@ class ValueBlock {
 public:
     struct Slot {
         std::int32_t column;
-        std::uint32_t end;  // in text units
+        std::uint32_t end;  // in text units, from the first value text
     };
 
-    // A block with one reference, slots and text left to be filled by the maker.
-    static ValueBlock* Make(std::uint32_t count, std::uint32_t textUnits) {
-        void* memory = ::operator new(SizeFor(count, textUnits));
-        return new (memory) ValueBlock(count, textUnits);
+    // A block with one reference and the GUID; slots and value texts are left to the
+    // maker to fill.
+    static ValueBlock* Make(std::u16string_view guid, std::uint32_t count, std::uint32_t textUnits) {
+        const auto guidUnits = static_cast<std::uint32_t>(guid.size());
+        void* memory = ::operator new(sizeof(ValueBlock) + count * sizeof(Slot) +
+                                      (std::size_t{guidUnits} + textUnits) * sizeof(char16_t));
+        auto* block = new (memory) ValueBlock(count, textUnits, guidUnits);
+        std::memcpy(block->Guid(), guid.data(), guid.size() * sizeof(char16_t));
+        return block;
     }
 
     void AddRef() const noexcept { m_nRefs.fetch_add(1, std::memory_order_relaxed); }
@@ -37,8 +43,11 @@ public:
     std::uint32_t TextUnits() const { return m_nTextUnits; }
     const Slot* Slots() const { return reinterpret_cast<const Slot*>(this + 1); }
     Slot* Slots() { return reinterpret_cast<Slot*>(this + 1); }
-    const char16_t* Text() const { return reinterpret_cast<const char16_t*>(Slots() + m_nCount); }
-    char16_t* Text() { return reinterpret_cast<char16_t*>(Slots() + m_nCount); }
+    std::u16string_view GuidView() const {
+        return {reinterpret_cast<const char16_t*>(Slots() + m_nCount), m_nGuidUnits};
+    }
+    const char16_t* Text() const { return GuidView().data() + m_nGuidUnits; }
+    char16_t* Text() { return Guid() + m_nGuidUnits; }
 
     std::u16string_view ValueAt(std::uint32_t index) const {
         const std::uint32_t begin = index == 0 ? 0 : Slots()[index - 1].end;
@@ -59,60 +68,68 @@ public:
         return slot < 0 ? std::u16string_view() : block->ValueAt(static_cast<std::uint32_t>(slot));
     }
 
-    // A new block (one reference): `base` with the text of `column` replaced, or appended
-    // when `base` (which may be null) does not hold the column.
+    // A new block (one reference) with the GUID and values of `base` (which may be null:
+    // no GUID, no values), the text of `column` replaced, or appended when `base` does not
+    // hold the column.
     static ValueBlock* With(const ValueBlock* base, int column, std::u16string_view text) {
+        const std::u16string_view guid = base != nullptr ? base->GuidView() : std::u16string_view();
         const std::uint32_t count = base != nullptr ? base->m_nCount : 0;
+        const std::uint32_t baseUnits = base != nullptr ? base->m_nTextUnits : 0;
         const int slot = base != nullptr ? base->Find(column) : -1;
+        const auto units = static_cast<std::uint32_t>(text.size());
         if (slot < 0) {
-            ValueBlock* block = Make(count + 1, (base != nullptr ? base->m_nTextUnits : 0) +
-                                                    static_cast<std::uint32_t>(text.size()));
+            ValueBlock* block = Make(guid, count + 1, baseUnits + units);
             if (base != nullptr) {
-                std::memcpy(block->Slots(), base->Slots(), count * sizeof(Slot));
-                std::memcpy(block->Text(), base->Text(), base->m_nTextUnits * sizeof(char16_t));
+                std::memcpy(static_cast<void*>(block->Slots()), base->Slots(), count * sizeof(Slot));
+                std::memcpy(block->Text(), base->Text(), baseUnits * sizeof(char16_t));
             }
-            std::memcpy(block->Text() + block->m_nTextUnits - text.size(), text.data(),
-                        text.size() * sizeof(char16_t));
-            block->Slots()[count] = {column, block->m_nTextUnits};
+            std::memcpy(block->Text() + baseUnits, text.data(), units * sizeof(char16_t));
+            block->Slots()[count] = {column, baseUnits + units};
             return block;
         }
         const auto index = static_cast<std::uint32_t>(slot);
-        const std::u16string_view old = base->ValueAt(index);
-        const std::uint32_t units =
-            base->m_nTextUnits - static_cast<std::uint32_t>(old.size()) + static_cast<std::uint32_t>(text.size());
-        ValueBlock* block = Make(count, units);
+        const auto oldUnits = static_cast<std::uint32_t>(base->ValueAt(index).size());
+        ValueBlock* block = Make(guid, count, baseUnits - oldUnits + units);
         const std::uint32_t begin = index == 0 ? 0 : base->Slots()[index - 1].end;
         const std::uint32_t oldEnd = base->Slots()[index].end;
         char16_t* out = block->Text();
         std::memcpy(out, base->Text(), begin * sizeof(char16_t));
-        std::memcpy(out + begin, text.data(), text.size() * sizeof(char16_t));
-        std::memcpy(out + begin + text.size(), base->Text() + oldEnd,
-                    (base->m_nTextUnits - oldEnd) * sizeof(char16_t));
+        std::memcpy(out + begin, text.data(), units * sizeof(char16_t));
+        std::memcpy(out + begin + units, base->Text() + oldEnd, (baseUnits - oldEnd) * sizeof(char16_t));
         const Slot* from = base->Slots();
         Slot* to = block->Slots();
         for (std::uint32_t i = 0; i < count; ++i) {
-            to[i].column = from[i].column;
-            to[i].end = i < index ? from[i].end
-                                  : from[i].end - static_cast<std::uint32_t>(old.size()) +
-                                        static_cast<std::uint32_t>(text.size());
+            to[i] = {from[i].column, i < index ? from[i].end : from[i].end - oldUnits + units};
+        }
+        return block;
+    }
+
+    // A new block (one reference) with the values of `base` (which may be null) and `guid`.
+    static ValueBlock* WithGuid(const ValueBlock* base, std::u16string_view guid) {
+        const std::uint32_t count = base != nullptr ? base->m_nCount : 0;
+        const std::uint32_t units = base != nullptr ? base->m_nTextUnits : 0;
+        ValueBlock* block = Make(guid, count, units);
+        if (base != nullptr) {
+            std::memcpy(static_cast<void*>(block->Slots()), base->Slots(), count * sizeof(Slot));
+            std::memcpy(block->Text(), base->Text(), units * sizeof(char16_t));
         }
         return block;
     }
 
 private:
-    ValueBlock(std::uint32_t count, std::uint32_t textUnits) : m_nCount(count), m_nTextUnits(textUnits) {}
+    ValueBlock(std::uint32_t count, std::uint32_t textUnits, std::uint32_t guidUnits)
+        : m_nCount(count), m_nTextUnits(textUnits), m_nGuidUnits(guidUnits) {}
     ~ValueBlock() = default;
 
-    static std::size_t SizeFor(std::uint32_t count, std::uint32_t textUnits) {
-        return sizeof(ValueBlock) + count * sizeof(Slot) + textUnits * sizeof(char16_t);
-    }
+    char16_t* Guid() { return reinterpret_cast<char16_t*>(Slots() + m_nCount); }
 
-    mutable std::atomic<int> m_nRefs{1};
+    mutable std::atomic<std::int32_t> m_nRefs{1};
     std::uint32_t m_nCount;
     std::uint32_t m_nTextUnits;
-    std::uint32_t m_nPadding = 0;  // keeps the slots 8-byte aligned after the header
+    std::uint32_t m_nGuidUnits;
 };
 
+// The slots follow the header directly.
 static_assert(sizeof(ValueBlock) % alignof(ValueBlock::Slot) == 0);
 
 }  // namespace kesdpm
