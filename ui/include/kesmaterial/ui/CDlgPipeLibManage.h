@@ -1,0 +1,90 @@
+#pragma once
+// "材料库", the material library dialog: a tree of every material type with its system and
+// its user materials, a toolbar with new, edit and delete under it, and the property page
+// beside it, which shows the selected material read-only. OK saves the catalogue.
+//
+//   CDlgPipeLibManage dlg;
+//   dlg.SetData(pManage, nullptr, true);   // the catalogue is not owned
+//   if (dlg.DoModal() == IDOK) ... dlg.GetCurItem(), dlg.m_arrOldName, dlg.m_arrNewName
+//
+// Every node's item data points into the catalogue: the type on a type node, the material
+// on a material node; the roots carry none.
+
+#include "kes/CString.h"
+#include "kes/CStringArray.h"
+#include "kes/ui/Afx.h"
+#include "kesmaterial/ui/CPagePipeLibProp.h"
+
+class CMaterialLibItem;
+class CMaterialManage;
+class CMaterialTypeItem;
+
+class CDlgPipeLibManage : public CDialog {
+    DECLARE_DYNAMIC(CDlgPipeLibManage)
+public:
+    // The toolbar's buttons; each id is also the message its click sends to the dialog.
+    static constexpr UINT kMsgNewMaterial = WM_USER + 1000;
+    static constexpr UINT kMsgEditMaterial = WM_USER + 1002;
+    static constexpr UINT kMsgDeleteMaterial = WM_USER + 1003;
+
+    explicit CDlgPipeLibManage(CWnd* pParent = nullptr);
+    ~CDlgPipeLibManage() override;
+
+    // The catalogue (not owned), the material to start from and the mode: bEdit true shows
+    // the toolbar and lets its commands work; false is for browsing and choosing. The
+    // start-up replaces pItem by the selection before the user sees anything.
+    void SetData(CMaterialManage* pManage, CMaterialLibItem* pItem, bool bEdit);
+    // When not empty, only the type of exactly that name is shown.
+    void SetTypeFilter(CString strType);
+    // The selected material, or null when the selection is no material node.
+    CMaterialLibItem* GetCurItem();
+
+    BOOL OnInitDialog() override;
+
+    CTreeCtrl& GetTree() { return m_treeLib; }
+    CButtonToolBar& GetToolBar() { return m_toolBar; }
+    CPagePipeLibProp& GetPage() { return m_pageProp; }
+    HTREEITEM GetUserRoot() const { return m_hUserRoot; }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    void FillTree();
+    // The type node and the material node of the selection (null where there is none);
+    // true when the selection lies under the user root.
+    bool GetSelNodes(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode);
+    void ShowSelProp(HTREEITEM hTypeNode, HTREEITEM hMaterialNode);
+    void UpdateSelection();
+
+    afx_msg void OnSelchangedTree(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg LRESULT OnNewMaterial(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnEditMaterial(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDeleteMaterial(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnBnClickedOk();
+
+    DECLARE_MESSAGE_MAP()
+
+    CMaterialTypeItem* TypeOf(HTREEITEM hTypeNode) const;
+    CMaterialLibItem* MaterialOf(HTREEITEM hMaterialNode) const;
+    // Runs the edit dialog over a material of the type; its modal result.
+    static INT_PTR RunEditDialog(CMaterialTypeItem* pType, CMaterialLibItem* pItem);
+
+    CButtonToolBar m_toolBar;
+    CPagePipeLibProp m_pageProp;
+    CImageList m_imageList;
+    CTreeCtrl m_treeLib;
+    CMaterialManage* m_pManage = nullptr;   // not owned
+    HTREEITEM m_hUserRoot = nullptr;
+    CMaterialLibItem* m_pCurItem = nullptr;  // not owned
+    bool m_bEdit = false;
+    int m_nLastCx = 0;  // client size at the last size notification
+    int m_nLastCy = 0;
+    CString m_strTypeFilter;
+
+public:
+    // For each start of the edit command, the material's name before the edit; for each
+    // confirmed edit, its name after it. Read once the dialog has closed.
+    CStringArray m_arrOldName;
+    CStringArray m_arrNewName;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The host's way into the material library dialog. Each call builds a catalogue of its own
+// from the store, runs the dialog over it with the module's resources current and puts the
+// host's resource handle back on every way out.
+//
+//   CManageMaterialTool tool;
+//   tool.ManageMaterial(nullptr, true);            // manage the user materials
+//
+//   CMaterialLibItem* pChosen = nullptr;
+//   tool.m_strTypeFilter = u"保温材料";              // only this type (empty: all)
+//   if (tool.ManageMaterialGUID(pChosen, strGuid, false)) ... pChosen, m_arrOldName, ...
+
+#include <memory>
+
+#include "kes/CString.h"
+#include "kes/CStringArray.h"
+
+class CMaterialLibItem;
+class CMaterialManage;
+
+class CManageMaterialTool {
+public:
+    CManageMaterialTool();
+    ~CManageMaterialTool();
+    CManageMaterialTool(const CManageMaterialTool&) = delete;
+    CManageMaterialTool& operator=(const CManageMaterialTool&) = delete;
+
+    // True when the user closed the dialog with OK; false on Cancel, when the dialog cannot
+    // run or when the catalogue cannot be loaded (then nothing is shown). bEdit true opens
+    // it for managing user materials, false for browsing and choosing. pItem is not written.
+    bool ManageMaterial(CMaterialLibItem* pItem, bool bEdit);
+
+    // The same, over the types that m_strTypeFilter lets through. When true, pItem is the
+    // material selected at OK (null when the selection was no material) and the two name
+    // lists tell the dialog's edits; when false, pItem and the lists are left as they were,
+    // except that a dialog that ran empties the lists.
+    //
+    // The material handed out belongs to this call's catalogue, which the tool keeps alive
+    // until a later ManageMaterialGUID returns true or the tool is destroyed: the caller may
+    // use pItem until then, and must not delete it.
+    bool ManageMaterialGUID(CMaterialLibItem*& pItem, CString strGuid, bool bEdit);
+
+    // Filled by a confirmed ManageMaterialGUID: for each start of the edit command, in
+    // order, the material's name before it; for each confirmed edit, the name after it.
+    CStringArray m_arrOldName;
+    CStringArray m_arrNewName;
+    // Set before ManageMaterialGUID: when not empty, only the type of exactly this name.
+    CString m_strTypeFilter;
+
+private:
+    // The catalogue of the last confirmed ManageMaterialGUID, which its material lives in.
+    std::unique_ptr<CMaterialManage> m_pChosenCatalogue;
+};

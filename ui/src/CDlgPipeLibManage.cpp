@@ -1,0 +1,241 @@
+#include "kesmaterial/ui/CDlgPipeLibManage.h"
+
+#include "kes/resources/ResourceIds.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+
+IMPLEMENT_DYNAMIC(CDlgPipeLibManage, CDialog)
+
+BEGIN_MESSAGE_MAP(CDlgPipeLibManage, CDialog)
+    ON_MESSAGE(CDlgPipeLibManage::kMsgNewMaterial, &CDlgPipeLibManage::OnNewMaterial)
+    ON_MESSAGE(CDlgPipeLibManage::kMsgEditMaterial, &CDlgPipeLibManage::OnEditMaterial)
+    ON_MESSAGE(CDlgPipeLibManage::kMsgDeleteMaterial, &CDlgPipeLibManage::OnDeleteMaterial)
+    ON_NOTIFY(TVN_SELCHANGED, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnSelchangedTree)
+    ON_BN_CLICKED(IDOK, &CDlgPipeLibManage::OnBnClickedOk)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+namespace {
+
+const char16_t* const kSystemRootText = u"系统材料";
+const char16_t* const kUserRootText = u"用户材料";
+
+// Tree images: cells of bitmap 11056.
+constexpr int kImageTypeClosed = 0;
+constexpr int kImageTypeOpen = 1;
+constexpr int kImageMaterial = 2;
+constexpr int kImageMaterialSelected = 3;
+constexpr int kImageSystemRoot = 4;
+constexpr int kImageUserRoot = 5;
+
+// A control's window rectangle in the dialog's client coordinates, with each edge moved by
+// its delta, repainted there. A control without a window stays as it is.
+void MoveEdges(CWnd& dialog, CWnd* pControl, int dLeft, int dTop, int dRight, int dBottom) {
+    if (pControl == nullptr || pControl->GetSafeHwnd() == nullptr) return;
+    CRect rc;
+    pControl->GetWindowRect(rc);
+    dialog.ScreenToClient(rc);
+    rc.left += dLeft;
+    rc.top += dTop;
+    rc.right += dRight;
+    rc.bottom += dBottom;
+    pControl->MoveWindow(rc, TRUE);
+}
+
+}  // namespace
+
+CDlgPipeLibManage::CDlgPipeLibManage(CWnd* pParent) : CDialog(IDD_PIPELIB_MANAGE, pParent) {}
+
+CDlgPipeLibManage::~CDlgPipeLibManage() = default;
+
+void CDlgPipeLibManage::SetData(CMaterialManage* pManage, CMaterialLibItem* pItem, bool bEdit) {
+    m_pManage = pManage;
+    m_pCurItem = pItem;
+    m_bEdit = bEdit;
+}
+
+void CDlgPipeLibManage::SetTypeFilter(CString strType) { m_strTypeFilter = strType; }
+
+CMaterialLibItem* CDlgPipeLibManage::GetCurItem() { return m_pCurItem; }
+
+void CDlgPipeLibManage::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_TREE_PIPELIB, m_treeLib);
+}
+
+BOOL CDlgPipeLibManage::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_arrOldName.RemoveAll();
+    m_arrNewName.RemoveAll();
+
+    // The page fills the space right of the tree.
+    CRect rcDialog;
+    CRect rcTree;
+    GetWindowRect(rcDialog);
+    ScreenToClient(rcDialog);
+    m_treeLib.GetWindowRect(rcTree);
+    ScreenToClient(rcTree);
+    const CRect rcPage(rcTree.right + 5, rcTree.top, rcDialog.right - 20, rcTree.bottom);
+    m_pageProp.Create(IDD_PAGE_PIPELIB_PROP, this);
+    if (m_pageProp.GetSafeHwnd() != nullptr) {
+        m_pageProp.ShowWindow(SW_SHOW);
+        m_pageProp.MoveWindow(rcPage, TRUE);
+    }
+
+    m_imageList.Create(IDB_PIPELIB_TREE, 16, 1, RGB(0, 128, 128));
+    m_treeLib.SetImageList(&m_imageList, TVSIL_NORMAL);
+
+    // The toolbar takes the place of its hidden frame.
+    CRect rcBar;
+    if (CWnd* pFrame = GetDlgItem(IDC_STATIC_TOOLBAR)) {
+        pFrame->GetWindowRect(rcBar);
+        ScreenToClient(rcBar);
+    }
+    DWORD dwBarStyle = WS_CHILD | SS_NOTIFY | SS_CENTERIMAGE;
+    if (IsWindowVisible()) dwBarStyle |= WS_VISIBLE;
+    if (!m_toolBar.CreateEx(WS_EX_STATICEDGE, u"Static", u"", dwBarStyle, rcBar, this,
+                            IDC_STATIC_TOOLBAR)) {
+        return FALSE;
+    }
+    m_toolBar.m_hWndTarget = m_hWnd;
+    m_toolBar.LoadImageStrip(IDB_PIPELIB_TOOLBAR, 16, 16, 0);
+    m_toolBar.AddButton(0, u"", kMsgNewMaterial);
+    m_toolBar.AddButton(1, u"", kMsgEditMaterial);
+    m_toolBar.AddButton(2, u"", kMsgDeleteMaterial);
+    if (IsWindowEnabled()) m_toolBar.EnableWindow(TRUE);
+    m_toolBar.ShowWindow(m_bEdit ? SW_SHOW : SW_HIDE);
+
+    FillTree();
+    UpdateSelection();
+
+    // Moving the selection away and back runs the selection handler over the node FillTree
+    // selected, which sets the buttons for it.
+    HTREEITEM hSelected = m_treeLib.GetSelectedItem();
+    m_treeLib.SelectItem(m_treeLib.GetRootItem());
+    if (hSelected != nullptr) m_treeLib.SelectItem(hSelected);
+    return TRUE;
+}
+
+void CDlgPipeLibManage::FillTree() {
+    HTREEITEM hSystemRoot =
+        m_treeLib.InsertItem(kSystemRootText, kImageSystemRoot, kImageSystemRoot, TVI_ROOT, TVI_LAST);
+    m_hUserRoot =
+        m_treeLib.InsertItem(kUserRootText, kImageUserRoot, kImageUserRoot, TVI_ROOT, TVI_LAST);
+    if (m_pManage == nullptr) return;
+
+    const auto insertMaterial = [this](CMaterialLibItem* pItem, HTREEITEM hTypeNode) {
+        if (pItem == nullptr) return;
+        HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
+                                               kImageMaterialSelected, hTypeNode, TVI_LAST);
+        m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
+    };
+
+    for (int i = 0; i < m_pManage->GetCount(); ++i) {
+        CMaterialTypeItem* pType = m_pManage->GetItem(i);
+        if (pType == nullptr) continue;
+        const CString strTypeName = pType->GetTypeName();
+        if (!m_strTypeFilter.IsEmpty() && strTypeName != m_strTypeFilter) continue;
+
+        HTREEITEM hSystemType = m_treeLib.InsertItem(strTypeName, kImageTypeClosed, kImageTypeOpen,
+                                                     hSystemRoot, TVI_LAST);
+        m_treeLib.SetItemData(hSystemType, reinterpret_cast<DWORD_PTR>(pType));
+        for (int j = 0; j < pType->GetCountSys(); ++j) insertMaterial(pType->GetItemSys(j), hSystemType);
+
+        HTREEITEM hUserType = m_treeLib.InsertItem(strTypeName, kImageTypeClosed, kImageTypeOpen,
+                                                   m_hUserRoot, TVI_LAST);
+        m_treeLib.SetItemData(hUserType, reinterpret_cast<DWORD_PTR>(pType));
+        for (int j = 0; j < pType->GetCountUser(); ++j) insertMaterial(pType->GetItemUser(j), hUserType);
+    }
+
+    m_treeLib.Expand(hSystemRoot, TVE_EXPAND);
+    m_treeLib.Expand(m_hUserRoot, TVE_EXPAND);
+    m_treeLib.SelectItem(m_hUserRoot);
+    m_treeLib.SetFocus();
+}
+
+bool CDlgPipeLibManage::GetSelNodes(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode) {
+    hTypeNode = nullptr;
+    hMaterialNode = nullptr;
+    HTREEITEM hSelected = m_treeLib.GetSelectedItem();
+    if (hSelected == nullptr) return false;
+    HTREEITEM hParent = m_treeLib.GetParentItem(hSelected);
+    if (hParent == nullptr) return false;  // a root
+    if (m_treeLib.GetParentItem(hParent) != nullptr) {
+        hTypeNode = hParent;
+        hMaterialNode = hSelected;
+    } else {
+        hTypeNode = hSelected;
+    }
+    return m_treeLib.GetParentItem(hTypeNode) == m_hUserRoot;
+}
+
+CMaterialTypeItem* CDlgPipeLibManage::TypeOf(HTREEITEM hTypeNode) const {
+    if (hTypeNode == nullptr) return nullptr;
+    return reinterpret_cast<CMaterialTypeItem*>(m_treeLib.GetItemData(hTypeNode));
+}
+
+CMaterialLibItem* CDlgPipeLibManage::MaterialOf(HTREEITEM hMaterialNode) const {
+    if (hMaterialNode == nullptr) return nullptr;
+    return reinterpret_cast<CMaterialLibItem*>(m_treeLib.GetItemData(hMaterialNode));
+}
+
+void CDlgPipeLibManage::ShowSelProp(HTREEITEM hTypeNode, HTREEITEM hMaterialNode) {
+    CMaterialTypeItem* pType = TypeOf(hTypeNode);
+    CMaterialLibItem* pItem = MaterialOf(hMaterialNode);
+    // Only a material changes what the page shows; system and user alike are read-only here.
+    if (pItem != nullptr && m_pageProp.GetSafeHwnd() != nullptr)
+        m_pageProp.ShowMaterial(pType, pItem, true);
+}
+
+void CDlgPipeLibManage::UpdateSelection() {
+    HTREEITEM hTypeNode = nullptr;
+    HTREEITEM hMaterialNode = nullptr;
+    GetSelNodes(hTypeNode, hMaterialNode);
+    ShowSelProp(hTypeNode, hMaterialNode);
+    m_pCurItem = MaterialOf(hMaterialNode);
+}
+
+void CDlgPipeLibManage::OnSelchangedTree(NMHDR* pNMHDR, LRESULT* pResult) {
+    const auto* pNMTreeView = reinterpret_cast<const NMTREEVIEW*>(pNMHDR);
+    HTREEITEM hNew = pNMTreeView != nullptr ? pNMTreeView->itemNew.hItem : nullptr;
+
+    bool bNew = false;
+    bool bEdit = false;
+    bool bDelete = false;
+    HTREEITEM hParent = hNew != nullptr ? m_treeLib.GetParentItem(hNew) : nullptr;
+    if (hParent != nullptr) {
+        HTREEITEM hGrandParent = m_treeLib.GetParentItem(hParent);
+        if (hGrandParent == nullptr) {
+            // A type node: new works on the user side only.
+            bNew = m_treeLib.GetItemText(hParent) == CString(kUserRootText);
+        } else if (m_treeLib.GetItemText(hGrandParent) == CString(kUserRootText)) {
+            bNew = bEdit = bDelete = true;  // a user material
+        }
+    }
+    m_toolBar.EnableButton(kMsgNewMaterial, bNew ? TRUE : FALSE);
+    m_toolBar.EnableButton(kMsgEditMaterial, bEdit ? TRUE : FALSE);
+    m_toolBar.EnableButton(kMsgDeleteMaterial, bDelete ? TRUE : FALSE);
+
+    UpdateSelection();
+    if (pResult != nullptr) *pResult = 0;
+}
+
+void CDlgPipeLibManage::OnSize(UINT nType, int cx, int cy) {
+    CDialog::OnSize(nType, cx, cy);
+    // The first notification comes while the window is made, before the tree is bound: it
+    // only records the template's size, against which the later ones are measured.
+    if (m_treeLib.GetSafeHwnd() != nullptr && cx > 0) {
+        const int dx = cx - m_nLastCx;
+        const int dy = cy - m_nLastCy;
+        MoveEdges(*this, &m_treeLib, 0, 0, 0, dy);
+        MoveEdges(*this, &m_toolBar, 0, dy, 0, dy);
+        MoveEdges(*this, &m_pageProp, 0, 0, dx, dy);
+        MoveEdges(*this, GetDlgItem(IDOK), dx, dy, dx, dy);
+        MoveEdges(*this, GetDlgItem(IDCANCEL), dx, dy, dx, dy);
+        MoveEdges(*this, GetDlgItem(IDC_STATIC_TOOLBAR), 0, dy, 0, dy);
+        MoveEdges(*this, GetDlgItem(IDC_STATIC_PAGE), 0, 0, dx, dy);
+    }
+    m_nLastCx = cx;
+    m_nLastCy = cy;
+}

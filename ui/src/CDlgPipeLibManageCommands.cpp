@@ -1,0 +1,118 @@
+// The library dialog's commands: new, edit and delete a user material from the toolbar, and
+// OK, which saves the catalogue.
+
+#include "kesdpm/CKesDPMManager.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
+
+namespace {
+
+const char16_t* const kSelectUserMaterial = u"请选择用户材料";
+const char16_t* const kSaveFailed = u"材料保存失败，请检查材料库文件是否可写。";
+const char16_t* const kChangedByOthers = u"材料库已被其他程序修改，本次修改未保存。";
+
+}  // namespace
+
+INT_PTR CDlgPipeLibManage::RunEditDialog(CMaterialTypeItem* pType, CMaterialLibItem* pItem) {
+    CDlgPipeLibPropEdit dlg(nullptr);
+    dlg.SetMaterial(pType, pItem);
+    return dlg.DoModal();
+}
+
+LRESULT CDlgPipeLibManage::OnNewMaterial(WPARAM, LPARAM) {
+    if (!m_bEdit) return 0;
+    HTREEITEM hTypeNode = nullptr;
+    HTREEITEM hMaterialNode = nullptr;
+    if (!GetSelNodes(hTypeNode, hMaterialNode)) {
+        AfxMessageBox(kSelectUserMaterial, MB_OK);
+        return 0;
+    }
+    CMaterialTypeItem* pType = TypeOf(hTypeNode);
+    if (pType == nullptr) return 0;
+    CMaterialLibItem* pItem = nullptr;
+    pType->New(pItem);
+    if (pItem == nullptr) return 0;
+    // Part of the type's user materials while it is edited, so that the name checks see it.
+    pType->Add(pItem);
+    if (RunEditDialog(pType, pItem) != IDOK) {
+        pType->Delete(pItem);
+        return 0;
+    }
+    HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), 2, 3, hTypeNode, TVI_LAST);
+    m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
+    m_treeLib.SelectItem(hNode);
+    return 0;
+}
+
+LRESULT CDlgPipeLibManage::OnEditMaterial(WPARAM, LPARAM) {
+    if (!m_bEdit) return 0;
+    HTREEITEM hTypeNode = nullptr;
+    HTREEITEM hMaterialNode = nullptr;
+    if (!GetSelNodes(hTypeNode, hMaterialNode)) {
+        AfxMessageBox(kSelectUserMaterial, MB_OK);
+        return 0;
+    }
+    CMaterialTypeItem* pType = TypeOf(hTypeNode);
+    CMaterialLibItem* pItem = MaterialOf(hMaterialNode);
+    if (pItem == nullptr) return 0;
+
+    m_arrOldName.Add(pItem->GetMaterialName());
+    if (RunEditDialog(pType, pItem) == IDOK) {
+        m_treeLib.SetItemText(hMaterialNode, pItem->GetMaterialName());
+        m_arrNewName.Add(pItem->GetMaterialName());
+    }
+    // A cancelled edit puts the material back from a copy, which replaces its value objects:
+    // the page's rows would point at the old ones. Fill the page again either way.
+    GetSelNodes(hTypeNode, hMaterialNode);
+    ShowSelProp(hTypeNode, hMaterialNode);
+    return 0;
+}
+
+LRESULT CDlgPipeLibManage::OnDeleteMaterial(WPARAM, LPARAM) {
+    if (!m_bEdit) return 0;
+    HTREEITEM hTypeNode = nullptr;
+    HTREEITEM hMaterialNode = nullptr;
+    if (!GetSelNodes(hTypeNode, hMaterialNode)) {
+        AfxMessageBox(kSelectUserMaterial, MB_OK);
+        return 0;
+    }
+    CMaterialTypeItem* pType = TypeOf(hTypeNode);
+    CMaterialLibItem* pItem = MaterialOf(hMaterialNode);
+    if (pType == nullptr || pItem == nullptr) return 0;
+
+    // The page shows the selected material; it must let go of it before the type destroys a
+    // material that was never saved. A sibling selected below fills it again.
+    if (m_pageProp.GetSafeHwnd() != nullptr && m_pageProp.GetMaterial() == pItem)
+        m_pageProp.ShowMaterial(nullptr, nullptr, true);
+    pType->Delete(pItem);
+
+    HTREEITEM hNext = m_treeLib.GetNextSiblingItem(hMaterialNode);
+    m_treeLib.DeleteItem(hMaterialNode);
+    m_treeLib.SelectItem(hNext);
+    return 0;
+}
+
+void CDlgPipeLibManage::OnBnClickedOk() {
+    CMaterialLibItem* pChosen = nullptr;
+    if (HTREEITEM hSelected = m_treeLib.GetSelectedItem()) {
+        HTREEITEM hParent = m_treeLib.GetParentItem(hSelected);
+        if (hParent != nullptr && m_treeLib.GetParentItem(hParent) != nullptr)
+            pChosen = MaterialOf(hSelected);
+    }
+    if (pChosen == nullptr && !m_bEdit) {
+        EndDialog(IDOK);
+        return;
+    }
+    if (pChosen != nullptr) m_pCurItem = pChosen;
+    if (m_pManage != nullptr && !m_pManage->Save()) {
+        // Nothing is lost yet: the edits stay in the open dialog, to save again or cancel.
+        const bool bConflict =
+            CKesDPMManager::GetKesDPMManager()->GetLastStatus() == KES::eConflict;
+        AfxMessageBox(bConflict ? kChangedByOthers : kSaveFailed, MB_OK);
+        return;
+    }
+    CDialog::OnOK();
+}
