@@ -36,7 +36,7 @@ CKesDPM_DPD_Serial::CKesDPM_DPD_Serial(int objectId) : CKesDPMObject(objectId) {
 
 CKesDPM_DPD_Serial::~CKesDPM_DPD_Serial() = default;
 
-CString CKesDPM_DPD_Serial::GetGuid() const { return CString(m_strGuid); }
+CString CKesDPM_DPD_Serial::GetGuid() const { return m_values.GetGuid(); }
 int CKesDPM_DPD_Serial::GetProductId() const { return m_nProductId; }
 int CKesDPM_DPD_Serial::GetShapeId() const { return m_nShapeId; }
 int CKesDPM_DPD_Serial::GetImageId() const { return m_nImageId; }
@@ -112,6 +112,12 @@ std::u16string_view CKesDPMValueSnapshot::GetValueView(int column) const {
     return kesdpm::ValueBlock::ValueOf(m_pBlock, column);
 }
 
+CString CKesDPMValueSnapshot::GetGuid() const { return CString(GetGuidView()); }
+
+std::u16string_view CKesDPMValueSnapshot::GetGuidView() const {
+    return m_pBlock != nullptr ? m_pBlock->GuidView() : std::u16string_view();
+}
+
 // ---- definitions ----
 
 CKesDPMDPD::CKesDPMDPD(int key, CString name) : m_nKey(key), m_strDPDName(std::move(name)) {}
@@ -171,4 +177,8 @@ ErrorStatus CKesDPMDPD::AddSerial(CKesDPM_DPD_Serial* serial) {
     owner = this;
     m_arrSerial.push_back(serial);
     return KES::eOk;
+}
+
+void kesdpm::StoreAccess::SetGuid(CKesDPM_DPD_Serial& s, std::u16string_view guid) {
+    SetValues(s, ValueBlock::WithGuid(Values(s), guid));
 }

@@ -131,13 +131,13 @@ public:
         return *this;
     }
     Statement& Bind(int index, int value) { return Bind(index, static_cast<long long>(value)); }
-    Statement& Bind(int index, const std::u16string& text) {
+    Statement& Bind(int index, std::u16string_view text) {
         Check(sqlite3_bind_text16(m_pStmt, index, text.data(),
                                   static_cast<int>(text.size() * sizeof(char16_t)),
                                   SQLITE_STATIC));
         return *this;
     }
-    Statement& Bind(int index, const CString& text) { return Bind(index, text.str()); }
+    Statement& Bind(int index, const CString& text) { return Bind(index, std::u16string_view(text.str())); }
     Statement& Bind(int index, const char* text) {
         Check(sqlite3_bind_text(m_pStmt, index, text, -1, SQLITE_STATIC));
         return *this;
@@ -219,9 +219,10 @@ void EncodeValues(const CKesDPM_DPD_Serial& serial, std::vector<unsigned char>& 
     }
 }
 
-// The column is the block's own layout in little-endian order, so reading it is one
-// allocation and, on a little-endian machine, one copy.
-bool DecodeValues(const unsigned char* bytes, std::size_t size, CKesDPM_DPD_Serial& serial) {
+// The column holds the block's slots and texts in little-endian order, so that reading a
+// record's texts is one allocation and, on a little-endian machine, plain copies.
+bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
+                  CKesDPM_DPD_Serial& serial) {
     if (size < 4 || bytes == nullptr) return false;
     const std::uint32_t count = GetU32(bytes);
     if ((size - 4) / 8 < count) return false;
@@ -239,7 +240,7 @@ bool DecodeValues(const unsigned char* bytes, std::size_t size, CKesDPM_DPD_Seri
     }
     if (previous != textUnits) return false;
 
-    ValueBlock* block = ValueBlock::Make(count, static_cast<std::uint32_t>(textUnits));
+    ValueBlock* block = ValueBlock::Make(guid, count, static_cast<std::uint32_t>(textUnits));
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(static_cast<void*>(block->Slots()), p, std::size_t{count} * 8);
         std::memcpy(block->Text(), p + std::size_t{count} * 8, textBytes);
@@ -800,11 +801,10 @@ KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& erro
                 }
                 CKesDPMDPD* dpd = definition(rows, 1);
                 CKesDPM_DPD_Serial* serial = content.MakeSerial(id);
-                StoreAccess::Guid(*serial) = rows.Text16(3);
                 StoreAccess::SetIds(*serial, rows.Id(4, "product id"), rows.Id(5, "shape id"),
                                     rows.Id(6, "image id"));
                 const auto [bytes, size] = rows.Blob(7);
-                if (!DecodeValues(bytes, size, *serial)) {
+                if (!DecodeValues(bytes, size, rows.Text16(3), *serial)) {
                     ThrowDamaged("the values of record " + std::to_string(id) + " are unreadable");
                 }
                 lists[dpd].push_back({rows.Int64(2), serial});

@@ -32,9 +32,10 @@ public:
     }
 
     // Serial records
-    static std::u16string& Guid(CKesDPM_DPD_Serial& s) { return s.m_strGuid; }
-    static const std::u16string& Guid(const CKesDPM_DPD_Serial& s) { return s.m_strGuid; }
-    // The record's value block (null: no values); SetValues adopts the reference it is given.
+    static std::u16string_view Guid(const CKesDPM_DPD_Serial& s) { return s.m_values.GetGuidView(); }
+    static void SetGuid(CKesDPM_DPD_Serial& s, std::u16string_view guid);
+    // The record's block of texts (null: no GUID, no values); SetValues adopts the
+    // reference it is given.
     static const ValueBlock* Values(const CKesDPM_DPD_Serial& s) { return s.m_values.m_pBlock; }
     static void SetValues(CKesDPM_DPD_Serial& s, const ValueBlock* adopted) {
         CKesDPMValueSnapshot taken;

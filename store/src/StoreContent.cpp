@@ -70,7 +70,7 @@ void StoreContent::Adopt(CKesDPM_DPD_Serial& serial) {
     m_arrSerial.emplace_back(&serial);
     StoreAccess::SetObjectId(serial, NewObjectId());
     NoteObjectId(serial.GetObjectId());
-    StoreAccess::Guid(serial) = NewGuid();
+    StoreAccess::SetGuid(serial, NewGuid());
 }
 
 void StoreContent::AddUnit(const CString& unitName, const CString& symbol) {

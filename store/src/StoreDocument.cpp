@@ -287,7 +287,6 @@ void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKes
     const std::string valuesPath = Child(path, "values");
     const Json& values = Object(Member(object, path, "values"), valuesPath);
     CKesDPM_DPD_Serial* serial = m_pContent->MakeSerial(id);
-    StoreAccess::Guid(*serial) = std::move(guid);
     StoreAccess::SetIds(*serial, product, shape, image);
     std::vector<ValueBlock::Slot> slots;
     std::u16string text;
@@ -299,7 +298,7 @@ void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKes
         text += Text(textValue, place).str();
         slots.push_back({column, static_cast<std::uint32_t>(text.size())});
     }
-    ValueBlock* block = ValueBlock::Make(static_cast<std::uint32_t>(slots.size()),
+    ValueBlock* block = ValueBlock::Make(guid, static_cast<std::uint32_t>(slots.size()),
                                          static_cast<std::uint32_t>(text.size()));
     std::copy(slots.begin(), slots.end(), block->Slots());
     std::copy(text.begin(), text.end(), block->Text());

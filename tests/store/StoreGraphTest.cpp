@@ -144,11 +144,17 @@ TEST_F(StoreGraphTest, ValueSnapshotsKeepWhatTheRecordHeldWhenTaken) {
     const CKesDPMValueSnapshot after = serial->GetValueSnapshot();
     EXPECT_EQ(after.GetValue(2), CString(u"铝"));
     EXPECT_EQ(after.GetValueView(4), std::u16string_view(u"GI"));
+    const CString guid = serial->GetGuid();
+    EXPECT_EQ(guid.GetLength(), 36);
+    EXPECT_EQ(empty.GetGuid(), guid) << "the GUID is there from the start and never changes";
+    EXPECT_EQ(before.GetGuid(), guid);
+    EXPECT_EQ(CKesDPMValueSnapshot().GetGuidView(), std::u16string_view());
 
     // A snapshot outlives the store that held its record.
     Store().Close();
     EXPECT_EQ(before.GetValue(2), CString(u"钢"));
     EXPECT_EQ(after.GetValue(3), CString(u"7850"));
+    EXPECT_EQ(after.GetGuid(), guid);
 }
 
 TEST_F(StoreGraphTest, CreateDpdAppendsAndRefusesAnExistingName) {

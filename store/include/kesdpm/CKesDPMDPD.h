@@ -15,9 +15,9 @@ namespace kesdpm {
 class ValueBlock;
 }
 
-// A serial record's values as they stood when the snapshot was taken: a later change of
-// the record does not show in it, and it stays readable after the store has dropped the
-// record. Copying one copies no text. A default-made snapshot holds no value.
+// A serial record's GUID and values as they stood when the snapshot was taken: a later
+// change of the record does not show in it, and it stays readable after the store has
+// dropped the record. Copying one copies no text. A default-made snapshot holds nothing.
 class CKesDPMValueSnapshot {
 public:
     CKesDPMValueSnapshot() noexcept = default;
@@ -31,6 +31,8 @@ public:
     CString GetValue(int column) const;
     // The same without a copy; valid while this snapshot lives.
     std::u16string_view GetValueView(int column) const;
+    CString GetGuid() const;
+    std::u16string_view GetGuidView() const;
 
 private:
     friend class kesdpm::StoreAccess;
@@ -82,7 +84,7 @@ public:
     // The text under a column (a property's object id); empty when the record holds none.
     CString GetValue(int column) const;
     void SetValue(const CString& value, int column);
-    // Every value at once, unchanged by later SetValue calls; no text is copied.
+    // The GUID and every value at once, unchanged by later SetValue calls; no text is copied.
     CKesDPMValueSnapshot GetValueSnapshot() const;
 
 private:
@@ -92,8 +94,8 @@ private:
     explicit CKesDPM_DPD_Serial(int objectId);
     ~CKesDPM_DPD_Serial() override;
 
-    std::u16string m_strGuid;
-    // All values in one block, in the order first set; replaced, never changed, by SetValue.
+    // The GUID and the values in one block, the values in the order first set; replaced,
+    // never changed, by SetValue.
     CKesDPMValueSnapshot m_values;
     CKesDPMDPD* m_pOwnerDPD = nullptr;  // the definition whose list holds the record
     int m_nProductId = 0;
