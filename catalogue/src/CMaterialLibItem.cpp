@@ -22,8 +22,9 @@ CMaterialLibItem& CMaterialLibItem::operator=(CMaterialLibItem& other)
 
     m_pSerial = other.m_pSerial;
     m_pTypeItem = other.m_pTypeItem;
-    SetGUID(other.m_strGUID);
+    SetGUID(CString(other.GuidView()));
     DeleteAll();
+    other.EnsureValues();
     for (const auto& pSource : other.m_arrPropVal) {
         auto pVal = std::make_unique<CMaterialLibPropVal>();
         if (pSource != nullptr) *pVal = *pSource;
@@ -31,7 +32,7 @@ CMaterialLibItem& CMaterialLibItem::operator=(CMaterialLibItem& other)
         m_arrPropVal.push_back(std::move(pVal));
     }
     SetMaterialId(other.m_nMaterialId);
-    SetMaterialName(other.m_strMaterialName);
+    SetMaterialName(CString(other.NameView()));
     SetTypeId(other.m_nTypeId);
     SetIsSys(other.m_bSys);
     m_bModified = other.m_bModified;
@@ -46,25 +47,73 @@ bool CMaterialLibItem::Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId)
     if (pSerial == nullptr) return false;
 
     AssignMaterialId(pSerial->GetProductId());
-    m_strGUID = pSerial->GetGuid();
+    KeepNameOfSnapshot();
+    m_snapshot = pSerial->GetValueSnapshot();
+    m_bGuidFromSnapshot = true;
+    m_strGUID.Empty();
     m_nTypeId = nTypeId;
     m_bModified = false;
 
     DeleteAll();
-    if (m_pTypeItem == nullptr) return true;
-    const int nCount = m_pTypeItem->GetCountProp();
-    m_arrPropVal.reserve(static_cast<std::size_t>(nCount));
-    for (int i = 0; i < nCount; ++i) {
-        CMaterialTypeProp* pProp = m_pTypeItem->GetItemProp(i);
+    if (m_pTypeItem != nullptr && m_pTypeItem->m_pPropIds != nullptr &&
+        !m_pTypeItem->m_pPropIds->empty()) {
+        m_pPendingPropIds = m_pTypeItem->m_pPropIds;
+    }
+    return true;
+}
+
+std::u16string_view CMaterialLibItem::NameView() const
+{
+    return m_bNameFromSnapshot ? m_snapshot.GetValueView(m_nNameColumn)
+                               : std::u16string_view(m_strMaterialName.str());
+}
+
+std::u16string_view CMaterialLibItem::GuidView() const
+{
+    return m_bGuidFromSnapshot ? m_snapshot.GetGuidView() : std::u16string_view(m_strGUID.str());
+}
+
+void CMaterialLibItem::TakeNameFromSnapshot(int nColumn)
+{
+    m_strMaterialName.Empty();
+    m_nNameColumn = nColumn;
+    m_bNameFromSnapshot = true;
+}
+
+void CMaterialLibItem::KeepNameOfSnapshot()
+{
+    if (!m_bNameFromSnapshot) return;
+    m_strMaterialName = CString(m_snapshot.GetValueView(m_nNameColumn));
+    m_bNameFromSnapshot = false;
+}
+
+void CMaterialLibItem::EnsureValues()
+{
+    if (m_pPendingPropIds == nullptr) return;
+    // Taken out first: nothing below may find the values pending again.
+    const std::shared_ptr<const std::vector<KesLong>> pPropIds = std::move(m_pPendingPropIds);
+    m_pPendingPropIds = nullptr;
+    const CKesDPMValueSnapshot& values = m_snapshot;
+    m_arrPropVal.reserve(m_arrPropVal.size() + pPropIds->size());
+    // m_nMaterialId is still the one Init read: every change of it makes the values first.
+    for (const KesLong nPropId : *pPropIds) {
         auto pVal = std::make_unique<CMaterialLibPropVal>();
         pVal->SetMaterialItem(this);
         pVal->SetMaterialId(m_nMaterialId);
-        pVal->SetPropId(pProp->GetPropId());
-        pVal->SetPropVal(pSerial->GetValue(pProp->GetPropId()));
+        pVal->SetPropId(nPropId);
+        pVal->SetPropVal(values.GetValue(nPropId));
         pVal->SetModified(false);
         m_arrPropVal.push_back(std::move(pVal));
     }
-    return true;
+}
+
+bool CMaterialLibItem::AnyValueModified()
+{
+    // Values not made yet are as Init read them: unmarked.
+    for (const auto& pVal : m_arrPropVal) {
+        if (pVal != nullptr && pVal->IsModified()) return true;
+    }
+    return false;
 }
 
 CKesDPM_DPD_Serial* CMaterialLibItem::GetSerial() { return m_pSerial; }
@@ -75,6 +124,7 @@ KesLong CMaterialLibItem::GetMaterialId() { return m_nMaterialId; }
 void CMaterialLibItem::SetMaterialId(KesLong nMaterialId)
 {
     if (nMaterialId == m_nMaterialId) return;
+    EnsureValues();
     AssignMaterialId(nMaterialId);
     m_bModified = true;
     for (const auto& pVal : m_arrPropVal) {
@@ -82,14 +132,14 @@ void CMaterialLibItem::SetMaterialId(KesLong nMaterialId)
     }
 }
 
-CString CMaterialLibItem::GetMaterialName() { return m_strMaterialName; }
+CString CMaterialLibItem::GetMaterialName() { return CString(NameView()); }
 
 void CMaterialLibItem::SetMaterialName(CString strName)
 {
-    if (strName == m_strMaterialName) return;
-    AssignName(strName);
-    m_bModified = true;
+    if (std::u16string_view(strName.str()) == NameView()) return;
     if (CMaterialLibPropVal* pVal = GetPropW(kNameProp)) pVal->SetPropVal(strName);
+    AssignName(std::move(strName));
+    m_bModified = true;
 }
 
 KesLong CMaterialLibItem::GetTypeId() { return m_nTypeId; }
@@ -119,12 +169,13 @@ void CMaterialLibItem::SetIsFire(bool bFire)
     m_bModified = true;
 }
 
-CString CMaterialLibItem::GetGUID() { return m_strGUID; }
+CString CMaterialLibItem::GetGUID() { return CString(GuidView()); }
 
 void CMaterialLibItem::SetGUID(CString strGUID)
 {
-    if (strGUID == m_strGUID) return;
+    if (std::u16string_view(strGUID.str()) == GuidView()) return;
     m_strGUID = std::move(strGUID);
+    m_bGuidFromSnapshot = false;
     m_bModified = true;
 }
 
@@ -134,7 +185,11 @@ void CMaterialLibItem::SetModified(bool bModified) { m_bModified = bModified; }
 CMaterialTypeItem* CMaterialLibItem::GetTypeItem() { return m_pTypeItem; }
 void CMaterialLibItem::SetTypeItem(CMaterialTypeItem* pTypeItem) { m_pTypeItem = pTypeItem; }
 
-int CMaterialLibItem::GetCount() { return static_cast<int>(m_arrPropVal.size()); }
+int CMaterialLibItem::GetCount()
+{
+    EnsureValues();
+    return static_cast<int>(m_arrPropVal.size());
+}
 
 CMaterialLibPropVal* CMaterialLibItem::GetItem(int i)
 {
@@ -144,11 +199,13 @@ CMaterialLibPropVal* CMaterialLibItem::GetItem(int i)
 
 void CMaterialLibItem::AddProp(CMaterialLibPropVal* pVal)
 {
+    EnsureValues();
     m_arrPropVal.emplace_back(pVal);
 }
 
 CMaterialLibPropVal* CMaterialLibItem::GetPropW(KesLong nPropId)
 {
+    EnsureValues();
     for (const auto& pVal : m_arrPropVal) {
         if (pVal != nullptr && pVal->GetPropId() == nPropId) return pVal.get();
     }
@@ -157,7 +214,10 @@ CMaterialLibPropVal* CMaterialLibItem::GetPropW(KesLong nPropId)
 
 CMaterialLibPropVal* CMaterialLibItem::GetPropW(CString strName)
 {
-    if (m_pTypeItem == nullptr) return nullptr;
+    // Without values no name can find one; the search of the definitions is skipped.
+    if (m_pTypeItem == nullptr || (m_arrPropVal.empty() && m_pPendingPropIds == nullptr)) {
+        return nullptr;
+    }
     const int nCount = m_pTypeItem->GetCountProp();
     for (int i = 0; i < nCount; ++i) {
         CMaterialTypeProp* pProp = m_pTypeItem->GetItemProp(i);
@@ -168,14 +228,16 @@ CMaterialLibPropVal* CMaterialLibItem::GetPropW(CString strName)
 
 void CMaterialLibItem::DeleteAll()
 {
+    m_pPendingPropIds = nullptr;
     for (auto& pVal : m_arrPropVal) pVal.reset();
     m_arrPropVal.clear();
 }
 
-void CMaterialLibItem::AssignName(const CString& strName)
+void CMaterialLibItem::AssignName(CString strName)
 {
+    KeepNameOfSnapshot();
     if (m_pUserListOwner != nullptr) m_pUserListOwner->OnUserNameChanged(m_strMaterialName, strName);
-    m_strMaterialName = strName;
+    m_strMaterialName = std::move(strName);
 }
 
 void CMaterialLibItem::AssignMaterialId(KesLong nMaterialId)

@@ -27,10 +27,10 @@ bool IsBlank(char16_t ch)
 // The fire column read as a decimal integer, leniently: leading blanks, an optional sign,
 // then digits up to the first other character. Only whether it is non-zero matters, so a
 // number of any length is fine.
-bool ReadsAsNonZero(const CString& text)
+bool ReadsAsNonZero(std::u16string_view text)
 {
-    const int n = text.GetLength();
-    int i = 0;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
     while (i < n && IsBlank(text[i])) ++i;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
     bool bNonZero = false;
@@ -115,6 +115,10 @@ void CMaterialTypeItem::InitProp()
         pProp->SetTypeId(m_nTypeId);
         if (pProp->Init(props.GetAt(i), m_pDPMManager)) m_arrProp.push_back(std::move(pProp));
     }
+    auto pIds = std::make_shared<std::vector<KesLong>>();
+    pIds->reserve(m_arrProp.size());
+    for (const auto& pProp : m_arrProp) pIds->push_back(pProp->GetPropId());
+    m_pPropIds = std::move(pIds);
 }
 
 void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys)
@@ -144,8 +148,32 @@ void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys)
     CStoreList<CKesDPM_DPD_Serial*> serials;
     pDPD->GetAllSerial(serials, 0);
 
-    // Materials come in product order, then record order. Grouping the records by product
-    // once keeps a definition with many products linear.
+    // What SetTypeItem, SetIsSys, SetMaterialName with the name column's text, SetIsFire
+    // and Init leave behind, without copying a text: the name stays in the snapshot.
+    const auto load = [&](CKesDPM_DPD_Serial* pSerial) {
+        auto pItem = std::make_unique<CMaterialLibItem>();
+        pItem->m_pTypeItem = this;
+        pItem->m_bSys = bSys;
+        if (!pItem->Init(pSerial, m_nTypeId)) return;
+        pItem->m_bFire = ReadsAsNonZero(pItem->m_snapshot.GetValueView(nFireColumn));
+        pItem->TakeNameFromSnapshot(nNameColumn);
+        list.push_back(std::move(pItem));
+        if (bUserList) IndexAdd(list.back().get());
+    };
+    // Materials come in product order, then record order.
+    if (products.GetCount() == 1) {
+        // The usual definition: one product, no grouping needed.
+        list.reserve(static_cast<std::size_t>(serials.GetCount()));
+        CKesDPM_DPD_Product* pProduct = products.GetAt(0);
+        if (pProduct == nullptr) return;
+        const int nProductId = pProduct->GetObjectId();
+        for (int i = 0; i < serials.GetCount(); ++i) {
+            CKesDPM_DPD_Serial* pSerial = serials.GetAt(i);
+            if (pSerial != nullptr && pSerial->GetProductId() == nProductId) load(pSerial);
+        }
+        return;
+    }
+    // Grouping the records by product once keeps a definition with many products linear.
     std::unordered_map<int, std::vector<CKesDPM_DPD_Serial*>> byProduct;
     for (int i = 0; i < serials.GetCount(); ++i) {
         CKesDPM_DPD_Serial* pSerial = serials.GetAt(i);
@@ -156,16 +184,7 @@ void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys)
         if (pProduct == nullptr) continue;
         const auto group = byProduct.find(pProduct->GetObjectId());
         if (group == byProduct.end()) continue;
-        for (CKesDPM_DPD_Serial* pSerial : group->second) {
-            auto pItem = std::make_unique<CMaterialLibItem>();
-            pItem->SetTypeItem(this);
-            pItem->SetIsSys(bSys);
-            pItem->SetMaterialName(pSerial->GetValue(nNameColumn));
-            pItem->SetIsFire(ReadsAsNonZero(pSerial->GetValue(nFireColumn)));
-            if (!pItem->Init(pSerial, m_nTypeId)) continue;
-            list.push_back(std::move(pItem));
-            if (bUserList) IndexAdd(list.back().get());
-        }
+        for (CKesDPM_DPD_Serial* pSerial : group->second) load(pSerial);
     }
 }
 
@@ -207,7 +226,7 @@ CMaterialLibItem* CMaterialTypeItem::GetItem(CString strGuid)
     if (strGuid.IsEmpty()) return nullptr;
     for (const MaterialList* pList : {&m_arrSys, &m_arrUser}) {
         for (const auto& pItem : *pList) {
-            if (pItem->m_strGUID == strGuid) return pItem.get();
+            if (pItem->GuidView() == std::u16string_view(strGuid.str())) return pItem.get();
         }
     }
     return nullptr;
@@ -264,7 +283,7 @@ void CMaterialTypeItem::Add(CMaterialLibItem* pItem)
 
 void CMaterialTypeItem::Delete(CMaterialLibItem* pItem)
 {
-    if (pItem == nullptr || m_setUser.count(pItem) == 0) return;
+    if (pItem == nullptr || pItem->m_pUserListOwner != this) return;
     const auto it = std::find_if(m_arrUser.begin(), m_arrUser.end(),
                                  [pItem](const auto& p) { return p.get() == pItem; });
     std::unique_ptr<CMaterialLibItem> pOwned = std::move(*it);
@@ -281,11 +300,12 @@ void CMaterialTypeItem::Delete(CMaterialLibItem* pItem)
 
 bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude)
 {
+    EnsureIndex();
     const auto it = m_mapUserNameCount.find(strName);
     int nCount = it == m_mapUserNameCount.end() ? 0 : it->second;
-    // pExclude is only looked at when it is one of the user materials.
-    if (nCount > 0 && pExclude != nullptr && m_setUser.count(pExclude) != 0 &&
-        pExclude->m_strMaterialName == strName) {
+    // pExclude only counts when it is one of the user materials.
+    if (nCount > 0 && pExclude != nullptr && pExclude->m_pUserListOwner == this &&
+        pExclude->NameView() == std::u16string_view(strName.str())) {
         --nCount;
     }
     return nCount > 0;
@@ -293,6 +313,7 @@ bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude)
 
 CString CMaterialTypeItem::GetNewName()
 {
+    EnsureIndex();
     CString strName;
     long long n = m_nNewNameHint;
     for (;; ++n) {
@@ -311,6 +332,7 @@ std::uint32_t CMaterialTypeItem::MaterialIdBase() const
 
 KesLong CMaterialTypeItem::GetNewMaterialId()
 {
+    EnsureIndex();
     const std::uint32_t nBase = MaterialIdBase();
     std::uint64_t k = m_nNewIdHint;
     while (k < kIdSpace &&
@@ -330,26 +352,37 @@ bool CMaterialTypeItem::Save()
         if (m_pUserDPD->GetAllSerial(current, 0) != KES::eOk) return false;
 
         // Records no material of the catalogue holds (their product is not shown) stay in
-        // the definition; only the records of deleted materials drop out.
-        std::unordered_set<CKesDPM_DPD_Serial*> held;
-        for (const MaterialList* pList : {&m_arrUser, &m_arrDelete}) {
-            for (const auto& pItem : *pList) held.insert(pItem->m_pSerial);
+        // the definition; only the records of deleted materials drop out. Usually the
+        // definition holds just the records of the user list in its order (as loaded or
+        // last saved, new materials after them): then nothing is kept, and no set of every
+        // record is needed to tell.
+        bool bAllHeld = m_arrKeptSerial.empty() && m_arrDelete.empty() && m_setDroppedSerial.empty() &&
+                        static_cast<std::size_t>(current.GetCount()) <= m_arrUser.size();
+        for (int i = 0; bAllHeld && i < current.GetCount(); ++i) {
+            bAllHeld = current.GetAt(i) == m_arrUser[static_cast<std::size_t>(i)]->m_pSerial;
         }
-        std::vector<CKesDPM_DPD_Serial*> kept;
-        std::unordered_set<CKesDPM_DPD_Serial*> seen;
-        const auto keep = [&](CKesDPM_DPD_Serial* pSerial) {
-            if (pSerial == nullptr || held.count(pSerial) != 0) return;
-            if (m_setDroppedSerial.count(pSerial) != 0) {
-                bPersist = true;
-                return;
+        if (!bAllHeld) {
+            std::unordered_set<CKesDPM_DPD_Serial*> held;
+            held.reserve(m_arrUser.size() + m_arrDelete.size());
+            for (const MaterialList* pList : {&m_arrUser, &m_arrDelete}) {
+                for (const auto& pItem : *pList) held.insert(pItem->m_pSerial);
             }
-            if (seen.insert(pSerial).second) kept.push_back(pSerial);
-        };
-        // The earlier list first: a save that failed half-way may have left the definition
-        // without some of them.
-        for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) keep(pSerial);
-        for (int i = 0; i < current.GetCount(); ++i) keep(current.GetAt(i));
-        m_arrKeptSerial = std::move(kept);
+            std::vector<CKesDPM_DPD_Serial*> kept;
+            std::unordered_set<CKesDPM_DPD_Serial*> seen;
+            const auto keep = [&](CKesDPM_DPD_Serial* pSerial) {
+                if (pSerial == nullptr || held.count(pSerial) != 0) return;
+                if (m_setDroppedSerial.count(pSerial) != 0) {
+                    bPersist = true;
+                    return;
+                }
+                if (seen.insert(pSerial).second) kept.push_back(pSerial);
+            };
+            // The earlier list first: a save that failed half-way may have left the
+            // definition without some of them.
+            for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) keep(pSerial);
+            for (int i = 0; i < current.GetCount(); ++i) keep(current.GetAt(i));
+            m_arrKeptSerial = std::move(kept);
+        }
 
         if (m_pUserDPD->RemoveAllSerial() != KES::eOk) return false;
     }
@@ -359,13 +392,12 @@ bool CMaterialTypeItem::Save()
             pItem->SetMaterialId(GetNewMaterialId());
             bPersist = true;
         }
-        const bool bValueMarked =
-            std::any_of(pItem->m_arrPropVal.begin(), pItem->m_arrPropVal.end(),
-                        [](const auto& pVal) { return pVal != nullptr && pVal->IsModified(); });
+        const bool bValueMarked = pItem->AnyValueModified();
         CKesDPM_DPD_Serial* pSerial = pItem->m_pSerial;
         if (pSerial != nullptr) pSerial->SetOperatorType(kOperatorSaved);
         if (pItem->m_bModified || bValueMarked) {
             if (pSerial != nullptr) {
+                pItem->EnsureValues();
                 for (const auto& pVal : pItem->m_arrPropVal) {
                     if (pVal != nullptr) pSerial->SetValue(pVal->GetPropVal(), pVal->GetPropId());
                 }
@@ -399,19 +431,31 @@ bool CMaterialTypeItem::Save()
 
 // ---- index of the user list ----
 
+void CMaterialTypeItem::EnsureIndex()
+{
+    if (m_bIndexBuilt) return;
+    m_mapUserNameCount.reserve(m_arrUser.size());
+    m_mapUserIdCount.reserve(m_arrUser.size());
+    for (const auto& pItem : m_arrUser) {
+        ++m_mapUserNameCount[CString(pItem->NameView())];
+        ++m_mapUserIdCount[pItem->m_nMaterialId];
+    }
+    m_bIndexBuilt = true;
+}
+
 void CMaterialTypeItem::IndexAdd(CMaterialLibItem* pItem)
 {
     pItem->m_pUserListOwner = this;
-    m_setUser.insert(pItem);
-    ++m_mapUserNameCount[pItem->m_strMaterialName];
+    if (!m_bIndexBuilt) return;
+    ++m_mapUserNameCount[CString(pItem->NameView())];
     ++m_mapUserIdCount[pItem->m_nMaterialId];
 }
 
 void CMaterialTypeItem::IndexRemove(CMaterialLibItem* pItem)
 {
     pItem->m_pUserListOwner = nullptr;
-    m_setUser.erase(pItem);
-    ReleaseName(pItem->m_strMaterialName);
+    if (!m_bIndexBuilt) return;
+    ReleaseName(CString(pItem->NameView()));
     ReleaseId(pItem->m_nMaterialId);
 }
 
@@ -420,23 +464,24 @@ void CMaterialTypeItem::IndexClear()
     for (const auto& pItem : m_arrUser) {
         if (pItem != nullptr) pItem->m_pUserListOwner = nullptr;
     }
-    m_setUser.clear();
     m_mapUserNameCount.clear();
     m_mapUserIdCount.clear();
+    m_bIndexBuilt = false;
+    // Valid for any list: every hint only claims that the values below it are taken.
     m_nNewNameHint = 1;
     m_nNewIdHint = 0;
 }
 
 void CMaterialTypeItem::OnUserNameChanged(const CString& strOld, const CString& strNew)
 {
-    if (strOld == strNew) return;
+    if (!m_bIndexBuilt || strOld == strNew) return;
     ++m_mapUserNameCount[strNew];
     ReleaseName(strOld);
 }
 
 void CMaterialTypeItem::OnUserIdChanged(KesLong nOld, KesLong nNew)
 {
-    if (nOld == nNew) return;
+    if (!m_bIndexBuilt || nOld == nNew) return;
     ++m_mapUserIdCount[nNew];
     ReleaseId(nOld);
 }

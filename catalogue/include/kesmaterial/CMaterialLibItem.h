@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "kes/CString.h"
+#include "kesdpm/CKesDPMDPD.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/KesLong.h"
 
-class CKesDPM_DPD_Serial;
 class CMaterialTypeItem;
 
 class CMaterialLibItem {
@@ -61,8 +61,23 @@ private:
 
     // Every change of the name or the id goes through these, so that the type whose user
     // list holds the material keeps its name and id index current.
-    void AssignName(const CString& strName);
+    void AssignName(CString strName);
     void AssignMaterialId(KesLong nMaterialId);
+
+    // A catalogue is built for every drop-down list of the host, which shows a few names
+    // and nothing else. So Init keeps a snapshot of the record's texts (its GUID and values
+    // as they were at Init, whatever the record does later) and reads from it only what is
+    // asked for: the values are made at the first question about them, and the GUID and,
+    // for a material loaded by its type, the name are read from the snapshot until they
+    // are set.
+    void EnsureValues();
+    bool AnyValueModified();
+    std::u16string_view NameView() const;
+    std::u16string_view GuidView() const;
+    // The name is the snapshot's text in that column from now on.
+    void TakeNameFromSnapshot(int nColumn);
+    // Before the snapshot is replaced: the name keeps what it read.
+    void KeepNameOfSnapshot();
 
     CKesDPM_DPD_Serial* m_pSerial = nullptr;  // the store's
     KesLong m_nMaterialId = 0;
@@ -74,6 +89,14 @@ private:
     CString m_strGUID;
     bool m_bFire = false;
     std::vector<std::unique_ptr<CMaterialLibPropVal>> m_arrPropVal;
+    // The record's texts as Init found them.
+    CKesDPMValueSnapshot m_snapshot;
+    // The property ids of the type at Init, while the values are still to be made from
+    // m_snapshot; null when there is nothing to make.
+    std::shared_ptr<const std::vector<KesLong>> m_pPendingPropIds;
+    int m_nNameColumn = 0;
+    bool m_bNameFromSnapshot = false;  // else m_strMaterialName
+    bool m_bGuidFromSnapshot = false;  // else m_strGUID
 
     // The type whose user list holds this material (null outside a user list). Not always
     // m_pTypeItem: assignment and SetTypeItem change that one freely.

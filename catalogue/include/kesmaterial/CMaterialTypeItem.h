@@ -68,7 +68,9 @@ private:
     friend class CMaterialLibItem;
 
     // Index of the user list, kept current by every change of it and by the materials'
-    // renames, so that the name and id queries need no scan of the list.
+    // renames, so that the name and id queries need no scan of the list. Built at the first
+    // query, not at Init: most catalogues (one per drop-down list) never ask.
+    void EnsureIndex();
     void IndexAdd(CMaterialLibItem* pItem);
     void IndexRemove(CMaterialLibItem* pItem);
     void IndexClear();
@@ -87,14 +89,17 @@ private:
     CKesDPMManager* m_pDPMManager = nullptr;   // the store's
     CKesDPMLibraryManager* m_pUserLib = nullptr;  // the store's; may be null
     std::vector<std::unique_ptr<CMaterialTypeProp>> m_arrProp;
+    // The property ids of m_arrProp, shared with the materials whose values wait to be made.
+    std::shared_ptr<const std::vector<KesLong>> m_pPropIds;
     MaterialList m_arrSys;
     MaterialList m_arrUser;
     MaterialList m_arrDelete;
 
-    // How many user materials carry each name / each material id.
+    // How many user materials carry each name / each material id; valid while
+    // m_bIndexBuilt. The materials of the user list are those whose m_pUserListOwner is this.
     std::unordered_map<CString, int> m_mapUserNameCount;
     std::unordered_map<KesLong, int> m_mapUserIdCount;
-    std::unordered_set<const CMaterialLibItem*> m_setUser;
+    bool m_bIndexBuilt = false;
     // Every "新建材料k" with 1 <= k < m_nNewNameHint is taken.
     long long m_nNewNameHint = 1;
     // Every id base + k (mod 2^32) with k < m_nNewIdHint is taken.
