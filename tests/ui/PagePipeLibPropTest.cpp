@@ -439,10 +439,11 @@ TEST_F(PagePipeLibPropTest, TheGridFillsThePageOnEverySizeChangeAfterTheFirst) {
     });
 }
 
+// Read-only, as the library dialog shows a material.
 TEST_F(PagePipeLibPropTest, ScreenshotOfAStandardMaterial) {
-    CMaterialTypeItem* duct = Duct();
+    CMaterialTypeItem* insulation = m_pManage->GetItemSetByType(u"保温材料");
     std::string path;
-    WithPage(duct, duct->GetItemSys(0), false, [&](CPagePipeLibProp& page) {
+    WithPage(insulation, insulation->GetItemSys(0), true, [&](CPagePipeLibProp& page) {
         path = kes::testing::SaveScreenshot(page, "page_pipelib_prop");
     });
     ASSERT_FALSE(path.empty());
