@@ -1,5 +1,7 @@
 #include "SqliteBackend.h"
 
+#include "Guid.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -27,6 +29,10 @@ constexpr std::int32_t kApplicationId = 0x4B455344;
 constexpr int kSchemaVersion = 1;
 // A save waits this long for another program's write lock, then fails with eBusy.
 constexpr int kBusyTimeoutMs = 2000;
+
+static_assert(kApplicationId == 1262834500 && kSchemaVersion == 1,
+              "kIdentity spells out both numbers");
+constexpr const char* kIdentity = "PRAGMA application_id = 1262834500; PRAGMA user_version = 1";
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
@@ -501,9 +507,11 @@ void Writer::PutSerial(Statement& insert, const CKesDPM_DPD_Serial& serial, int 
 }
 
 void Writer::ReplaceAll(const StoreContent& content) {
-    for (const char* table : {"libraries", "dpcs", "dpc_includes", "dpds", "properties",
-                              "products", "serials", "units", "templates"}) {
-        Statement clear(m_pDb, ("DELETE FROM " + std::string(table)).c_str());
+    for (const char* clearTable :
+         {"DELETE FROM libraries", "DELETE FROM dpcs", "DELETE FROM dpc_includes",
+          "DELETE FROM dpds", "DELETE FROM properties", "DELETE FROM products",
+          "DELETE FROM serials", "DELETE FROM units", "DELETE FROM templates"}) {
+        Statement clear(m_pDb, clearTable);
         m_nRows += clear.Run();
     }
     Statement library(m_pDb, "INSERT INTO libraries(key, seq, name) VALUES(?, ?, ?)");
@@ -645,13 +653,42 @@ KES::ErrorStatus CheckWritable(const std::string& path, std::string& reason) {
     return KES::eOk;
 }
 
+// A new, empty file ".NAME.new-XXXXXX" in the folder of `path`, with the mode a file made
+// at `path` would have.
+int MakeUnpublishedFile(const std::string& path, std::string& made) {
+    const std::filesystem::path target(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string tag = CString(NewGuid().substr(0, 8)).ToUtf8();
+        made = (target.parent_path() / ("." + target.filename().string() + ".new-" + tag)).string();
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Makes a name just given to a file in that folder last through a power cut.
+void SyncFolder(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 // ---- SqliteBackend ----
 
 SqliteBackend::SqliteBackend(std::string path, sqlite3* db) : m_strPath(std::move(path)), m_pDb(db) {}
 
-SqliteBackend::~SqliteBackend() { sqlite3_close_v2(m_pDb); }
+SqliteBackend::~SqliteBackend() {
+    sqlite3_close_v2(m_pDb);
+    if (!m_strUnpublishedPath.empty()) {
+        ::unlink(m_strUnpublishedPath.c_str());
+        ::unlink((m_strUnpublishedPath + "-journal").c_str());
+    }
+}
 
 KES::ErrorStatus SqliteBackend::Open(const std::string& path, std::unique_ptr<SqliteBackend>& out,
                                      std::string& error) {
@@ -678,17 +715,24 @@ KES::ErrorStatus SqliteBackend::Open(const std::string& path, std::unique_ptr<Sq
 
 KES::ErrorStatus SqliteBackend::Create(const std::string& path, std::unique_ptr<SqliteBackend>& out,
                                        std::string& error) {
-    // O_EXCL: never take over a file that appeared meanwhile.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0) {
+        error = "cannot create store " + Quoted(path) + ": " + std::strerror(EEXIST);
+        return KES::eExists;
+    }
+    // The new store is written under a name of its own beside `path` and appears at `path`
+    // whole, with its first save (Publish): a program killed before that leaves no store
+    // that the next run would refuse.
+    std::string unpublished;
+    const int fd = MakeUnpublishedFile(path, unpublished);
     if (fd < 0) {
-        const int code = errno;
-        error = "cannot create store " + Quoted(path) + ": " + std::strerror(code);
-        return code == EEXIST ? KES::eExists : KES::eIoError;
+        error = "cannot create store " + Quoted(path) + ": " + std::strerror(errno);
+        return KES::eIoError;
     }
     ::close(fd);
     ConnectionGuard connection;
     try {
-        connection.db = OpenConnection(path, SQLITE_OPEN_READWRITE);
+        connection.db = OpenConnection(unpublished, SQLITE_OPEN_READWRITE);
         Configure(connection.db);
         // Text is UTF-16 in memory; storing it so lets SQLite hand it over without converting.
         Exec(connection.db, "PRAGMA encoding = 'UTF-16le'");
@@ -696,16 +740,33 @@ KES::ErrorStatus SqliteBackend::Create(const std::string& path, std::unique_ptr<
         Exec(connection.db, "PRAGMA synchronous=FULL");
         Exec(connection.db, "BEGIN IMMEDIATE");
         Exec(connection.db, kSchema);
-        Exec(connection.db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-        Exec(connection.db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        Exec(connection.db, kIdentity);
         Exec(connection.db, "COMMIT");
     } catch (const SqlError& e) {
         sqlite3_close_v2(connection.Release());
-        ::unlink(path.c_str());
+        ::unlink(unpublished.c_str());
         error = "cannot create store " + Quoted(path) + ": " + e.message;
         return e.status;
     }
     out.reset(new SqliteBackend(path, connection.Release()));
+    out->m_strUnpublishedPath = unpublished;
+    return KES::eOk;
+}
+
+KES::ErrorStatus SqliteBackend::Publish(std::string& error) {
+    // link(2) puts the file at its path only if nothing is there, atomically.
+    if (::link(m_strUnpublishedPath.c_str(), m_strPath.c_str()) != 0) {
+        const int code = errno;
+        error = code == EEXIST ? "another program made a store at this path meanwhile"
+                               : std::string("cannot put the new store in place: ") + std::strerror(code);
+        return code == EEXIST ? KES::eExists : KES::eIoError;
+    }
+    ::unlink(m_strUnpublishedPath.c_str());
+    m_strUnpublishedPath.clear();
+    SyncFolder(m_strPath);
+    // SQLite names the journal after the path it opened: from now on that must be the
+    // store's own, so that a crash leaves the journal where the next open looks for it.
+    m_bReconnect = true;
     return KES::eOk;
 }
 
@@ -843,14 +904,16 @@ KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& erro
 KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats,
                                       std::string& error) {
     const std::string failed = "cannot save store " + Quoted(m_strPath) + ": ";
+    const std::string& file = m_strUnpublishedPath.empty() ? m_strPath : m_strUnpublishedPath;
     std::string reason;
-    if (const KES::ErrorStatus writable = CheckWritable(m_strPath, reason); writable != KES::eOk) {
+    if (const KES::ErrorStatus writable = CheckWritable(file, reason); writable != KES::eOk) {
         error = failed + reason;
         return writable;
     }
     try {
-        if (sqlite3_db_readonly(m_pDb, "main") == 1) {
-            // Opened while the file could not be written; it can now, so reconnect.
+        if (m_bReconnect || sqlite3_db_readonly(m_pDb, "main") == 1) {
+            // Opened while the file could not be written and it can now, or just published:
+            // a connection of its own to the store's path.
             ConnectionGuard connection;
             connection.db = OpenConnection(m_strPath, SQLITE_OPEN_READWRITE);
             Configure(connection.db);
@@ -861,6 +924,7 @@ KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats
             ConfigureWriting(connection.db);
             sqlite3_close_v2(m_pDb);
             m_pDb = connection.Release();
+            m_bReconnect = false;
         }
         Exec(m_pDb, "BEGIN IMMEDIATE");
         // Another program that saved since we read would lose its work to ours.
@@ -882,7 +946,18 @@ KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats
         error = failed + e.message;
         return e.status == KES::eBadFile ? KES::eIoError : e.status;
     }
+    if (!m_strUnpublishedPath.empty()) {
+        // Until it is published the file is nobody's store: a failure here leaves the
+        // changes pending, and the next save writes the whole content again.
+        if (const KES::ErrorStatus published = Publish(reason); published != KES::eOk) {
+            stats = SaveStats{};
+            error = failed + reason;
+            return published;
+        }
+    }
     return KES::eOk;
 }
+
+bool SqliteBackend::NeedsWholeContent() const { return !m_strUnpublishedPath.empty(); }
 
 }  // namespace kesdpm

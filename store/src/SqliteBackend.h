@@ -15,7 +15,8 @@ public:
     // Opens an existing store file (never creates one) and checks that it is ours.
     static KES::ErrorStatus Open(const std::string& path, std::unique_ptr<SqliteBackend>& out,
                                  std::string& error);
-    // Makes a new, empty store file; the path must not exist.
+    // Makes a new, empty store for a path that must not exist. The file appears at the path
+    // with the first successful Write, whole; until then it has a name of its own.
     static KES::ErrorStatus Create(const std::string& path, std::unique_ptr<SqliteBackend>& out,
                                    std::string& error);
     ~SqliteBackend() override;
@@ -23,13 +24,17 @@ public:
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats,
                            std::string& error) override;
+    bool NeedsWholeContent() const override;
 
 private:
     SqliteBackend(std::string path, sqlite3* db);
+    KES::ErrorStatus Publish(std::string& error);
 
     std::string m_strPath;
     sqlite3* m_pDb;
     long long m_nGeneration = 0;  // the file's save counter as last read or written
+    std::string m_strUnpublishedPath;  // a new store not yet at m_strPath
+    bool m_bReconnect = false;         // the connection must be opened again on m_strPath
 };
 
 }  // namespace kesdpm

@@ -51,6 +51,9 @@ public:
     // Writes all changes or none; on failure the persisted store is as it was.
     virtual KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats,
                                    std::string& error) = 0;
+    // A store not yet in its place (a new file before its first save) takes the whole
+    // content at every save.
+    virtual bool NeedsWholeContent() const { return false; }
 };
 
 // A store without a file: nothing to read, and a save only counts what it would write.

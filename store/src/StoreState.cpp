@@ -20,7 +20,7 @@ void StoreState::ReplaceContent(std::unique_ptr<StoreContent> content) {
 ChangeSet StoreState::CollectChanges() const {
     ChangeSet changes;
     const StoreContent& content = *m_pContent;
-    if (content.m_bReplaceAll) {
+    if (content.m_bReplaceAll || (m_pBackend != nullptr && m_pBackend->NeedsWholeContent())) {
         changes.replaceAll = &content;
         return changes;
     }

@@ -118,6 +118,16 @@ ChildResult Child::Wait() {
     return m_result;
 }
 
+bool Child::Ended() {
+    if (m_pid <= 0 || m_bWaited) return true;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
+    m_bWaited = true;
+    if (WIFEXITED(status)) m_result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) m_result.signal = WTERMSIG(status);
+    return true;
+}
+
 bool Child::ReadLine(std::string& line) {
     while (true) {
         if (const auto end = m_pending.find('\n'); end != std::string::npos) {

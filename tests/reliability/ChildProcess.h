@@ -38,6 +38,8 @@ public:
     pid_t Pid() const { return m_pid; }
     void Kill(int signal);
     ChildResult Wait();
+    // Whether it has ended, without waiting; reaps it when it has.
+    bool Ended();
     // Standard output line by line (outputPipe); false at end of output.
     bool ReadLine(std::string& line);
     void WriteLine(const std::string& line);  // inputPipe

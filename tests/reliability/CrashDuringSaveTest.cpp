@@ -1,12 +1,13 @@
 // A save killed with SIGKILL at a random moment: afterwards the store opens, SQLite finds it
 // sound, and it holds exactly what it held before the save or exactly what the save wrote.
 //
-// Each scenario is first run to its end a few times to learn when its write transaction
-// starts (the rollback journal appears) and when the program ends. Half of the kills are
-// spread over the whole run, half over the write itself, where a fault would show.
+// Each scenario is first run to its end a few times (all workers at once, as the trials
+// run) to learn when its write transaction runs (a rollback journal is there) and when the
+// program ends. Half of the kills are spread over the whole run, half over the write
+// itself, where a fault would show. KES_CRASH_TRIALS and KES_CRASH_SEED change the number of
+// kills and repeat a run.
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -46,101 +48,9 @@ unsigned Seed() {
                            : std::random_device{}();
 }
 
-int Workers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 8 ? 4 : 2;
-}
+int Workers() { return std::thread::hardware_concurrency() >= 8 ? 4 : 2; }
 
 enum class Outcome { Before, After, Mixed, NotOpened };
-
-struct Trial {
-    double killAt = 0;          // seconds after the start
-    bool endedFirst = false;    // the program had finished before the kill
-    bool journalLeft = false;   // killed inside the write transaction, after its first sync
-    Outcome outcome = Outcome::NotOpened;
-    std::string integrity;
-    std::string openError;
-    bool journalAfterOpen = false;
-};
-
-// A rollback journal that SQLite will play back: it carries its magic number. Until its
-// first sync a journal's header is zero, and such a journal is ignored (and reused by the
-// next write), so it tells nothing.
-bool IsHotJournal(const std::filesystem::path& journal) {
-    std::ifstream in(journal, std::ios::binary);
-    char header[8] = {};
-    return in.read(header, sizeof header) && std::string(header, 8) != std::string(8, '\0');
-}
-
-struct Timing {
-    double writeStart = 0;  // the journal appeared
-    double end = 0;
-};
-
-class CrashDuringSaveTest : public ReliabilityTest {
-protected:
-    // `start` runs the save on the store file it is given.
-    using Start = std::function<ChildOptions(const std::filesystem::path& store)>;
-
-    void RunScenario(const char* name, const std::filesystem::path& pristine, const Start& start);
-
-private:
-    std::filesystem::path Fresh(const std::filesystem::path& pristine, const std::string& name);
-    Timing RunToEndTimed(const std::filesystem::path& store, const Start& start);
-    Trial RunTrial(const std::filesystem::path& store, const Start& start, double killAt);
-};
-
-std::filesystem::path CrashDuringSaveTest::Fresh(const std::filesystem::path& pristine,
-                                                 const std::string& name) {
-    const auto folder = Temp(name);
-    std::filesystem::create_directories(folder);
-    const auto store = folder / "store.db";
-    std::error_code ignored;
-    std::filesystem::remove(folder / "store.db-journal", ignored);
-    std::filesystem::copy_file(pristine, store, std::filesystem::copy_options::overwrite_existing);
-    return store;
-}
-
-Timing CrashDuringSaveTest::RunToEndTimed(const std::filesystem::path& store, const Start& start) {
-    const auto journal = std::filesystem::path(store.string() + "-journal");
-    Timing timing;
-    const auto begin = Clock::now();
-    Child child(start(store));
-    while (timing.writeStart == 0) {
-        std::error_code ignored;
-        if (std::filesystem::exists(journal, ignored)) {
-            timing.writeStart = Seconds(Clock::now() - begin).count();
-        }
-        int status = 0;
-        if (waitpid(child.Pid(), &status, WNOHANG) == child.Pid()) {
-            ADD_FAILURE() << "the save ended without a write transaction being seen";
-            return timing;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    const ChildResult ended = child.Wait();
-    timing.end = Seconds(Clock::now() - begin).count();
-    EXPECT_EQ(ended.exitCode, 0) << "the save itself failed";
-    return timing;
-}
-
-Trial CrashDuringSaveTest::RunTrial(const std::filesystem::path& store, const Start& start,
-                                    double killAt) {
-    Trial trial;
-    trial.killAt = killAt;
-    {
-        Child child(start(store));
-        std::this_thread::sleep_for(Seconds(killAt));
-        int status = 0;
-        trial.endedFirst = waitpid(child.Pid(), &status, WNOHANG) == child.Pid();
-        if (!trial.endedFirst) {
-            child.Kill(SIGKILL);
-            child.Wait();
-        }
-    }
-    trial.journalLeft = IsHotJournal(store.string() + "-journal");
-    return trial;
-}
 
 const char* Name(Outcome outcome) {
     switch (outcome) {
@@ -152,42 +62,183 @@ const char* Name(Outcome outcome) {
     return "?";
 }
 
-void CrashDuringSaveTest::RunScenario(const char* name, const std::filesystem::path& pristine,
-                                      const Start& start) {
-    const std::string before = Dump(pristine);
-    ASSERT_FALSE(before.empty());
+// A rollback journal that SQLite will play back: it carries its magic number. Until its
+// first sync a journal's header is zero, and such a journal is ignored (and reused by the
+// next write), so it tells nothing.
+bool IsHotJournal(const std::filesystem::path& journal) {
+    std::ifstream in(journal, std::ios::binary);
+    char header[8] = {};
+    return in.read(header, sizeof header) && std::string(header, 8) != std::string(8, '\0');
+}
 
-    // Learn the timing under the same load as the trials: all workers at once.
-    const int workers = Workers();
-    std::vector<Timing> timings(static_cast<std::size_t>(workers));
-    std::vector<std::filesystem::path> finished(timings.size());
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Any journal in the store's folder: a new store is written under a name of its own.
+bool AnyJournal(const std::filesystem::path& folder, bool hotOnly) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (EndsWith(name, "-journal") && (!hotOnly || IsHotJournal(entry.path()))) return true;
+    }
+    return false;
+}
+
+// A new store not yet in its place: anything in the folder but the store and its journal.
+bool UnpublishedStore(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "store.db" && !EndsWith(name, "-journal")) return true;
+    }
+    return false;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Trial {
+    double killAt = 0;          // seconds after the start
+    bool endedFirst = false;    // the program had finished before the kill
+    bool midWrite = false;      // killed inside a write transaction (after its first sync),
+                                // or before a new store was in its place
+    Outcome outcome = Outcome::NotOpened;
+    std::string integrity = "ok";
+    std::string openError;
+    bool hotJournalAfterOpen = false;
+};
+
+struct Timing {
+    std::optional<double> writeStart;  // a journal was first seen
+    double writeEnd = 0;               // and last seen
+    double end = 0;
+};
+
+struct Scenario {
+    const char* name;
+    std::optional<std::filesystem::path> pristine;  // the store before; none: no file yet
+    std::function<ChildOptions(const std::filesystem::path& store)> start;
+};
+
+class CrashDuringSaveTest : public ReliabilityTest {
+protected:
+    void Run(const Scenario& scenario);
+
+private:
+    std::filesystem::path Fresh(const Scenario& scenario, const std::string& name);
+    Timing RunToEndTimed(const Scenario& scenario, const std::filesystem::path& store);
+    Trial RunTrial(const Scenario& scenario, const std::filesystem::path& store, double killAt,
+                   const std::string& before, const std::string& after);
+};
+
+std::filesystem::path CrashDuringSaveTest::Fresh(const Scenario& scenario, const std::string& name) {
+    const auto folder = Temp(name);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder);
+    const auto store = folder / "store.db";
+    if (scenario.pristine) std::filesystem::copy_file(*scenario.pristine, store);
+    return store;
+}
+
+Timing CrashDuringSaveTest::RunToEndTimed(const Scenario& scenario,
+                                          const std::filesystem::path& store) {
+    Timing timing;
+    const auto begin = Clock::now();
+    Child child(scenario.start(store));
+    while (!child.Ended()) {
+        if (AnyJournal(store.parent_path(), false)) {
+            const double now = Seconds(Clock::now() - begin).count();
+            if (!timing.writeStart) timing.writeStart = now;
+            timing.writeEnd = now;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    timing.end = Seconds(Clock::now() - begin).count();
+    EXPECT_EQ(child.Wait().exitCode, 0) << "the save itself failed";
+    return timing;
+}
+
+Trial CrashDuringSaveTest::RunTrial(const Scenario& scenario, const std::filesystem::path& store,
+                                    double killAt, const std::string& before,
+                                    const std::string& after) {
+    Trial trial;
+    trial.killAt = killAt;
     {
+        Child child(scenario.start(store));
+        std::this_thread::sleep_for(Seconds(killAt));
+        trial.endedFirst = child.Ended();
+        child.Kill(SIGKILL);
+        child.Wait();
+    }
+    trial.midWrite = AnyJournal(store.parent_path(), true) ||
+                     (!scenario.pristine && UnpublishedStore(store.parent_path()));
+
+    // The store as the program finds it next. Where there was no store before, no file is
+    // that state (a dump would make a new one).
+    if (!scenario.pristine && !std::filesystem::exists(store)) {
+        trial.outcome = Outcome::Before;
+        return trial;
+    }
+    const RunResult dump = Kesmaterial(store, {"dump"});
+    if (dump.exitCode != 0) {
+        trial.outcome = Outcome::NotOpened;
+        trial.openError = dump.err;
+    } else {
+        trial.outcome = dump.out == before  ? Outcome::Before
+                        : dump.out == after ? Outcome::After
+                                            : Outcome::Mixed;
+    }
+    // That open rolled back whatever the killed save left.
+    trial.hotJournalAfterOpen = IsHotJournal(store.string() + "-journal");
+    trial.integrity = IntegrityCheck(store);
+    return trial;
+}
+
+void CrashDuringSaveTest::Run(const Scenario& scenario) {
+    const std::string before = scenario.pristine ? Dump(*scenario.pristine) : "";
+    ASSERT_TRUE(!scenario.pristine || !before.empty());
+
+    // The timing under the load of the trials: every worker at once, twice; the medians.
+    const int workers = Workers();
+    std::vector<Timing> timings(static_cast<std::size_t>(workers) * 2);
+    std::vector<std::filesystem::path> finished(timings.size());
+    for (std::size_t round = 0; round < 2; ++round) {
         std::vector<std::thread> threads;
-        for (std::size_t w = 0; w < timings.size(); ++w) {
-            finished[w] = Fresh(pristine, "calibrate" + std::to_string(w));
-            threads.emplace_back([&, w] { timings[w] = RunToEndTimed(finished[w], start); });
+        for (std::size_t w = 0; w < static_cast<std::size_t>(workers); ++w) {
+            const std::size_t i = round * static_cast<std::size_t>(workers) + w;
+            finished[i] = Fresh(scenario, "calibrate" + std::to_string(i));
+            threads.emplace_back([&, i] { timings[i] = RunToEndTimed(scenario, finished[i]); });
         }
         for (std::thread& t : threads) t.join();
     }
     ASSERT_FALSE(HasFailure());
     const std::string after = Dump(finished[0]);
     ASSERT_NE(after, before) << "the save changed nothing";
-    double writeStart = timings[0].writeStart;
-    double end = timings[0].end;
+    std::vector<double> ends, writeStarts, writeEnds;
     for (const Timing& t : timings) {
-        writeStart = std::min(writeStart, t.writeStart);
-        end = std::max(end, t.end);
+        ASSERT_TRUE(t.writeStart.has_value()) << "no write transaction was seen in a whole run";
+        ends.push_back(t.end);
+        writeStarts.push_back(*t.writeStart);
+        writeEnds.push_back(t.writeEnd);
     }
+    const double end = Median(ends);
+    const double writeStart = Median(writeStarts);
+    const double writeEnd = std::max(Median(writeEnds), writeStart);
+    const double margin = std::max(0.1 * (writeEnd - writeStart), 0.001);
 
     const int trials = Trials();
     const unsigned seed = Seed();
     std::mt19937 random(seed);
     std::vector<double> killAt(static_cast<std::size_t>(trials));
-    for (int i = 0; i < trials; ++i) {
-        const bool onTheWrite = i % 2 == 1;
-        std::uniform_real_distribution<double> when(onTheWrite ? writeStart * 0.95 : 0.0,
-                                                    end * 1.05);
-        killAt[static_cast<std::size_t>(i)] = when(random);
+    for (std::size_t i = 0; i < killAt.size(); ++i) {
+        std::uniform_real_distribution<double> anywhere(0.0, end * 1.05);
+        std::uniform_real_distribution<double> onTheWrite(std::max(0.0, writeStart - margin),
+                                                          writeEnd + margin);
+        killAt[i] = i % 2 == 1 ? onTheWrite(random) : anywhere(random);
     }
 
     std::vector<Trial> results(killAt.size());
@@ -204,22 +255,8 @@ void CrashDuringSaveTest::RunScenario(const char* name, const std::filesystem::p
                         if (taken == results.size()) return;
                         i = taken++;
                     }
-                    const auto store = Fresh(pristine, "trial" + std::to_string(w));
-                    Trial trial = RunTrial(store, start, killAt[i]);
-                    // The store as the program opens it next: this open rolls back what a
-                    // killed save left.
-                    const RunResult dump = Kesmaterial(store, {"dump"});
-                    if (dump.exitCode != 0) {
-                        trial.outcome = Outcome::NotOpened;
-                        trial.openError = dump.err;
-                    } else {
-                        trial.outcome = dump.out == before  ? Outcome::Before
-                                        : dump.out == after ? Outcome::After
-                                                            : Outcome::Mixed;
-                    }
-                    trial.journalAfterOpen = IsHotJournal(store.string() + "-journal");
-                    trial.integrity = IntegrityCheck(store);
-                    results[i] = std::move(trial);
+                    const auto store = Fresh(scenario, "trial" + std::to_string(w));
+                    results[i] = RunTrial(scenario, store, killAt[i], before, after);
                 }
             });
         }
@@ -232,19 +269,20 @@ void CrashDuringSaveTest::RunScenario(const char* name, const std::filesystem::p
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Trial& t = results[i];
         ++counts[static_cast<int>(t.outcome)];
-        midWrite += t.journalLeft ? 1 : 0;
+        midWrite += t.midWrite ? 1 : 0;
         endedFirst += t.endedFirst ? 1 : 0;
         EXPECT_TRUE(t.outcome == Outcome::Before || t.outcome == Outcome::After)
-            << "trial " << i << " killed at " << t.killAt << " s (journal left: " << t.journalLeft
+            << "trial " << i << " killed at " << t.killAt << " s (inside the write: " << t.midWrite
             << "): " << Name(t.outcome) << " " << t.openError;
         EXPECT_EQ(t.integrity, "ok") << "trial " << i << " killed at " << t.killAt << " s";
-        EXPECT_FALSE(t.journalAfterOpen) << "trial " << i << ": the store was read, and a journal to roll back is still there";
+        EXPECT_FALSE(t.hotJournalAfterOpen)
+            << "trial " << i << ": the store was read, and a journal to roll back is still there";
     }
-    std::printf("[ figures  ] %s: %d kills (seed %u), run %.3f s, write from %.3f s; "
-                "%d inside the write transaction, %d after the program ended; "
+    std::printf("[ figures  ] %s: %d kills (seed %u), run %.3f s, write %.3f-%.3f s; "
+                "%d inside the write, %d after the program ended; "
                 "found: %d before, %d after, %d mixed, %d not opened\n",
-                name, trials, seed, end, writeStart, midWrite, endedFirst, counts[0], counts[1],
-                counts[2], counts[3]);
+                scenario.name, trials, seed, end, writeStart, writeEnd, midWrite, endedFirst,
+                counts[0], counts[1], counts[2], counts[3]);
     RecordProperty("kills", trials);
     RecordProperty("killsInsideTheWrite", midWrite);
     // Kills that all missed the write would prove nothing.
@@ -252,20 +290,26 @@ void CrashDuringSaveTest::RunScenario(const char* name, const std::filesystem::p
 }
 
 TEST_F(CrashDuringSaveTest, ALoadOfAHundredThousandMaterialsKilledAnywhereLeavesBeforeOrAfter) {
-    const auto pristine = MakeStore("pristine.db");
     const auto document = Temp("large.json");
     WriteBytes(document, CatalogueWithUserMaterials(kLoadMaterials));
-    RunScenario("load", pristine, [&](const std::filesystem::path& store) {
-        return KesmaterialOptions(store, {"load", document.string()});
-    });
+    Run({"load", MakeStore("pristine.db"), [&](const std::filesystem::path& store) {
+             return KesmaterialOptions(store, {"load", document.string()});
+         }});
 }
 
 TEST_F(CrashDuringSaveTest, ASaveOfManyEditedMaterialsKilledAnywhereLeavesBeforeOrAfter) {
-    const auto pristine = MakeStore("pristine.db", kEditMaterials);
     // Column 11 holds the name of the standard catalogue's first type.
-    RunScenario("edit", pristine, [&](const std::filesystem::path& store) {
-        return WriterOptions({"edit", store.string(), "1", "11", "改名"});
-    });
+    Run({"edit", MakeStore("pristine.db", kEditMaterials), [&](const std::filesystem::path& store) {
+             return WriterOptions({"edit", store.string(), "1", "11", "改名"});
+         }});
+}
+
+// The first run makes the store with the standard catalogue: killed, it leaves no store or
+// the whole catalogue, never a file that the next run refuses.
+TEST_F(CrashDuringSaveTest, MakingANewStoreKilledAnywhereLeavesNoStoreOrTheWholeCatalogue) {
+    Run({"create", std::nullopt, [&](const std::filesystem::path& store) {
+             return KesmaterialOptions(store, {"types"});
+         }});
 }
 
 }  // namespace
