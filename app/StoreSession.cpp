@@ -42,14 +42,17 @@ KES::ErrorStatus StoreSession::Create(const StoreLocation& location, std::string
         error = store.GetLastError();
         return created;
     }
-    m_bCreated = true;
     const std::string_view document = StandardCatalogueDocument();
-    if (store.LoadDocument(std::string(document)) != KES::eOk ||
-        store.SaveWork() != KES::eOk) {
+    KES::ErrorStatus saved = store.LoadDocument(std::string(document));
+    if (saved == KES::eOk) saved = store.SaveWork();
+    if (saved != KES::eOk) {
         error = "cannot create store '" + location.path + "': " + store.GetLastError();
-        DiscardCreated();
-        return KES::eFailed;
+        // The new store reaches its path only with its first save, so there is nothing to
+        // remove; eExists: another program made a store there meanwhile, to be opened.
+        store.Close();
+        return saved == KES::eExists ? KES::eExists : KES::eFailed;
     }
+    m_bCreated = true;
     return KES::eOk;
 }
 
