@@ -58,7 +58,9 @@ void CDlgPipeLibPropEdit::OnBnClickedCancel() {
     // restored; the dialog opened without a material has nothing to put back.
     if (m_pBackup && m_pMaterial != nullptr && m_pageProp.GetMaterial() == m_pMaterial) {
         *m_pMaterial = *m_pBackup;
-        // The assignment replaced the material's value objects that the rows point at.
+        // The assignment destroyed the value objects that the rows point at. Rebuild the
+        // rows before the window goes: closing it commits an editor still open, whose text
+        // would otherwise be checked and written through them.
         m_pageProp.ShowMaterial(m_pTypeItem, m_pMaterial, false);
     }
     CDialog::OnCancel();
