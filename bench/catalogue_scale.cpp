@@ -132,16 +132,17 @@ OpenFigures MeasureOpen(int materials, const std::string& path, int reps) {
 // ---- (c) ----
 
 struct SaveFigures {
-    double seconds = 0;
+    std::vector<double> times;
     int rows = 0;
     int records = 0;
+    double Seconds() const { return Median(times); }
 };
 
-SaveFigures MeasureOneValueSave(const std::string& source, const std::string& scratch, int reps) {
+// One round: a fresh copy of the store, a catalogue, then `saves` times one changed value
+// and Save, each timed. The first save of a round is left out: it finds the caches cold.
+void SaveRound(const std::string& source, const std::string& scratch, int saves, SaveFigures& figures) {
     std::filesystem::copy_file(source, scratch, std::filesystem::copy_options::overwrite_existing);
     OpenOrDie(scratch);
-    SaveFigures figures;
-    std::vector<double> times;
     {
         CMaterialManage manage;
         if (!manage.Init()) Die("Init failed on " + scratch);
@@ -149,52 +150,48 @@ SaveFigures MeasureOneValueSave(const std::string& source, const std::string& sc
         CMaterialLibItem* item = type != nullptr ? type->GetItemUser(type->GetCountUser() / 2) : nullptr;
         CMaterialLibPropVal* density = item != nullptr ? item->GetPropW(CString(u"密度")) : nullptr;
         if (density == nullptr) Die("no user material with a density in " + scratch);
-        for (int rep = -1; rep < reps; ++rep) {
-            const CString text = rep % 2 == 0 ? CString(u"7851") : CString(u"7852");
+        for (int save = -1; save < saves; ++save) {
+            const CString text = save % 2 == 0 ? CString(u"7851") : CString(u"7852");
             const auto t0 = Clock::now();
             density->SetPropVal(text);
             if (!manage.Save()) Die("Save failed: " + Store().GetLastError());
             const auto t1 = Clock::now();
             const kesdpm::SaveStats stats = kesdpm::StoreTestHooks::LastSave();
-            if (rep < 0) continue;
-            times.push_back(Seconds(t0, t1));
+            if (save < 0) continue;
+            figures.times.push_back(Seconds(t0, t1));
             figures.rows = std::max(figures.rows, stats.rowsWritten);
             figures.records = std::max(figures.records, stats.recordsWritten);
         }
     }
     Store().Close();
     std::filesystem::remove(scratch);
-    figures.seconds = Median(times);
-    return figures;
 }
 
 // ---- (d) ----
 
-double MeasureGrowth(const std::string& source, const std::string& scratch, int count, int reps) {
-    std::vector<double> times;
-    for (int rep = 0; rep < reps; ++rep) {
-        std::filesystem::copy_file(source, scratch, std::filesystem::copy_options::overwrite_existing);
-        OpenOrDie(scratch);
-        {
-            CMaterialManage manage;
-            CMaterialTypeItem* type = manage.Init() ? manage.GetDuctWindSet() : nullptr;
-            if (type == nullptr) Die("no air-duct type in " + scratch);
-            const int before = type->GetCountUser();
-            const auto t0 = Clock::now();
-            for (int i = 0; i < count; ++i) {
-                CMaterialLibItem* item = nullptr;
-                type->New(item);
-                if (item == nullptr) Die("New failed");
-                type->Add(item);
-            }
-            if (!manage.Save()) Die("Save failed: " + Store().GetLastError());
-            times.push_back(Seconds(t0, Clock::now()));
-            if (type->GetCountUser() != before + count) Die("user list did not grow as asked");
+double GrowthRun(const std::string& source, const std::string& scratch, int count) {
+    std::filesystem::copy_file(source, scratch, std::filesystem::copy_options::overwrite_existing);
+    OpenOrDie(scratch);
+    double seconds = 0;
+    {
+        CMaterialManage manage;
+        CMaterialTypeItem* type = manage.Init() ? manage.GetDuctWindSet() : nullptr;
+        if (type == nullptr) Die("no air-duct type in " + scratch);
+        const int before = type->GetCountUser();
+        const auto t0 = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            CMaterialLibItem* item = nullptr;
+            type->New(item);
+            if (item == nullptr) Die("New failed");
+            type->Add(item);
         }
-        Store().Close();
+        if (!manage.Save()) Die("Save failed: " + Store().GetLastError());
+        seconds = Seconds(t0, Clock::now());
+        if (type->GetCountUser() != before + count) Die("user list did not grow as asked");
     }
+    Store().Close();
     std::filesystem::remove(scratch);
-    return Median(times);
+    return seconds;
 }
 
 // ---- (f) ----
@@ -256,9 +253,9 @@ long PeakOfChild(const std::string& step, const std::string& path) {
 
 int Once(const std::string& step, const std::string& path) {
     if (step == "save") {
-        const std::string scratch = path + ".once";
-        const SaveFigures f = MeasureOneValueSave(path, scratch, 1);
-        std::printf("save %.3f ms, %d rows\n", f.seconds * 1000, f.rows);
+        SaveFigures f;
+        SaveRound(path, path + ".once", 3, f);
+        std::printf("save %.3f ms, %d rows\n", f.Seconds() * 1000, f.rows);
         return 0;
     }
     OpenOrDie(path);
@@ -371,18 +368,28 @@ int main(int argc, char** argv) {
 
     std::printf("\n(c) one changed value and Save, largest store against smallest\n");
     std::printf("materials\tsave ms\trows written\trecords written\n");
-    const int saveReps = o.smoke ? 1 : 21;
-    const SaveFigures small = MeasureOneValueSave(paths.front(), scratch, saveReps);
-    const SaveFigures large = MeasureOneValueSave(paths.back(), scratch, saveReps);
-    std::printf("%d\t%s\t%d\t%d\n", o.sizes.front(), Ms(small.seconds).c_str(), small.rows, small.records);
-    std::printf("%d\t%s\t%d\t%d\n", o.sizes.back(), Ms(large.seconds).c_str(), large.rows, large.records);
-    std::printf("(c) ratio\t%s\n", Ratio(large.seconds / small.seconds).c_str());
+    // Rounds of each size alternate, so that the load of a shared machine falls on both.
+    const int saveRounds = o.smoke ? 1 : 7;
+    const int savesPerRound = o.smoke ? 1 : 5;
+    SaveFigures small, large;
+    for (int round = 0; round < saveRounds; ++round) {
+        SaveRound(paths.front(), scratch, savesPerRound, small);
+        SaveRound(paths.back(), scratch, savesPerRound, large);
+    }
+    std::printf("%d\t%s\t%d\t%d\n", o.sizes.front(), Ms(small.Seconds()).c_str(), small.rows, small.records);
+    std::printf("%d\t%s\t%d\t%d\n", o.sizes.back(), Ms(large.Seconds()).c_str(), large.rows, large.records);
+    std::printf("(c) ratio\t%s\n", Ratio(large.Seconds() / small.Seconds()).c_str());
     std::fflush(stdout);
 
     std::printf("\n(d) New + Add of N and 2N user materials and one Save, on the %d store\n", o.sizes.front());
-    const int growthReps = o.smoke ? 1 : 5;
-    const double growN = MeasureGrowth(paths.front(), scratch, o.growth, growthReps);
-    const double grow2N = MeasureGrowth(paths.front(), scratch, 2 * o.growth, growthReps);
+    const int growthReps = o.smoke ? 1 : 9;
+    std::vector<double> timesN, times2N;
+    for (int rep = 0; rep < growthReps; ++rep) {
+        timesN.push_back(GrowthRun(paths.front(), scratch, o.growth));
+        times2N.push_back(GrowthRun(paths.front(), scratch, 2 * o.growth));
+    }
+    const double growN = Median(timesN);
+    const double grow2N = Median(times2N);
     std::printf("N\t2N\tN ms\t2N ms\t(d) ratio\n%d\t%d\t%s\t%s\t%s\n", o.growth, 2 * o.growth,
                 Ms(growN).c_str(), Ms(grow2N).c_str(), Ratio(grow2N / growN).c_str());
     std::fflush(stdout);
@@ -403,8 +410,8 @@ int main(int argc, char** argv) {
     std::printf("(b) GetMaterialName / open\t%s\t<= 0.25\t%s\n", Ratio(big.names / big.open).c_str(),
                 Verdict(big.names / big.open <= 0.25));
     std::printf("(c) save %d / save %d\t%s\t<= 2, rows %d and %d\t%s\n", o.sizes.back(), o.sizes.front(),
-                Ratio(large.seconds / small.seconds).c_str(), large.rows, small.rows,
-                Verdict(large.seconds / small.seconds <= 2 && large.rows == small.rows));
+                Ratio(large.Seconds() / small.Seconds()).c_str(), large.rows, small.rows,
+                Verdict(large.Seconds() / small.Seconds() <= 2 && large.rows == small.rows));
     std::printf("(d) 2N / N\t%s\t<= 2.2\t%s\n", Ratio(grow2N / growN).c_str(), Verdict(grow2N / growN <= 2.2));
     std::printf("(f) KiB per material\t%.2f\t<= 2\t%s\n", perBuilt / 1024, Verdict(perBuilt / 1024 <= 2));
     return 0;

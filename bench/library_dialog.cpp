@@ -1,0 +1,155 @@
+// (e) Opening the material library dialog, as the host does it (CManageMaterialTool::
+// ManageMaterial on the open store), until its tree is filled and the dialog is shown and
+// painted, against (a) on the same store: opening the store file and CMaterialManage::Init.
+// Needs an X display; bench/run starts it under xvfb-run.
+//
+// bench_library_dialog [--data DIR] [--sizes 10000,100000] [--reps N] [--smoke]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include "StoreGenerator.h"
+#include "kes/resources/ResourceIds.h"
+#include "kes/ui/Dialog.h"
+#include "kes/ui/TreeCtrl.h"
+#include "kes/ui/UiHooks.h"
+#include "kesdpm/CKesDPMManager.h"
+#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/ui/CManageMaterialTool.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+[[noreturn]] void Die(const std::string& message) {
+    std::fprintf(stderr, "bench_library_dialog: %s\n", message.c_str());
+    std::exit(2);
+}
+
+CKesDPMManager& Store() { return *CKesDPMManager::GetKesDPMManager(); }
+
+struct DialogFigures {
+    double openInit = 0;   // (a): the store file opened and a catalogue built
+    double dialog = 0;     // ManageMaterial until the dialog is up and painted
+    double close = 0;      // from there until ManageMaterial returned
+    unsigned nodes = 0;    // in the tree when it was shown
+};
+
+DialogFigures Measure(const std::string& path, int reps) {
+    std::vector<double> openInit, dialog, close;
+    unsigned nodes = 0;
+    for (int rep = -1; rep < reps; ++rep) {
+        Store().Close();
+        const auto t0 = Clock::now();
+        if (Store().Open(path) != KES::eOk) Die("cannot open " + path + ": " + Store().GetLastError());
+        {
+            CMaterialManage manage;
+            if (!manage.Init()) Die("Init failed on " + path);
+        }
+        const auto t1 = Clock::now();
+
+        Clock::time_point shown{};
+        kes::ui::SetModalShownHook([&shown, &nodes](CDialog& dlg) {
+            // Everything the toolkit has queued (mapping, sizing, the first paint) first.
+            wxTheApp->Yield(true);
+            shown = Clock::now();
+            if (auto* tree = dynamic_cast<CTreeCtrl*>(dlg.GetDlgItem(IDC_TREE_PIPELIB))) nodes = tree->GetCount();
+            dlg.EndDialog(IDCANCEL);
+        });
+        CManageMaterialTool tool;
+        const auto t2 = Clock::now();
+        tool.ManageMaterial(nullptr, true);
+        const auto t3 = Clock::now();
+        kes::ui::SetModalShownHook(nullptr);
+        if (shown == Clock::time_point{}) Die("the dialog did not open");
+        if (rep < 0) continue;
+        openInit.push_back(Ms(t0, t1));
+        dialog.push_back(Ms(t2, shown));
+        close.push_back(Ms(shown, t3));
+    }
+    Store().Close();
+    return {Median(openInit), Median(dialog), Median(close), nodes};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string data = (std::filesystem::temp_directory_path() / "kesmaterial-bench").string();
+    std::vector<int> sizes = {10000, 100000};
+    int reps = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--data" && i + 1 < argc) {
+            data = argv[++i];
+        } else if (arg == "--sizes" && i + 1 < argc) {
+            sizes.clear();
+            std::stringstream list(argv[++i]);
+            std::string item;
+            while (std::getline(list, item, ',')) sizes.push_back(std::atoi(item.c_str()));
+        } else if (arg == "--reps" && i + 1 < argc) {
+            reps = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--smoke") {
+            sizes = {1000};
+            reps = 1;
+        } else {
+            Die("usage: bench_library_dialog [--data DIR] [--sizes A,B] [--reps N] [--smoke]");
+        }
+    }
+    if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
+        Die("needs an X display: run it under xvfb-run (bench/run does)");
+    }
+    wxApp::SetInstance(new wxApp);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) Die("cannot start wxWidgets");
+    wxInitAllImageHandlers();
+    // A message box would wait for a user that is not there.
+    kes::ui::SetMessageBoxHook([](const CString&, UINT) { return IDOK; });
+
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    std::printf("\n(e) the library dialog opened (tree filled, shown) against (a) open + Init\n");
+    std::printf("materials\treps\topen+Init ms\tdialog ms\t(e) ratio\tclosing ms\ttree nodes\n");
+    double lastRatio = 0;
+    int lastSize = 0;
+    for (const int size : sizes) {
+        std::string error;
+        const std::string path = bench::CachedStoreFile(size, data, error);
+        if (path.empty()) Die("cannot make the store of " + std::to_string(size) + ": " + error);
+        const DialogFigures f = Measure(path, reps);
+        lastRatio = f.dialog / f.openInit;
+        lastSize = size;
+        std::printf("%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%u\n", size, reps, f.openInit, f.dialog, lastRatio, f.close,
+                    f.nodes);
+        // Two roots, each type under both, every material.
+        if (f.nodes != static_cast<unsigned>(size / 8 * 8 + 2 + 8)) Die("the tree does not hold every material");
+        std::fflush(stdout);
+    }
+    std::printf("\ntarget at %d materials\n(e) dialog / (open+Init)\t%.2f\t<= 2\t%s\n", lastSize, lastRatio,
+                lastRatio <= 2 ? "met" : "NOT met");
+
+    kes::ui::SetMessageBoxHook(nullptr);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
