@@ -64,5 +64,6 @@ int RunSet(CommandContext& context);
 int RunDelete(CommandContext& context);
 int RunDump(CommandContext& context);
 int RunLoad(CommandContext& context);
+int RunManage(CommandContext& context);
 
 }  // namespace kesmaterial

@@ -23,6 +23,10 @@ const std::vector<Command>& Commands() {
         {"dump", "", "print the whole store as a store document", RunDump},
         {"load", "FILE", "replace the whole store with a document (- reads standard input)",
          RunLoad},
+#ifdef KES_WITH_MANAGE
+        {"manage", "[--view] [--type NAME] [--guid GUID]",
+         "the material library dialog (--view: browse and choose); the default command", RunManage},
+#endif
     };
     return commands;
 }

@@ -61,7 +61,12 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     try {
-        return kesmaterial::Run(std::vector<std::string>(argv + 1, argv + argc));
+        std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef KES_WITH_MANAGE
+        // Run without a command, kesmaterial opens the material library dialog.
+        if (args.empty()) args.emplace_back("manage");
+#endif
+        return kesmaterial::Run(args);
     } catch (const std::exception& e) {
         std::cerr << "kesmaterial: " << e.what() << "\n";
         return kesmaterial::kExitStore;

@@ -1,0 +1,412 @@
+// The host's entry points into the material library dialog: the catalogue each call builds,
+// the resource handle around the dialog, what the calls hand back; and the whole way from the
+// dialog into a store file that another process reads.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/window.h>
+
+#include "GuiTesting.h"
+#include "LibraryTestSupport.h"
+#include "kes/StandardCatalogue.h"
+#include "kes/ui/Afx.h"
+#include "kesdpm/CKesDPMManager.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
+#include "kesmaterial/ui/CManageMaterialTool.h"
+
+extern char** environ;
+
+using namespace librarytest;
+using kes::testing::DriveNextModal;
+using kes::testing::PressButton;
+
+namespace {
+
+// The host's own resources, current while it calls the tool.
+const kes::ui::ResourceTable& HostResources() {
+    static const kes::ui::ResourceTable table{"host", {}, {}};
+    return table;
+}
+
+std::vector<CString> List(const CStringArray& a) { return std::vector<CString>(a.begin(), a.end()); }
+
+// What the user does in the library dialog the next call opens; the step must end it.
+void DriveLibraryDialog(std::function<void(CDlgPipeLibManage&)> step) {
+    DriveNextModal([step = std::move(step)](CDialog& d) {
+        auto* dlg = dynamic_cast<CDlgPipeLibManage*>(&d);
+        ASSERT_NE(dlg, nullptr) << "dialog " << d.GetTemplateId() << " is no library dialog";
+        step(*dlg);
+    });
+}
+
+class ManageToolTest : public kes::testing::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        OpenStandardStore();
+        ASSERT_NE(ModuleHandle(), nullptr) << "the module did not register when it was loaded";
+    }
+
+    CString GuidOf(const CString& strType, const CString& strName) {
+        CMaterialManage manage;
+        EXPECT_TRUE(manage.Init());
+        CMaterialLibItem* pItem = UserMaterial(manage, strType, strName);
+        return pItem != nullptr ? pItem->GetGUID() : CString();
+    }
+    int StoredUserCount(const CString& strType) {
+        CMaterialManage manage;
+        EXPECT_TRUE(manage.Init());
+        CMaterialTypeItem* pType = manage.GetItemSetByType(strType);
+        return pType != nullptr ? pType->GetCountUser() : -1;
+    }
+
+    CScopedResourceHandle m_hostResources{&HostResources()};
+    CManageMaterialTool m_tool;
+};
+
+// A sentinel for "the caller's value", never dereferenced.
+CMaterialLibItem* CallersItem() {
+    static char sentinel;
+    return reinterpret_cast<CMaterialLibItem*>(&sentinel);
+}
+
+TEST_F(ManageToolTest, ACatalogueThatDoesNotLoadShowsNothingAndChangesNothing) {
+    CKesDPMManager::GetKesDPMManager()->Close();
+    CKesDPMManager::GetKesDPMManager()->OpenInMemory();  // no library "User"
+    m_tool.m_arrOldName.Add(u"旧");
+    m_tool.m_arrNewName.Add(u"新");
+    // No dialog is driven: one that opened would fail the test.
+    EXPECT_FALSE(m_tool.ManageMaterial(nullptr, true));
+    EXPECT_EQ(AfxGetResourceHandle(), &HostResources());
+    CMaterialLibItem* pItem = CallersItem();
+    EXPECT_FALSE(m_tool.ManageMaterialGUID(pItem, u"6f1c0a52-8d0e-4d8e-9c1b-0a7e1f1c2b01", true));
+    EXPECT_EQ(pItem, CallersItem());
+    EXPECT_EQ(AfxGetResourceHandle(), &HostResources());
+    EXPECT_EQ(List(m_tool.m_arrOldName), std::vector<CString>{u"旧"});
+    EXPECT_EQ(List(m_tool.m_arrNewName), std::vector<CString>{u"新"});
+    EXPECT_TRUE(kes::testing::MessageBoxes().empty());
+}
+
+// The module's resources are current while the dialog runs, the host's again on every way
+// out of either entry point.
+TEST_F(ManageToolTest, TheModuleResourcesAreCurrentOnlyWhileTheDialogRuns) {
+    const struct {
+        const char* name;
+        std::function<void(CDialog&)> close;
+        bool bOk;
+    } closes[] = {
+        {"OK", [](CDialog& d) { EXPECT_TRUE(PressButton(d, IDOK)); }, true},
+        {"Cancel", [](CDialog& d) { EXPECT_TRUE(PressButton(d, IDCANCEL)); }, false},
+        {"Escape", [](CDialog& d) { kes::testing::PressEscape(d); }, false},
+        {"close box", [](CDialog& d) { d.m_hWnd->Close(); }, false},
+    };
+    for (const bool bGuid : {false, true}) {
+        for (const auto& c : closes) {
+            SCOPED_TRACE(std::string(bGuid ? "ManageMaterialGUID, " : "ManageMaterial, ") + c.name);
+            HINSTANCE hDuring = nullptr;
+            DriveLibraryDialog([&](CDlgPipeLibManage& dlg) {
+                hDuring = AfxGetResourceHandle();
+                c.close(dlg);
+            });
+            CMaterialLibItem* pItem = CallersItem();
+            const bool bResult = bGuid ? m_tool.ManageMaterialGUID(pItem, CString(), true)
+                                       : m_tool.ManageMaterial(nullptr, true);
+            EXPECT_EQ(bResult, c.bOk);
+            EXPECT_EQ(hDuring, ModuleHandle());
+            EXPECT_EQ(AfxGetResourceHandle(), &HostResources());
+            // OK on the user root chooses no material.
+            EXPECT_EQ(pItem, bGuid && c.bOk ? nullptr : CallersItem());
+        }
+    }
+}
+
+TEST_F(ManageToolTest, ManageMaterialShowsEveryTypeAndLeavesTheListsAlone) {
+    m_tool.m_strTypeFilter = kInsulation;
+    m_tool.m_arrOldName.Add(u"旧");
+    DriveLibraryDialog([](CDlgPipeLibManage& dlg) {
+        EXPECT_EQ(ChildTexts(dlg.GetTree(), dlg.GetUserRoot()),
+                  (std::vector<CString>{kDuct, kInsulation, kWaterPipe, kFireWrap}));
+        EXPECT_TRUE(dlg.GetToolBar().IsWindowVisible());
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+            EXPECT_TRUE(ChangeRow(edit, u"名称", u"新名字"));
+            EXPECT_TRUE(PressButton(edit, IDOK));
+        });
+        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgEditMaterial));
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_TRUE(m_tool.ManageMaterial(nullptr, true));
+    EXPECT_EQ(List(m_tool.m_arrOldName), std::vector<CString>{u"旧"});
+    EXPECT_TRUE(m_tool.m_arrNewName.IsEmpty());
+    EXPECT_FALSE(GuidOf(kDuct, u"新名字").IsEmpty());
+}
+
+// Cancel after new, edit and delete: nothing reaches the store, the result is false, the
+// lists are empty and pItem is what the caller put there.
+TEST_F(ManageToolTest, CancelAfterChangesSavesNothing) {
+    for (const bool bGuid : {false, true}) {
+        SCOPED_TRACE(bGuid ? "ManageMaterialGUID" : "ManageMaterial");
+        m_tool.m_arrOldName.Add(u"旧");
+        DriveLibraryDialog([](CDlgPipeLibManage& dlg) {
+            ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+            DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+                EXPECT_TRUE(ChangeRow(edit, u"名称", u"改过的"));
+                EXPECT_TRUE(PressButton(edit, IDOK));
+            });
+            ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgEditMaterial));
+            ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kInsulation, kWoolName}));
+            ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgDeleteMaterial));
+            ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kWaterPipe}));
+            DriveEditDialog([](CDlgPipeLibPropEdit& edit) { EXPECT_TRUE(PressButton(edit, IDOK)); });
+            ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgNewMaterial));
+            EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+        });
+        CMaterialLibItem* pItem = CallersItem();
+        EXPECT_FALSE(bGuid ? m_tool.ManageMaterialGUID(pItem, CString(), true)
+                           : m_tool.ManageMaterial(nullptr, true));
+        EXPECT_EQ(pItem, CallersItem());
+        EXPECT_EQ(List(m_tool.m_arrOldName), bGuid ? std::vector<CString>{} : std::vector<CString>{u"旧"});
+        EXPECT_TRUE(m_tool.m_arrNewName.IsEmpty());
+        EXPECT_FALSE(GuidOf(kDuct, kSteelName).IsEmpty());
+        EXPECT_EQ(StoredUserCount(kInsulation), 1);
+        EXPECT_EQ(StoredUserCount(kWaterPipe), 0);
+        m_tool.m_arrOldName.RemoveAll();
+    }
+}
+
+// The chosen material belongs to the call's catalogue, which the tool keeps for it: it can
+// be used after the call, also after a later call that was cancelled.
+TEST_F(ManageToolTest, TheChosenMaterialStaysUsableAfterTheCall) {
+    const CString guid = GuidOf(kDuct, kAluminiumName);
+    ASSERT_FALSE(guid.IsEmpty());
+    DriveLibraryDialog([](CDlgPipeLibManage& dlg) {
+        // The GUID's material does not change what the dialog opens on.
+        EXPECT_EQ(dlg.GetTree().GetSelectedItem(), dlg.GetUserRoot());
+        EXPECT_EQ(dlg.GetCurItem(), nullptr);
+        EXPECT_FALSE(dlg.GetToolBar().IsWindowVisible());
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kAluminiumName}));
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    CMaterialLibItem* pItem = nullptr;
+    ASSERT_TRUE(m_tool.ManageMaterialGUID(pItem, guid, false));
+    ASSERT_NE(pItem, nullptr);
+    EXPECT_EQ(pItem->GetGUID(), guid);
+    EXPECT_EQ(pItem->GetMaterialName(), CString(kAluminiumName));
+    ASSERT_NE(pItem->GetPropW(CString(u"密度")), nullptr);
+    EXPECT_EQ(pItem->GetPropW(CString(u"密度"))->GetPropVal(), CString(u"2700"));
+
+    DriveLibraryDialog([](CDlgPipeLibManage& dlg) { EXPECT_TRUE(PressButton(dlg, IDCANCEL)); });
+    CMaterialLibItem* pKept = pItem;
+    EXPECT_FALSE(m_tool.ManageMaterialGUID(pItem, guid, false));
+    EXPECT_EQ(pItem, pKept);
+    EXPECT_EQ(pItem->GetMaterialName(), CString(kAluminiumName));
+    EXPECT_EQ(pItem->GetTypeItem()->GetTypeName(), CString(kDuct));
+
+    // A system material can be chosen too; OK on a type node chooses none.
+    DriveLibraryDialog([](CDlgPipeLibManage& dlg) {
+        ASSERT_TRUE(ClickNode(dlg, {kSystemRoot, kFireWrap}));
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_TRUE(m_tool.ManageMaterialGUID(pItem, guid, false));
+    EXPECT_EQ(pItem, nullptr);
+}
+
+TEST_F(ManageToolTest, NameListsOfACancelledThenAConfirmedEdit) {
+    DriveLibraryDialog([](CDlgPipeLibManage& dlg) {
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+            EXPECT_TRUE(ChangeRow(edit, u"名称", u"不要的名字"));
+            EXPECT_TRUE(PressButton(edit, IDCANCEL));
+        });
+        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgEditMaterial));
+        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+            EXPECT_TRUE(ChangeRow(edit, u"名称", u"最后的名字"));
+            EXPECT_TRUE(PressButton(edit, IDOK));
+        });
+        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgEditMaterial));
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    CMaterialLibItem* pItem = nullptr;
+    ASSERT_TRUE(m_tool.ManageMaterialGUID(pItem, CString(), true));
+    EXPECT_EQ(List(m_tool.m_arrOldName), (std::vector<CString>{kSteelName, kSteelName}));
+    EXPECT_EQ(List(m_tool.m_arrNewName), std::vector<CString>{u"最后的名字"});
+    ASSERT_NE(pItem, nullptr);
+    EXPECT_EQ(pItem->GetMaterialName(), CString(u"最后的名字"));
+    EXPECT_FALSE(GuidOf(kDuct, u"最后的名字").IsEmpty());
+}
+
+TEST_F(ManageToolTest, TheTypeFilterOfTheGuidCall) {
+    const struct {
+        const char16_t* filter;
+        std::vector<CString> types;
+    } cases[] = {{u"没有这种类型", {}}, {kInsulation, {kInsulation}}, {u"", {kDuct, kInsulation, kWaterPipe, kFireWrap}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.filter).ToUtf8());
+        m_tool.m_strTypeFilter = c.filter;
+        DriveLibraryDialog([&](CDlgPipeLibManage& dlg) {
+            CTreeCtrl& tree = dlg.GetTree();
+            EXPECT_EQ(ChildTexts(tree, nullptr), (std::vector<CString>{kSystemRoot, kUserRoot}));
+            EXPECT_EQ(ChildTexts(tree, FindNode(tree, {kSystemRoot})), c.types);
+            EXPECT_EQ(ChildTexts(tree, dlg.GetUserRoot()), c.types);
+            EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+        });
+        CMaterialLibItem* pItem = nullptr;
+        EXPECT_FALSE(m_tool.ManageMaterialGUID(pItem, CString(), true));
+    }
+}
+
+// -------------------------------------------------------------------------------------------
+// End to end: a store file, the dialog, and a second process that reads the store.
+
+struct ChildResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs kesmaterial with the arguments; `env` sets variables of the child, or unsets those
+// without a value.
+using Environment = std::map<std::string, std::optional<std::string>>;
+ChildResult RunKesmaterial(const std::filesystem::path& dir, std::vector<std::string> args,
+                           const Environment& env = {}) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (env.count(text.substr(0, text.find('='))) == 0) environment.push_back(text);
+    }
+    for (const auto& [name, value] : env) {
+        if (value) environment.push_back(name + "=" + *value);
+    }
+    args.insert(args.begin(), KESMATERIAL_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const auto outPath = dir / "child.out";
+    const auto errPath = dir / "child.err";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0) _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    ChildResult result;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+class EndToEndTest : public kes::testing::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kes-library-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_store = m_dir / "store.db";
+        CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
+        ASSERT_EQ(store->Create(m_store.string()), KES::eOk) << store->GetLastError();
+        ASSERT_EQ(store->LoadDocument(std::string(StandardCatalogueDocument())), KES::eOk);
+        ASSERT_EQ(store->SaveWork(), KES::eOk) << store->GetLastError();
+    }
+    void TearDown() override {
+        CKesDPMManager::GetKesDPMManager()->Close();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+        GuiTest::TearDown();
+    }
+
+    std::filesystem::path m_dir;
+    std::filesystem::path m_store;
+};
+
+TEST_F(EndToEndTest, AMaterialMadeInTheDialogIsInTheStoreForAnotherProcess) {
+    DriveLibraryDialog([](CDlgPipeLibManage& dlg) {
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct}));
+        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+            EXPECT_TRUE(ChangeRow(edit, u"名称", u"端到端钢板"));
+            EXPECT_TRUE(ChangeRow(edit, u"密度", u"7777"));
+            EXPECT_TRUE(PressButton(edit, IDOK));
+        });
+        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgNewMaterial));
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    CManageMaterialTool tool;
+    ASSERT_TRUE(tool.ManageMaterial(nullptr, true));
+
+    const ChildResult list = RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "风管管材"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    std::string guid;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) {
+        // user, id, GUID, name, fire flag
+        std::vector<std::string> fields;
+        std::istringstream cut(line);
+        for (std::string field; std::getline(cut, field, '\t');) fields.push_back(field);
+        if (fields.size() == 5 && fields[0] == "user" && fields[3] == "端到端钢板") guid = fields[2];
+    }
+    ASSERT_FALSE(guid.empty()) << list.out;
+    const ChildResult show = RunKesmaterial(m_dir, {"--store", m_store.string(), "show", guid});
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    EXPECT_NE(show.out.find("名称\t端到端钢板\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("\t7777\n"), std::string::npos) << show.out;
+}
+
+// Without a display the management command says so in one line and fails; the store is not
+// touched.
+TEST_F(EndToEndTest, TheManageCommandWithoutADisplay) {
+    const std::string before = ReadFile(m_store);
+    const struct {
+        const char* name;
+        Environment env;
+    } cases[] = {
+        {"no DISPLAY", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}},
+        {"a DISPLAY nobody serves", {{"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", std::nullopt}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult run =
+            RunKesmaterial(m_dir, {"--store", m_store.string(), "manage", "--view"}, c.env);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.rfind("kesmaterial: no display", 0), 0U) << run.err;
+        EXPECT_EQ(ReadFile(m_store), before);
+    }
+}
+
+}  // namespace
