@@ -44,19 +44,19 @@ int CKesDPM_DPD_Serial::GetImageId() const { return m_nImageId; }
 void CKesDPM_DPD_Serial::SetProductId(int productId) {
     if (productId == m_nProductId) return;
     m_nProductId = productId;
-    m_bModified = true;
+    kesdpm::StoreAccess::MarkModified(*this);
 }
 
 void CKesDPM_DPD_Serial::SetShapeId(int shapeId) {
     if (shapeId == m_nShapeId) return;
     m_nShapeId = shapeId;
-    m_bModified = true;
+    kesdpm::StoreAccess::MarkModified(*this);
 }
 
 void CKesDPM_DPD_Serial::SetImageId(int imageId) {
     if (imageId == m_nImageId) return;
     m_nImageId = imageId;
-    m_bModified = true;
+    kesdpm::StoreAccess::MarkModified(*this);
 }
 
 CString CKesDPM_DPD_Serial::GetValue(int column) const { return m_values.GetValue(column); }
@@ -69,7 +69,7 @@ void CKesDPM_DPD_Serial::SetValue(const CString& value, int column) {
     if (slot < 0 && text.empty()) return;
     if (slot >= 0 && block->ValueAt(static_cast<std::uint32_t>(slot)) == text) return;
     kesdpm::StoreAccess::SetValues(*this, kesdpm::ValueBlock::With(block, column, text));
-    m_bModified = true;
+    kesdpm::StoreAccess::MarkModified(*this);
 }
 
 CKesDPMValueSnapshot CKesDPM_DPD_Serial::GetValueSnapshot() const { return m_values; }

@@ -52,6 +52,13 @@ void kesdpm::StoreAccess::RegisterNewSerial(CKesDPM_DPD_Serial& serial) {
     CKesDPMManager::GetKesDPMManager()->m_pState->Content().Adopt(serial);
 }
 
+void kesdpm::StoreAccess::MarkModified(CKesDPM_DPD_Serial& serial) {
+    if (serial.m_bModified) return;
+    serial.m_bModified = true;
+    // A record that can be reached lives in the content the manager holds now.
+    CKesDPMManager::GetKesDPMManager()->m_pState->Content().NoteModified(serial);
+}
+
 CKesDPMManager::CKesDPMManager() : m_pState(std::make_unique<kesdpm::StoreState>()) {}
 
 CKesDPMManager::~CKesDPMManager() = default;

@@ -874,12 +874,12 @@ KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& erro
                 std::sort(placed.begin(), placed.end(),
                           [](const Placed& a, const Placed& b) { return a.pos < b.pos; });
                 auto& serials = StoreAccess::Serials(*dpd);
-                auto& saved = StoreAccess::SavedSerialIds(*dpd);
+                auto& saved = StoreAccess::SavedSerials(*dpd);
                 serials.reserve(placed.size());
                 saved.reserve(placed.size());
                 for (const Placed& p : placed) {
                     serials.push_back(p.serial);
-                    saved.push_back(p.serial->GetObjectId());
+                    saved.push_back(p.serial);
                     StoreAccess::Owner(*p.serial) = dpd;
                 }
             }

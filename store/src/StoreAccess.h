@@ -54,6 +54,9 @@ public:
     static bool Modified(const CKesDPM_DPD_Serial& s) { return s.m_bModified; }
     // Gives a record made with the public constructor to the open store.
     static void RegisterNewSerial(CKesDPM_DPD_Serial& serial);
+    // Marks a record changed since the last save and tells the store, which then looks at
+    // the changed records alone.
+    static void MarkModified(CKesDPM_DPD_Serial& serial);
 
     // Definitions
     static int Key(const CKesDPMDPD& d) { return d.m_nKey; }
@@ -69,9 +72,9 @@ public:
     static const std::vector<CKesDPM_DPD_Serial*>& Serials(const CKesDPMDPD& d) {
         return d.m_arrSerial;
     }
-    static std::vector<int>& SavedSerialIds(CKesDPMDPD& d) { return d.m_arrSavedSerialId; }
-    static const std::vector<int>& SavedSerialIds(const CKesDPMDPD& d) {
-        return d.m_arrSavedSerialId;
+    static std::vector<const CKesDPM_DPD_Serial*>& SavedSerials(CKesDPMDPD& d) { return d.m_arrSavedSerial; }
+    static const std::vector<const CKesDPM_DPD_Serial*>& SavedSerials(const CKesDPMDPD& d) {
+        return d.m_arrSavedSerial;
     }
     static bool& Saved(CKesDPMDPD& d) { return d.m_bSaved; }
     static bool Saved(const CKesDPMDPD& d) { return d.m_bSaved; }

@@ -73,6 +73,11 @@ void StoreContent::Adopt(CKesDPM_DPD_Serial& serial) {
     StoreAccess::SetGuid(serial, NewGuid());
 }
 
+void StoreContent::ClearModified() {
+    for (CKesDPM_DPD_Serial* serial : m_arrModified) StoreAccess::Modified(*serial) = false;
+    m_arrModified.clear();
+}
+
 void StoreContent::AddUnit(const CString& unitName, const CString& symbol) {
     m_arrUnit.push_back(StoreAccess::Make<CKesDPM_DPOUNIT_Unit>(unitName, symbol));
     StoreAccess::Units(*m_pUnitDPO).push_back(m_arrUnit.back().get());

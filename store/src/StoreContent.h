@@ -31,6 +31,11 @@ public:
     void AddUnit(const CString& unitName, const CString& symbol);
     void AddTemplate(const CString& name);
 
+    // The records whose Modified flag is set, each once, in the order they were changed.
+    void NoteModified(CKesDPM_DPD_Serial& serial) { m_arrModified.push_back(&serial); }
+    const std::vector<CKesDPM_DPD_Serial*>& ModifiedSerials() const { return m_arrModified; }
+    void ClearModified();
+
     void NoteObjectId(int id) {
         if (id > m_nMaxObjectId) m_nMaxObjectId = id;
     }
@@ -59,6 +64,7 @@ private:
     std::vector<Owned<CKesDPM_DPD_Property>> m_arrProperty;
     std::vector<Owned<CKesDPM_DPD_Product>> m_arrProduct;
     std::vector<Owned<CKesDPM_DPD_Serial>> m_arrSerial;
+    std::vector<CKesDPM_DPD_Serial*> m_arrModified;
     std::vector<Owned<CKesDPM_DPOUNIT_Unit>> m_arrUnit;
     Owned<CKesDPMDPOUnit> m_pUnitDPO;
     Owned<CKesDPMCommonManager> m_pCommon;

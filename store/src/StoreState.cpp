@@ -1,5 +1,6 @@
 #include "StoreState.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace kesdpm {
@@ -30,12 +31,12 @@ ChangeSet StoreState::CollectChanges() const {
         for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
             if (!StoreAccess::Saved(*dpd)) changes.newDefinitions.push_back({library.get(), dpd});
             const std::vector<CKesDPM_DPD_Serial*>& current = StoreAccess::Serials(*dpd);
-            const std::vector<int>& saved = StoreAccess::SavedSerialIds(*dpd);
-            bool same = current.size() == saved.size();
-            for (std::size_t i = 0; same && i < current.size(); ++i) {
-                same = current[i]->GetObjectId() == saved[i];
-            }
-            if (same) continue;
+            const std::vector<const CKesDPM_DPD_Serial*>& savedList = StoreAccess::SavedSerials(*dpd);
+            // Addresses only: a list that a save put back unchanged costs no look at its records.
+            if (std::equal(current.begin(), current.end(), savedList.begin(), savedList.end())) continue;
+            std::vector<int> saved;
+            saved.reserve(savedList.size());
+            for (const CKesDPM_DPD_Serial* serial : savedList) saved.push_back(serial->GetObjectId());
 
             // The common edits, deleting records and appending new ones, write only the
             // records that left or came; any other change writes the list again.
@@ -65,10 +66,9 @@ ChangeSet StoreState::CollectChanges() const {
     for (int id : removed) {
         if (placed.count(id) == 0) changes.deletedSerialIds.push_back(id);
     }
-    for (const auto& serial : content.AllSerials()) {
-        if (StoreAccess::Modified(*serial) && StoreAccess::Owner(*serial) != nullptr &&
-            placed.count(serial->GetObjectId()) == 0) {
-            changes.updatedSerials.push_back(serial.get());
+    for (const CKesDPM_DPD_Serial* serial : content.ModifiedSerials()) {
+        if (StoreAccess::Owner(*serial) != nullptr && placed.count(serial->GetObjectId()) == 0) {
+            changes.updatedSerials.push_back(serial);
         }
     }
     return changes;
@@ -99,14 +99,11 @@ void StoreState::MarkSaved() {
     for (const auto& library : content.Libraries()) {
         for (CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
             StoreAccess::Saved(*dpd) = true;
-            std::vector<int>& saved = StoreAccess::SavedSerialIds(*dpd);
-            saved.clear();
-            for (const CKesDPM_DPD_Serial* serial : StoreAccess::Serials(*dpd)) {
-                saved.push_back(serial->GetObjectId());
-            }
+            const std::vector<CKesDPM_DPD_Serial*>& serials = StoreAccess::Serials(*dpd);
+            StoreAccess::SavedSerials(*dpd).assign(serials.begin(), serials.end());
         }
     }
-    for (const auto& serial : content.AllSerials()) StoreAccess::Modified(*serial) = false;
+    content.ClearModified();
 }
 
 }  // namespace kesdpm

@@ -126,7 +126,8 @@ private:
     std::vector<CKesDPM_DPD_Property*> m_arrProperty;
     std::vector<CKesDPM_DPD_Product*> m_arrProduct;
     std::vector<CKesDPM_DPD_Serial*> m_arrSerial;
-    // The record list as the file holds it, to write only the difference.
-    std::vector<int> m_arrSavedSerialId;
+    // The record list as the file holds it, to write only the difference (records live as
+    // long as the store, so their addresses name them).
+    std::vector<const CKesDPM_DPD_Serial*> m_arrSavedSerial;
     bool m_bSaved = false;  // the definition itself is in the file
 };
