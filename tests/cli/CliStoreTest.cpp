@@ -139,7 +139,6 @@ TEST_F(CliStoreTest, AnUnreadableInputChangesNothing) {
 TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
     const auto store = Temp("store.db");
     const std::vector<std::vector<std::string>> cases = {
-        {},
         {"frobnicate"},
         {"--store"},
         {"--store", store.string()},
@@ -154,6 +153,11 @@ TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
         ExpectOneErrorLine(result);
         EXPECT_EQ(result.out, "");
     }
+    // Without a command it opens the management dialog, which needs a display.
+    const CliResult noCommand = Run({}, "", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+    EXPECT_EQ(noCommand.exitCode, 3);
+    ExpectOneErrorLine(noCommand);
+    EXPECT_EQ(noCommand.out, "");
     EXPECT_FALSE(std::filesystem::exists(store));
     EXPECT_FALSE(std::filesystem::exists(Temp(".local")));
     const CliResult help = Run({"--help"});
