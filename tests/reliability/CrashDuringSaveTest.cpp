@@ -2,9 +2,10 @@
 // sound, and it holds exactly what it held before the save or exactly what the save wrote.
 //
 // Each scenario is first run to its end a few times (all workers at once, as the trials
-// run) to learn when its write transaction runs (a rollback journal is there) and when the
-// program ends. Half of the kills are spread over the whole run, half over the write
-// itself, where a fault would show. KES_CRASH_TRIALS and KES_CRASH_SEED change the number of
+// run) to learn how long it runs and how long its writes last (a rollback journal is
+// there). Half of the kills are spread over the whole run; half wait for the first journal
+// and come at a random moment of the writes, where a fault would show, however much the
+// machine's load shifts the start of the writes. KES_CRASH_TRIALS and KES_CRASH_SEED change the number of
 // kills and repeat a run.
 
 #include <signal.h>
@@ -101,10 +102,12 @@ double Median(std::vector<double> values) {
 }
 
 struct Trial {
-    double killAt = 0;          // seconds after the start
+    double killAt = 0;          // seconds after the start, or after the first journal
+    bool onTheWrite = false;    // killAt counts from the first journal
     bool endedFirst = false;    // the program had finished before the kill
-    bool midWrite = false;      // killed inside a write transaction (after its first sync),
+    bool midWrite = false;      // killed inside a write transaction (a journal is left),
                                 // or before a new store was in its place
+    bool committing = false;    // the journal was complete: the store file itself was being written
     Outcome outcome = Outcome::NotOpened;
     std::string integrity = "ok";
     std::string openError;
@@ -130,7 +133,7 @@ protected:
 private:
     std::filesystem::path Fresh(const Scenario& scenario, const std::string& name);
     Timing RunToEndTimed(const Scenario& scenario, const std::filesystem::path& store);
-    Trial RunTrial(const Scenario& scenario, const std::filesystem::path& store, double killAt,
+    Trial RunTrial(const Scenario& scenario, const std::filesystem::path& store, Trial trial,
                    const std::string& before, const std::string& after);
 };
 
@@ -163,19 +166,21 @@ Timing CrashDuringSaveTest::RunToEndTimed(const Scenario& scenario,
 }
 
 Trial CrashDuringSaveTest::RunTrial(const Scenario& scenario, const std::filesystem::path& store,
-                                    double killAt, const std::string& before,
+                                    Trial trial, const std::string& before,
                                     const std::string& after) {
-    Trial trial;
-    trial.killAt = killAt;
     {
         Child child(scenario.start(store));
-        std::this_thread::sleep_for(Seconds(killAt));
+        while (trial.onTheWrite && !AnyJournal(store.parent_path(), false) && !child.Ended()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        std::this_thread::sleep_for(Seconds(trial.killAt));
         trial.endedFirst = child.Ended();
         child.Kill(SIGKILL);
         child.Wait();
     }
-    trial.midWrite = AnyJournal(store.parent_path(), true) ||
+    trial.midWrite = AnyJournal(store.parent_path(), false) ||
                      (!scenario.pristine && UnpublishedStore(store.parent_path()));
+    trial.committing = AnyJournal(store.parent_path(), true);
 
     // The store as the program finds it next. Where there was no store before, no file is
     // that state (a dump would make a new one).
@@ -225,23 +230,24 @@ void CrashDuringSaveTest::Run(const Scenario& scenario) {
         writeStarts.push_back(*t.writeStart);
         writeEnds.push_back(t.writeEnd);
     }
+    std::vector<double> writeTimes;
+    for (std::size_t i = 0; i < writeStarts.size(); ++i) writeTimes.push_back(writeEnds[i] - writeStarts[i]);
     const double end = Median(ends);
     const double writeStart = Median(writeStarts);
-    const double writeEnd = std::max(Median(writeEnds), writeStart);
-    const double margin = std::max(0.1 * (writeEnd - writeStart), 0.001);
+    const double writeTime = std::max(Median(writeTimes), 0.001);
 
     const int trials = Trials();
     const unsigned seed = Seed();
     std::mt19937 random(seed);
-    std::vector<double> killAt(static_cast<std::size_t>(trials));
-    for (std::size_t i = 0; i < killAt.size(); ++i) {
+    std::vector<Trial> planned(static_cast<std::size_t>(trials));
+    for (std::size_t i = 0; i < planned.size(); ++i) {
         std::uniform_real_distribution<double> anywhere(0.0, end * 1.05);
-        std::uniform_real_distribution<double> onTheWrite(std::max(0.0, writeStart - margin),
-                                                          writeEnd + margin);
-        killAt[i] = i % 2 == 1 ? onTheWrite(random) : anywhere(random);
+        std::uniform_real_distribution<double> onTheWrite(0.0, writeTime * 1.1);
+        planned[i].onTheWrite = i % 2 == 1;
+        planned[i].killAt = planned[i].onTheWrite ? onTheWrite(random) : anywhere(random);
     }
 
-    std::vector<Trial> results(killAt.size());
+    std::vector<Trial> results(planned.size());
     std::mutex next;
     std::size_t taken = 0;
     {
@@ -256,7 +262,7 @@ void CrashDuringSaveTest::Run(const Scenario& scenario) {
                         i = taken++;
                     }
                     const auto store = Fresh(scenario, "trial" + std::to_string(w));
-                    results[i] = RunTrial(scenario, store, killAt[i], before, after);
+                    results[i] = RunTrial(scenario, store, planned[i], before, after);
                 }
             });
         }
@@ -265,26 +271,30 @@ void CrashDuringSaveTest::Run(const Scenario& scenario) {
 
     int counts[4] = {};
     int midWrite = 0;
+    int committing = 0;
     int endedFirst = 0;
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Trial& t = results[i];
         ++counts[static_cast<int>(t.outcome)];
         midWrite += t.midWrite ? 1 : 0;
+        committing += t.committing ? 1 : 0;
         endedFirst += t.endedFirst ? 1 : 0;
         EXPECT_TRUE(t.outcome == Outcome::Before || t.outcome == Outcome::After)
-            << "trial " << i << " killed at " << t.killAt << " s (inside the write: " << t.midWrite
+            << "trial " << i << " killed at " << t.killAt << " s" << (t.onTheWrite ? " into the write" : "")
+            << " (inside the write: " << t.midWrite
             << "): " << Name(t.outcome) << " " << t.openError;
         EXPECT_EQ(t.integrity, "ok") << "trial " << i << " killed at " << t.killAt << " s";
         EXPECT_FALSE(t.hotJournalAfterOpen)
             << "trial " << i << ": the store was read, and a journal to roll back is still there";
     }
-    std::printf("[ figures  ] %s: %d kills (seed %u), run %.3f s, write %.3f-%.3f s; "
-                "%d inside the write, %d after the program ended; "
-                "found: %d before, %d after, %d mixed, %d not opened\n",
-                scenario.name, trials, seed, end, writeStart, writeEnd, midWrite, endedFirst,
-                counts[0], counts[1], counts[2], counts[3]);
+    std::printf("[ figures  ] %s: %d kills (seed %u), run %.3f s, writes from %.3f s for %.3f s; "
+                "%d inside the write (%d while the store file itself was written), %d after the "
+                "program ended; found: %d before, %d after, %d mixed, %d not opened\n",
+                scenario.name, trials, seed, end, writeStart, writeTime, midWrite, committing,
+                endedFirst, counts[0], counts[1], counts[2], counts[3]);
     RecordProperty("kills", trials);
     RecordProperty("killsInsideTheWrite", midWrite);
+    RecordProperty("killsWhileTheFileWasWritten", committing);
     // Kills that all missed the write would prove nothing.
     EXPECT_GT(midWrite, 0) << "no kill landed inside the write transaction";
 }
