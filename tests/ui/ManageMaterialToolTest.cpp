@@ -386,6 +386,39 @@ TEST_F(EndToEndTest, AMaterialMadeInTheDialogIsInTheStoreForAnotherProcess) {
     EXPECT_NE(show.out.find("\t7777\n"), std::string::npos) << show.out;
 }
 
+// Another program saves into the store file while the dialog is open: OK refuses to write
+// over its work, says so, and keeps the dialog open; pressing OK again changes nothing.
+TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
+    ChildResult other;
+    DriveLibraryDialog([&](CDlgPipeLibManage& dlg) {
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct}));
+        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+            EXPECT_TRUE(ChangeRow(edit, u"名称", u"我的钢板"));
+            EXPECT_TRUE(PressButton(edit, IDOK));
+        });
+        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgNewMaterial));
+        other = RunKesmaterial(m_dir, {"--store", m_store.string(), "new", "保温材料", "名称=别人的岩棉"});
+        for (int press = 0; press < 2; ++press) {
+            EXPECT_TRUE(PressButton(dlg, IDOK));
+            EXPECT_FALSE(dlg.HasEnded());
+        }
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    CManageMaterialTool tool;
+    EXPECT_FALSE(tool.ManageMaterial(nullptr, true));
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    const auto& boxes = kes::testing::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2U);
+    for (const auto& box : boxes) EXPECT_EQ(box.text, CString(u"材料库已被其他程序修改，本次修改未保存。"));
+
+    // The other program's material is in the file, the dialog's is not.
+    const ChildResult insulation =
+        RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "保温材料"});
+    EXPECT_NE(insulation.out.find("\t别人的岩棉\t"), std::string::npos) << insulation.out;
+    const ChildResult ducts = RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "风管管材"});
+    EXPECT_EQ(ducts.out.find("我的钢板"), std::string::npos) << ducts.out;
+}
+
 // Without a display the management command says so in one line and fails; the store is not
 // touched.
 TEST_F(EndToEndTest, TheManageCommandWithoutADisplay) {
