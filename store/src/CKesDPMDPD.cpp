@@ -162,7 +162,7 @@ ErrorStatus CKesDPMDPD::RemoveAllSerial() {
     if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::RemoveAllSerial);
         s != KES::eOk)
         return s;
-    for (CKesDPM_DPD_Serial* serial : m_arrSerial) kesdpm::StoreAccess::Owner(*serial) = nullptr;
+    ++m_nListGeneration;
     m_arrSerial.clear();
     return KES::eOk;
 }
@@ -172,9 +172,8 @@ ErrorStatus CKesDPMDPD::AddSerial(CKesDPM_DPD_Serial* serial) {
         return s;
     if (serial == nullptr) return KES::eFailed;
     // A record stands in one list at most, once: that is what the file can hold.
-    CKesDPMDPD*& owner = kesdpm::StoreAccess::Owner(*serial);
-    if (owner != nullptr) return KES::eExists;
-    owner = this;
+    if (kesdpm::StoreAccess::Owner(*serial) != nullptr) return KES::eExists;
+    kesdpm::StoreAccess::SetOwner(*serial, *this);
     m_arrSerial.push_back(serial);
     return KES::eOk;
 }

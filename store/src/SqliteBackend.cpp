@@ -880,7 +880,7 @@ KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& erro
                 for (const Placed& p : placed) {
                     serials.push_back(p.serial);
                     saved.push_back(p.serial);
-                    StoreAccess::Owner(*p.serial) = dpd;
+                    StoreAccess::SetOwner(*p.serial, *dpd);
                 }
             }
         }

@@ -48,8 +48,16 @@ public:
         s.m_nImageId = image;
     }
     static void SetObjectId(CKesDPM_DPD_Serial& s, int id) { s.m_nObjectId = id; }
-    static CKesDPMDPD*& Owner(CKesDPM_DPD_Serial& s) { return s.m_pOwnerDPD; }
-    static const CKesDPMDPD* Owner(const CKesDPM_DPD_Serial& s) { return s.m_pOwnerDPD; }
+    // The definition whose list holds the record now, or null.
+    static const CKesDPMDPD* Owner(const CKesDPM_DPD_Serial& s) {
+        const CKesDPMDPD* d = s.m_pOwnerDPD;
+        return d != nullptr && s.m_nOwnerList == d->m_nListGeneration ? d : nullptr;
+    }
+    // The record joins the definition's list (the caller appends it there).
+    static void SetOwner(CKesDPM_DPD_Serial& s, CKesDPMDPD& d) {
+        s.m_pOwnerDPD = &d;
+        s.m_nOwnerList = d.m_nListGeneration;
+    }
     static bool& Modified(CKesDPM_DPD_Serial& s) { return s.m_bModified; }
     static bool Modified(const CKesDPM_DPD_Serial& s) { return s.m_bModified; }
     // Gives a record made with the public constructor to the open store.

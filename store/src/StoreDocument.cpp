@@ -305,7 +305,7 @@ void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKes
     StoreAccess::SetValues(*serial, block);
     if (id == 0) m_withoutId.push_back(serial);
     StoreAccess::Serials(dpd).push_back(serial);
-    StoreAccess::Owner(*serial) = &dpd;
+    StoreAccess::SetOwner(*serial, dpd);
 }
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }

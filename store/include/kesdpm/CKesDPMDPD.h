@@ -97,7 +97,10 @@ private:
     // The GUID and the values in one block, the values in the order first set; replaced,
     // never changed, by SetValue.
     CKesDPMValueSnapshot m_values;
-    CKesDPMDPD* m_pOwnerDPD = nullptr;  // the definition whose list holds the record
+    // The definition whose list holds the record: the one it was added to, while that
+    // definition's list is still the one it was added to (see m_nListGeneration).
+    CKesDPMDPD* m_pOwnerDPD = nullptr;
+    std::uint64_t m_nOwnerList = 0;
     int m_nProductId = 0;
     int m_nShapeId = 0;
     int m_nImageId = 0;
@@ -130,4 +133,7 @@ private:
     // long as the store, so their addresses name them).
     std::vector<const CKesDPM_DPD_Serial*> m_arrSavedSerial;
     bool m_bSaved = false;  // the definition itself is in the file
+    // Counts RemoveAllSerial calls: emptying the list leaves every record of it in no list
+    // without a visit to each.
+    std::uint64_t m_nListGeneration = 0;
 };
