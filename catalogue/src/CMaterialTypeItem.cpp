@@ -343,57 +343,74 @@ KesLong CMaterialTypeItem::GetNewMaterialId()
     return static_cast<KesLong>(nBase + static_cast<std::uint32_t>(k));
 }
 
+void CMaterialTypeItem::SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>& current, bool& bPersist)
+{
+    std::unordered_set<CKesDPM_DPD_Serial*> held;
+    held.reserve(m_arrUser.size() + m_arrDelete.size());
+    for (const MaterialList* pList : {&m_arrUser, &m_arrDelete}) {
+        for (const auto& pItem : *pList) held.insert(pItem->m_pSerial);
+    }
+    std::vector<CKesDPM_DPD_Serial*> kept;
+    std::unordered_set<CKesDPM_DPD_Serial*> seen;
+    const auto keep = [&](CKesDPM_DPD_Serial* pSerial) {
+        if (pSerial == nullptr || held.count(pSerial) != 0) return;
+        if (m_setDroppedSerial.count(pSerial) != 0) {
+            bPersist = true;
+            return;
+        }
+        if (seen.insert(pSerial).second) kept.push_back(pSerial);
+    };
+    // The earlier list first: a save that failed half-way may have left the definition
+    // without some of them.
+    for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) keep(pSerial);
+    for (int i = 0; i < current.GetCount(); ++i) keep(current.GetAt(i));
+    m_arrKeptSerial = std::move(kept);
+}
+
 bool CMaterialTypeItem::Save()
 {
     bool bPersist = m_bPendingPersist || !m_arrDelete.empty();
 
+    // Records no material of the catalogue holds (their product is not shown) stay in the
+    // definition; only the records of deleted materials drop out (SettleKeptRecords).
+    // Usually the definition holds just the records of the user list in its order (as
+    // loaded or last saved, new materials after them), and nothing is kept: that is then
+    // checked on the one way through the list below, and the full reckoning runs only when
+    // a record is found out of place, or before a failure returns with the definition
+    // emptied, so that no kept record is lost.
+    CStoreList<CKesDPM_DPD_Serial*> current;
+    bool bKeptSettled = true;
     if (m_pUserDPD != nullptr) {
-        CStoreList<CKesDPM_DPD_Serial*> current;
         if (m_pUserDPD->GetAllSerial(current, 0) != KES::eOk) return false;
-
-        // Records no material of the catalogue holds (their product is not shown) stay in
-        // the definition; only the records of deleted materials drop out. Usually the
-        // definition holds just the records of the user list in its order (as loaded or
-        // last saved, new materials after them): then nothing is kept, and no set of every
-        // record is needed to tell.
-        bool bAllHeld = m_arrKeptSerial.empty() && m_arrDelete.empty() && m_setDroppedSerial.empty() &&
-                        static_cast<std::size_t>(current.GetCount()) <= m_arrUser.size();
-        for (int i = 0; bAllHeld && i < current.GetCount(); ++i) {
-            bAllHeld = current.GetAt(i) == m_arrUser[static_cast<std::size_t>(i)]->m_pSerial;
+        const bool bMayHoldAll = m_arrKeptSerial.empty() && m_arrDelete.empty() &&
+                                 m_setDroppedSerial.empty() &&
+                                 static_cast<std::size_t>(current.GetCount()) <= m_arrUser.size();
+        if (bMayHoldAll) {
+            bKeptSettled = false;  // and nothing is kept so far
+        } else {
+            SettleKeptRecords(current, bPersist);
         }
-        if (!bAllHeld) {
-            std::unordered_set<CKesDPM_DPD_Serial*> held;
-            held.reserve(m_arrUser.size() + m_arrDelete.size());
-            for (const MaterialList* pList : {&m_arrUser, &m_arrDelete}) {
-                for (const auto& pItem : *pList) held.insert(pItem->m_pSerial);
-            }
-            std::vector<CKesDPM_DPD_Serial*> kept;
-            std::unordered_set<CKesDPM_DPD_Serial*> seen;
-            const auto keep = [&](CKesDPM_DPD_Serial* pSerial) {
-                if (pSerial == nullptr || held.count(pSerial) != 0) return;
-                if (m_setDroppedSerial.count(pSerial) != 0) {
-                    bPersist = true;
-                    return;
-                }
-                if (seen.insert(pSerial).second) kept.push_back(pSerial);
-            };
-            // The earlier list first: a save that failed half-way may have left the
-            // definition without some of them.
-            for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) keep(pSerial);
-            for (int i = 0; i < current.GetCount(); ++i) keep(current.GetAt(i));
-            m_arrKeptSerial = std::move(kept);
-        }
-
         if (m_pUserDPD->RemoveAllSerial() != KES::eOk) return false;
     }
 
-    for (const auto& pItem : m_arrUser) {
+    // Materials and records lie apart in memory and each is looked at here: asking for
+    // them a few places ahead keeps a long list from waiting on every one.
+    constexpr std::size_t kAhead = 16;
+    const auto nCurrent = static_cast<std::size_t>(current.GetCount());
+    for (std::size_t i = 0; i < m_arrUser.size(); ++i) {
+        if (i + 2 * kAhead < m_arrUser.size()) __builtin_prefetch(m_arrUser[i + 2 * kAhead].get());
+        if (i + kAhead < m_arrUser.size()) __builtin_prefetch(m_arrUser[i + kAhead]->m_pSerial, 1);
+        CMaterialLibItem* pItem = m_arrUser[i].get();
+        CKesDPM_DPD_Serial* pSerial = pItem->m_pSerial;
+        if (!bKeptSettled && i < nCurrent && current.GetAt(static_cast<int>(i)) != pSerial) {
+            SettleKeptRecords(current, bPersist);
+            bKeptSettled = true;
+        }
         if (pItem->m_nMaterialId <= 0) {
             pItem->SetMaterialId(GetNewMaterialId());
             bPersist = true;
         }
         const bool bValueMarked = pItem->AnyValueModified();
-        CKesDPM_DPD_Serial* pSerial = pItem->m_pSerial;
         if (pSerial != nullptr) pSerial->SetOperatorType(kOperatorSaved);
         if (pItem->m_bModified || bValueMarked) {
             if (pSerial != nullptr) {
@@ -406,9 +423,11 @@ bool CMaterialTypeItem::Save()
         }
         if (m_pUserDPD != nullptr && pSerial != nullptr &&
             m_pUserDPD->AddSerial(pSerial) != KES::eOk) {
+            if (!bKeptSettled) SettleKeptRecords(current, bPersist);
             return false;
         }
     }
+    // Every record of the definition was its material's, in place: nothing is kept.
     if (m_pUserDPD != nullptr) {
         for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) {
             if (m_pUserDPD->AddSerial(pSerial) != KES::eOk) return false;

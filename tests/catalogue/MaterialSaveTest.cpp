@@ -247,6 +247,40 @@ INSTANTIATE_TEST_SUITE_P(MaterialCalls, MaterialSaveStoreFailure,
                                            FailingCall{"FirstAddSerial", StoreCall::AddSerial, 1}),
                          [](const auto& param) { return std::string(param.param.what); });
 
+// The definition holds as many records as the user list, one of them not shown (a product
+// the system definition lacks): the save only finds it out of place on its way through the
+// list, and one that fails before it gets there must still keep it.
+class MaterialSaveUnshownRecord : public MaterialSave, public ::testing::WithParamInterface<FailingCall> {};
+
+TEST_P(MaterialSaveUnshownRecord, IsKeptWhereverTheSaveStops)
+{
+    CreateStoreFile(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("x1", "外", 99)}));
+    CString newGuid;
+    {
+        CMaterialManage manage;
+        ASSERT_TRUE(manage.Init());
+        CMaterialTypeItem* pType = manage.GetItem(0);
+        CMaterialLibItem* pNew = NewUser(pType);
+        ASSERT_NE(pNew, nullptr);
+        newGuid = pNew->GetGUID();
+        if (GetParam().times > 0) {
+            StoreTestHooks::Fail(GetParam().call, KES::eFailed, GetParam().times);
+            EXPECT_FALSE(manage.Save());
+        }
+        EXPECT_TRUE(manage.Save());
+        EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", newGuid, u"x1"}));
+    }
+    Reopen();
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", newGuid, u"x1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(MaterialCalls, MaterialSaveUnshownRecord,
+                         ::testing::Values(FailingCall{"NoFailure", StoreCall::SaveWork, 0},
+                                           FailingCall{"RemoveAllSerial", StoreCall::RemoveAllSerial, 1},
+                                           FailingCall{"FirstAddSerial", StoreCall::AddSerial, 1},
+                                           FailingCall{"SaveWork", StoreCall::SaveWork, 1}),
+                         [](const auto& param) { return std::string(param.param.what); });
+
 TEST_F(MaterialSave, RoundTripThroughAStoreFile)
 {
     CreateStoreFile(Catalogue({Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s1", "镀锌钢板", 7, "1")})},

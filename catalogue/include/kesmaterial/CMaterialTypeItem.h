@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kes/CString.h"
+#include "kesdpm/KesTypes.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialTypeProp.h"
 #include "kesmaterial/KesLong.h"
@@ -80,6 +81,8 @@ private:
     void ReleaseName(const CString& strName);
     void ReleaseId(KesLong nId);
     std::uint32_t MaterialIdBase() const;
+    // Sets m_arrKeptSerial from the definition's records before Save empties it.
+    void SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>& current, bool& bPersist);
 
     KesLong m_nTypeId = 0;
     CString m_strTypeName;
