@@ -318,6 +318,7 @@ ChildResult RunKesmaterial(const std::filesystem::path& dir, std::vector<std::st
         if (out < 0 || err < 0) _exit(126);
         dup2(out, 1);
         dup2(err, 2);
+        alarm(120);  // a dialog that opened by mistake must not hang the test
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -417,6 +418,21 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
     EXPECT_NE(insulation.out.find("\t别人的岩棉\t"), std::string::npos) << insulation.out;
     const ChildResult ducts = RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "风管管材"});
     EXPECT_EQ(ducts.out.find("我的钢板"), std::string::npos) << ducts.out;
+}
+
+// A store without a catalogue: the management command opens no dialog, and tells that from
+// a Cancel.
+TEST_F(EndToEndTest, TheManageCommandOnAStoreWithoutACatalogue) {
+    CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
+    const auto empty = m_dir / "empty.db";
+    ASSERT_EQ(store->Create(empty.string()), KES::eOk) << store->GetLastError();
+    ASSERT_EQ(store->SaveWork(), KES::eOk) << store->GetLastError();
+    store->Close();
+    ASSERT_TRUE(std::filesystem::exists(empty));
+    const ChildResult run = RunKesmaterial(m_dir, {"--store", empty.string(), "manage"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 // Without a display the management command says so in one line and fails; the store is not
