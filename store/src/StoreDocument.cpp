@@ -316,7 +316,7 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
     Json document;
     try {
         document = Json::parse(json.begin(), json.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number too large
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
         if (const auto end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos) {

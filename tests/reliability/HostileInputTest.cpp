@@ -71,5 +71,25 @@ TEST_F(HostileInputTest, TextThatIsNotUtf8IsRefusedWhereverItIsGiven) {
         << "a replacement character reached the store";
 }
 
+// Documents that no parser should trip over: each is refused like any other bad document.
+TEST_F(HostileInputTest, DocumentsThatAreNotStoreDocumentsAreRefused) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::vector<std::string> documents = {
+        "",
+        "\xef\xbb\xbf",
+        std::string("{\"format\":\"kesdpm\",\"version\":1,\"x\":1e32147483647}"),
+        std::string("{\"format\":\"kesdpm\",\"version\":1e400}"),
+        std::string("{\"format\":\"kesdpm\",\"version\":-0.0}"),
+        std::string("{\"format\":\"kesdpm\",\"version\":18446744073709551616}"),
+        "{\"format\":\"kesdpm\",\"version\":1,\"units\":" + deep + "}",
+        deep,
+        std::string("{\"format\":\"kesdpm\"\0,\"version\":1}", 31),
+    };
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document.substr(0, 60));
+        ExpectRefused({"load", "-"}, document);
+    }
+}
+
 }  // namespace
 }  // namespace reliability
