@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,6 +28,8 @@ constexpr std::int32_t kApplicationId = 0x4B455344;
 // The schema this code reads and writes; a file with a larger one was made by a newer
 // version and is refused rather than misread.
 constexpr int kSchemaVersion = 1;
+// From this size on, the page check of a file being opened runs beside the reading of it.
+constexpr off_t kCheckBesideBytes = off_t{2} << 20;
 // A save waits this long for another program's write lock, then fails with eBusy.
 constexpr int kBusyTimeoutMs = 2000;
 
@@ -268,6 +271,12 @@ bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_v
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// A failure of opening, as Open tells it.
+std::string OpenMessage(const std::string& path, const SqlError& e) {
+    return e.message.find(path) != std::string::npos ? e.message
+                                                      : "cannot open store " + Quoted(path) + ": " + e.message;
+}
+
 // SQLite opens any file, garbage included; only a read tells. The header is read here with
 // plain read(2) first, so that a file that is not ours is refused without SQLite touching
 // it (no journal rollback, no locks).
@@ -461,6 +470,26 @@ long long ReadGeneration(sqlite3* db) {
     Statement generation(db, "SELECT value FROM meta WHERE key = 'generation'");
     if (!generation.Step()) ThrowDamaged("no save counter");
     return generation.Int64(0);
+}
+
+// CheckPages on a read-only connection of its own, run on another thread while the opening
+// connection, in a read transaction begun at `generation`, reads the tables. That open
+// transaction keeps any save from ending meanwhile, so a check that sees the same
+// generation sees the same file. False when it cannot check that: busy, or another
+// generation already; the damage it finds is thrown.
+bool CheckPagesBeside(const std::string& path, long long generation) {
+    ConnectionGuard connection;
+    try {
+        connection.db = OpenConnection(path, SQLITE_OPEN_READONLY);
+        Configure(connection.db);
+        sqlite3_busy_timeout(connection.db, 0);  // the reader does not wait: it checks itself
+        Exec(connection.db, "BEGIN");
+        if (ReadGeneration(connection.db) != generation) return false;
+    } catch (const SqlError&) {
+        return false;
+    }
+    CheckPages(connection.db);
+    return true;
 }
 
 // ---- writing ----
@@ -701,16 +730,29 @@ KES::ErrorStatus SqliteBackend::Open(const std::string& path, std::unique_ptr<Sq
         connection.db = OpenConnection(path, SQLITE_OPEN_READWRITE);
         Configure(connection.db);
         CheckIdentity(connection.db, path);
-        CheckPages(connection.db);
-        ConfigureWriting(connection.db);
+        // ReadAll goes on with this read transaction; the page check runs beside it, on
+        // what the same transaction sees, and ReadAll ends only when the check has (the
+        // settings for writing come after it too).
+        Exec(connection.db, "BEGIN");
+        const long long generation = ReadGeneration(connection.db);
+        // A small file is checked at once: a second connection would cost more than it saves.
+        struct stat info {};
+        const bool bLarge = ::stat(path.c_str(), &info) == 0 && info.st_size >= kCheckBesideBytes;
+        if (!bLarge) CheckPages(connection.db);
+        out.reset(new SqliteBackend(path, connection.Release()));
+        out->m_nGeneration = generation;
+        if (bLarge) out->m_pageCheck = std::async(std::launch::async, CheckPagesBeside, path, generation);
     } catch (const SqlError& e) {
-        error = e.message.find(path) != std::string::npos
-                    ? e.message
-                    : "cannot open store " + Quoted(path) + ": " + e.message;
+        out.reset();
+        error = OpenMessage(path, e);
         return e.status;
     }
-    out.reset(new SqliteBackend(path, connection.Release()));
     return KES::eOk;
+}
+
+void SqliteBackend::FinishPageCheck() {
+    if (!m_pageCheck.valid()) return;
+    if (!m_pageCheck.get()) CheckPages(m_pDb);
 }
 
 KES::ErrorStatus SqliteBackend::Create(const std::string& path, std::unique_ptr<SqliteBackend>& out,
@@ -771,9 +813,12 @@ KES::ErrorStatus SqliteBackend::Publish(std::string& error) {
 }
 
 KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& error) {
+    std::optional<SqlError> readError;
     try {
-        Exec(m_pDb, "BEGIN");
-        m_nGeneration = ReadGeneration(m_pDb);
+        if (sqlite3_get_autocommit(m_pDb) != 0) {  // not in the transaction Open began
+            Exec(m_pDb, "BEGIN");
+            m_nGeneration = ReadGeneration(m_pDb);
+        }
 
         std::unordered_map<int, CKesDPMLibraryManager*> libraries;
         {
@@ -892,11 +937,31 @@ KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& erro
             Statement rows(m_pDb, "SELECT name FROM templates ORDER BY seq");
             while (rows.Step()) content.AddTemplate(CString(rows.Text16(0)));
         }
+    } catch (const SqlError& e) {
+        readError = e;
+    }
+    // Damage the page check finds is told as the open tells it, whatever the reading met:
+    // the check of the pages comes first.
+    try {
+        FinishPageCheck();
+    } catch (const SqlError& damage) {
+        Rollback(m_pDb);
+        error = OpenMessage(m_strPath, damage);
+        return damage.status;
+    }
+    if (readError) {
+        Rollback(m_pDb);
+        error = "cannot read store " + Quoted(m_strPath) + ": " + readError->message;
+        return readError->status == KES::eBadFile || readError->status == KES::eBusy ? readError->status
+                                                                                      : KES::eIoError;
+    }
+    try {
         Exec(m_pDb, "COMMIT");
+        ConfigureWriting(m_pDb);
     } catch (const SqlError& e) {
         Rollback(m_pDb);
-        error = "cannot read store " + Quoted(m_strPath) + ": " + e.message;
-        return e.status == KES::eBadFile || e.status == KES::eBusy ? e.status : KES::eIoError;
+        error = OpenMessage(m_strPath, e);
+        return e.status;
     }
     return KES::eOk;
 }

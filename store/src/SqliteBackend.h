@@ -1,6 +1,7 @@
 #pragma once
 // The store in an SQLite file.
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,8 @@ public:
 
 private:
     SqliteBackend(std::string path, sqlite3* db);
+    // Waits for the page check Open started and throws the damage it found.
+    void FinishPageCheck();
     KES::ErrorStatus Publish(std::string& error);
 
     std::string m_strPath;
@@ -35,6 +38,10 @@ private:
     long long m_nGeneration = 0;  // the file's save counter as last read or written
     std::string m_strUnpublishedPath;  // a new store not yet at m_strPath
     bool m_bReconnect = false;         // the connection must be opened again on m_strPath
+    // SQLite's check of every page, which Open starts on a connection of its own so that it
+    // runs beside ReadAll's reading of the tables: true when it checked and found nothing,
+    // false when it could not check (ReadAll checks then); the damage comes as its error.
+    std::future<bool> m_pageCheck;
 };
 
 }  // namespace kesdpm

@@ -1,5 +1,6 @@
 // Store files: what opens, what is refused, and that a refused file is never written.
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "StoreFixture.h"
@@ -98,6 +99,66 @@ TEST_P(StoreFileRefusal, IsRefusedClearlyAndLeftByteIdentical) {
 
 INSTANTIATE_TEST_SUITE_P(Files, StoreFileRefusal, ::testing::ValuesIn(kRefusedFiles),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A store file of a few megabytes: its page check runs beside the reading of its tables.
+std::filesystem::path MakeLargeStoreFile(CKesDPMManager& store, const std::filesystem::path& path, int records) {
+    EXPECT_EQ(store.Create(path), KES::eOk) << store.GetLastError();
+    EXPECT_EQ(store.LoadDocument(kSmallDocument), KES::eOk);
+    CKesDPMDPD* dpd = FindDpd(u"System", u"风管管材");
+    const CString filler(std::u16string(300, u'料'));
+    for (int i = 0; i < records; ++i) {
+        auto* serial = new CKesDPM_DPD_Serial();
+        serial->SetProductId(1);
+        serial->SetValue(filler, 2);
+        dpd->AddSerial(serial);
+    }
+    EXPECT_EQ(store.SaveWork(), KES::eOk) << store.GetLastError();
+    store.Close();
+    return path;
+}
+
+// The page of the file where the index of the records' places begins; a read of the
+// tables never visits it.
+long long IndexRootOffset(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    long long root = 0;
+    long long pageSize = 0;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'serials_place'", -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) == SQLITE_ROW) root = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) == SQLITE_ROW) pageSize = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return (root - 1) * pageSize;
+}
+
+TEST_F(StoreFileTest, ALargeStoreOpensWholeAndOneWithADamagedIndexIsRefused) {
+    const auto path = MakeLargeStoreFile(Store(), TempPath("large.db"), 6000);
+    ASSERT_GT(std::filesystem::file_size(path), 4u << 20);
+    ASSERT_EQ(Store().Open(path), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(Serials(FindDpd(u"System", u"风管管材")).size(), 6003u);
+    // Opened this way, it takes a save.
+    Serials(FindDpd(u"System", u"风管管材"))[0]->SetValue(u"改", 2);
+    ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+
+    std::string bytes = ReadBytes(path);
+    const long long offset = IndexRootOffset(path);
+    ASSERT_GT(offset, 0);
+    for (long long i = offset; i < offset + 64; ++i) bytes[static_cast<std::size_t>(i)] = '\x5A';
+    const auto damaged = TempPath("damaged.db");
+    WriteBytes(damaged, bytes);
+    Store().OpenInMemory();
+    ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+    EXPECT_EQ(Store().Open(damaged), KES::eBadFile);
+    EXPECT_NE(Store().GetLastError().find("cannot open store"), std::string::npos) << Store().GetLastError();
+    EXPECT_NE(Store().GetLastError().find("the store file is damaged"), std::string::npos)
+        << Store().GetLastError();
+    EXPECT_EQ(ReadBytes(damaged), bytes);
+    EXPECT_EQ(Store().GetPath(), std::string()) << "the store that was open stays open";
+}
 
 TEST_F(StoreFileTest, AReadOnlyFileOpensAndItsSaveFailsUntilItIsWritableAgain) {
     const auto path = MakeSmallStoreFile();
