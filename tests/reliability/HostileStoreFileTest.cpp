@@ -3,6 +3,7 @@
 // and the file, its folder included, is left exactly as it was.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -23,7 +24,7 @@ struct HostileFile {
     // Makes the file at `path` from a sound store `ours`.
     void (*make)(const std::filesystem::path& path, const std::filesystem::path& ours);
     const char* message;  // part of the error line
-    bool asNobody = false;
+    bool asNobody = false;  // run as nobody when the test runs as root
 };
 
 void CopyOf(const std::filesystem::path& path, const std::filesystem::path& ours) {
@@ -106,11 +107,13 @@ const HostileFile kHostileFiles[] = {
     {"ZeroLength", [](const auto& p, const auto&) { WriteBytes(p, ""); }, "empty file"},
     {"Directory", [](const auto& p, const auto&) { std::filesystem::create_directory(p); },
      "not a regular file"},
+    // Root reads any file: the program then runs as nobody, on a file of root's.
     {"NoReadPermission",
      [](const auto& p, const auto& ours) {
          CopyOf(p, ours);
-         std::filesystem::permissions(p, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_write);
+         std::filesystem::permissions(p, ::geteuid() == 0 ? std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_write
+                                                          : std::filesystem::perms::none);
      },
      "Permission denied", true},
     // Schemas that would run something of the file's author when the store reads or writes.
@@ -156,7 +159,6 @@ class HostileStoreFileTest : public ReliabilityTest,
 
 TEST_P(HostileStoreFileTest, IsRefusedWithOneLineAndExitThreeAndLeftAsItWas) {
     const HostileFile& hostile = GetParam();
-    if (hostile.asNobody && !IsRoot()) GTEST_SKIP() << "needs root to run a child as nobody";
     const auto ours = MakeStore("ours.db", 300);
     const auto document = Temp("document.json");
     WriteBytes(document, CatalogueWithUserMaterials(1));
@@ -175,7 +177,7 @@ TEST_P(HostileStoreFileTest, IsRefusedWithOneLineAndExitThreeAndLeftAsItWas) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"dump"}, {"load", document.string()}}) {
         ChildOptions options = KesmaterialOptions(path, command);
-        if (hostile.asNobody) options.user = kNobody;
+        if (hostile.asNobody && IsRoot()) options.user = kNobody;
         const RunResult result = RunToEnd(options, Folder());
         SCOPED_TRACE(command[0]);
         EXPECT_EQ(result.exitCode, 3) << result.err;
