@@ -5,7 +5,6 @@
 // a new block, so that snapshots handed out earlier (CKesDPMValueSnapshot) keep what they
 // saw.
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -31,9 +30,12 @@ public:
         return block;
     }
 
-    void AddRef() const noexcept { m_nRefs.fetch_add(1, std::memory_order_relaxed); }
+    // Not atomic: the store and its records are used from one thread, the host's UI thread;
+    // a catalogue takes and drops a reference per material, and a locked increment on a
+    // block far away in memory costs more than the rest of making the material.
+    void AddRef() const noexcept { ++m_nRefs; }
     void Release() const noexcept {
-        if (m_nRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (--m_nRefs == 0) {
             this->~ValueBlock();
             ::operator delete(const_cast<ValueBlock*>(this));
         }
@@ -123,7 +125,7 @@ private:
 
     char16_t* Guid() { return reinterpret_cast<char16_t*>(Slots() + m_nCount); }
 
-    mutable std::atomic<std::int32_t> m_nRefs{1};
+    mutable std::int32_t m_nRefs = 1;
     std::uint32_t m_nCount;
     std::uint32_t m_nTextUnits;
     std::uint32_t m_nGuidUnits;
