@@ -3,7 +3,8 @@
 namespace kesmaterial {
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            std::string& error) {
+                                            std::string& error,
+                                            const std::string& defaultCommand) {
     CommandLine line;
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
@@ -36,6 +37,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (i < args.size()) {
         line.command = args[i];
         line.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+    } else if (!line.help && !defaultCommand.empty()) {
+        line.command = defaultCommand;
     } else if (!line.help) {
         error = "no command given";
         return std::nullopt;

@@ -14,9 +14,11 @@ struct CommandLine {
     std::vector<std::string> arguments;
 };
 
-// Reads the global options up to the command; the rest belongs to the command. On a usage
-// error returns nothing and sets `error`.
+// Reads the global options up to the command; the rest belongs to the command. Without a
+// command, `defaultCommand` runs when there is one. On a usage error returns nothing and sets
+// `error`.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            std::string& error);
+                                            std::string& error,
+                                            const std::string& defaultCommand = {});
 
 }  // namespace kesmaterial

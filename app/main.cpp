@@ -27,7 +27,12 @@ void PrintUsage(std::ostream& out) {
 
 int Run(const std::vector<std::string>& args) {
     std::string error;
+#ifdef KES_WITH_MANAGE
+    // Without a command, kesmaterial opens the material library dialog.
+    const auto line = ParseCommandLine(args, error, "manage");
+#else
     const auto line = ParseCommandLine(args, error);
+#endif
     if (!line) {
         std::cerr << "kesmaterial: " << error << " (kesmaterial --help lists the commands)\n";
         return kExitUsage;
@@ -62,10 +67,6 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
-#ifdef KES_WITH_MANAGE
-        // Run without a command, kesmaterial opens the material library dialog.
-        if (args.empty()) args.emplace_back("manage");
-#endif
         return kesmaterial::Run(args);
     } catch (const std::exception& e) {
         std::cerr << "kesmaterial: " << e.what() << "\n";
