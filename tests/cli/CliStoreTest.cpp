@@ -141,7 +141,6 @@ TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
     const std::vector<std::vector<std::string>> cases = {
         {"frobnicate"},
         {"--store"},
-        {"--store", store.string()},
         {"--verbose", "dump"},
         {"--store", store.string(), "load"},
         {"--store", store.string(), "load", "a", "b"},
@@ -154,10 +153,14 @@ TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
         EXPECT_EQ(result.out, "");
     }
     // Without a command it opens the management dialog, which needs a display.
-    const CliResult noCommand = Run({}, "", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
-    EXPECT_EQ(noCommand.exitCode, 3);
-    ExpectOneErrorLine(noCommand);
-    EXPECT_EQ(noCommand.out, "");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--store", store.string()}}) {
+        const CliResult noCommand =
+            Run(args, "", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+        EXPECT_EQ(noCommand.exitCode, 3) << ::testing::PrintToString(args);
+        ExpectOneErrorLine(noCommand);
+        EXPECT_EQ(noCommand.out, "");
+    }
     EXPECT_FALSE(std::filesystem::exists(store));
     EXPECT_FALSE(std::filesystem::exists(Temp(".local")));
     const CliResult help = Run({"--help"});
