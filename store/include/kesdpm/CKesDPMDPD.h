@@ -33,6 +33,9 @@ public:
     std::u16string_view GetValueView(int column) const;
     CString GetGuid() const;
     std::u16string_view GetGuidView() const;
+    // Asks for the texts ahead of their use or release: a hint for callers that go through
+    // many snapshots, which lie apart in memory. Changes nothing.
+    void Prefetch() const { __builtin_prefetch(m_pBlock, 1); }
 
 private:
     friend class kesdpm::StoreAccess;
@@ -86,6 +89,8 @@ public:
     void SetValue(const CString& value, int column);
     // The GUID and every value at once, unchanged by later SetValue calls; no text is copied.
     CKesDPMValueSnapshot GetValueSnapshot() const;
+    // Asks for the texts ahead of their use (see CKesDPMValueSnapshot::Prefetch).
+    void PrefetchValues() const { m_values.Prefetch(); }
 
 private:
     friend class kesdpm::StoreAccess;
