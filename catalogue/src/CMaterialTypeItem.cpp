@@ -70,10 +70,22 @@ CMaterialTypeItem::CMaterialTypeItem() = default;
 CMaterialTypeItem::~CMaterialTypeItem()
 {
     DestroyInOrder(m_arrProp);
-    DestroyInOrder(m_arrSys);
+    DestroyMaterials(m_arrSys);
     IndexClear();
-    DestroyInOrder(m_arrUser);
-    DestroyInOrder(m_arrDelete);
+    DestroyMaterials(m_arrUser);
+    DestroyMaterials(m_arrDelete);
+}
+
+void CMaterialTypeItem::DestroyMaterials(MaterialList& list)
+{
+    // Materials and their snapshots lie apart in memory: ask for them a little ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i + 2 * kAhead < list.size()) __builtin_prefetch(list[i + 2 * kAhead].get(), 1);
+        if (i + kAhead < list.size()) list[i + kAhead]->m_snapshot.Prefetch();
+        list[i].reset();
+    }
+    list.clear();
 }
 
 bool CMaterialTypeItem::Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD,
@@ -125,7 +137,7 @@ void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys)
 {
     const bool bUserList = &list == &m_arrUser;
     if (bUserList) IndexClear();
-    DestroyInOrder(list);
+    DestroyMaterials(list);
 
     CKesDPMDPD* pDPD = bSys ? m_pSysDPD : m_pUserDPD;
     if (pDPD == nullptr || m_pSysDPD == nullptr) return;
@@ -167,7 +179,13 @@ void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys)
         CKesDPM_DPD_Product* pProduct = products.GetAt(0);
         if (pProduct == nullptr) return;
         const int nProductId = pProduct->GetObjectId();
+        // Records and their texts lie apart in memory: ask for them a little ahead.
+        constexpr int kAhead = 8;
         for (int i = 0; i < serials.GetCount(); ++i) {
+            if (i + 2 * kAhead < serials.GetCount()) __builtin_prefetch(serials.GetAt(i + 2 * kAhead));
+            if (i + kAhead < serials.GetCount()) {
+                if (const CKesDPM_DPD_Serial* pAhead = serials.GetAt(i + kAhead)) pAhead->PrefetchValues();
+            }
             CKesDPM_DPD_Serial* pSerial = serials.GetAt(i);
             if (pSerial != nullptr && pSerial->GetProductId() == nProductId) load(pSerial);
         }
@@ -443,7 +461,7 @@ bool CMaterialTypeItem::Save()
         }
     }
     m_bPendingPersist = false;
-    DestroyInOrder(m_arrDelete);
+    DestroyMaterials(m_arrDelete);
     m_setDroppedSerial.clear();
     return true;
 }

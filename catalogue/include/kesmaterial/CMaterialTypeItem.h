@@ -72,6 +72,8 @@ private:
     // renames, so that the name and id queries need no scan of the list. Built at the first
     // query, not at Init: most catalogues (one per drop-down list) never ask.
     void EnsureIndex();
+    // Destroys the materials in order and empties the list.
+    static void DestroyMaterials(MaterialList& list);
     void IndexAdd(CMaterialLibItem* pItem);
     void IndexRemove(CMaterialLibItem* pItem);
     void IndexClear();
