@@ -1,14 +1,33 @@
 #include "kesmaterial/CMaterialLibItem.h"
 
+#include <new>
+
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/CMaterialTypeProp.h"
+#include "MaterialPool.h"
 
 namespace {
 const CString kNameProp = u"名称";
 }
 
 CMaterialLibItem::CMaterialLibItem() = default;
+
+void* CMaterialLibItem::operator new(std::size_t size)
+{
+    // A class made from this one has a size of its own and takes the general allocator.
+    if (size != sizeof(CMaterialLibItem)) return ::operator new(size);
+    return kesmaterial::detail::AllocateMaterial(size);
+}
+
+void CMaterialLibItem::operator delete(void* block, std::size_t size) noexcept
+{
+    if (size != sizeof(CMaterialLibItem)) {
+        ::operator delete(block);
+        return;
+    }
+    kesmaterial::detail::FreeMaterial(block, size);
+}
 
 CMaterialLibItem::~CMaterialLibItem()
 {

@@ -2,6 +2,7 @@
 // One material of a material type: name, ids, GUID, flags, its serial record in the store and
 // one property value per property definition of its type.
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
     // Copies a material with its values; the copy refers to the same record and type.
     CMaterialLibItem& operator=(CMaterialLibItem& other);
     ~CMaterialLibItem();  // the serial record is the store's and stays
+
+    // Materials come from a pool of their own (a catalogue holds one per record).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // Fills the material from a serial record; its type must be set before. False for null.
     bool Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId);
