@@ -83,7 +83,9 @@ public:
     // Reads the whole store of an existing file into memory. Refuses (and never writes to)
     // a file that is not a store of ours. A read-only file opens; its SaveWork fails.
     KES::ErrorStatus Open(const std::string& path);
-    // Makes a new store file (the path must not exist) holding an empty store.
+    // Makes a new, empty store for a path that must not exist. The file appears at the path
+    // with the first successful SaveWork, whole, so that a program killed before leaves no
+    // half-made store; a SaveWork that finds the path taken meanwhile fails with eExists.
     KES::ErrorStatus Create(const std::string& path);
     // An empty store without a file; SaveWork succeeds and writes nothing.
     void OpenInMemory();
