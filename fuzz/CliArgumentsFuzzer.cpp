@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,12 @@
 namespace {
 
 using kesfuzz::Require;
+
+// Removed when the fuzzer ends.
+std::filesystem::path& ScratchFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
 
 constexpr std::size_t kMaxWords = 24;
 const std::string kReplacementCharacter = "\xEF\xBF\xBD";
@@ -82,6 +89,11 @@ const Setting& TheSetting() {
                               "kes-fuzz-cli-XXXXXX";
         Require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder");
         s.store = std::filesystem::path(pattern) / "store.db";
+        ScratchFolder() = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolder(), ignored);
+        });
         // A new store with the standard catalogue and one user material.
         const Result made = RunCommand(s.store, "new", {"风管管材"});
         Require(made.status == 0, "a user material is made", made.err);

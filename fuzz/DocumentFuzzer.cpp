@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,12 @@
 namespace {
 
 using kesfuzz::Require;
+
+// Removed when the fuzzer ends.
+std::filesystem::path& ScratchFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
 
 struct Baseline {
     std::string document;  // the standard catalogue as the store dumps it
@@ -35,6 +42,11 @@ const Baseline& TheBaseline() {
                               "kes-fuzz-XXXXXX";
         Require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder");
         b.folder = pattern;
+        ScratchFolder() = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolder(), ignored);
+        });
         return b;
     }();
     return baseline;
