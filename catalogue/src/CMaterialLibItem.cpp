@@ -1,11 +1,13 @@
 #include "kesmaterial/CMaterialLibItem.h"
 
 #include <new>
+#include <utility>
 
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/CMaterialTypeProp.h"
 #include "MaterialPool.h"
+#include "PropIdList.h"
 
 namespace {
 const CString kNameProp = u"名称";
@@ -75,8 +77,8 @@ bool CMaterialLibItem::Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId)
 
     DeleteAll();
     if (m_pTypeItem != nullptr && m_pTypeItem->m_pPropIds != nullptr &&
-        !m_pTypeItem->m_pPropIds->empty()) {
-        m_pPendingPropIds = m_pTypeItem->m_pPropIds;
+        !m_pTypeItem->m_pPropIds->ids.empty()) {
+        m_pPendingPropIds = kesmaterial::detail::PropIdList::Share(m_pTypeItem->m_pPropIds);
     }
     return true;
 }
@@ -110,12 +112,11 @@ void CMaterialLibItem::EnsureValues()
 {
     if (m_pPendingPropIds == nullptr) return;
     // Taken out first: nothing below may find the values pending again.
-    const std::shared_ptr<const std::vector<KesLong>> pPropIds = std::move(m_pPendingPropIds);
-    m_pPendingPropIds = nullptr;
+    const kesmaterial::detail::PropIdList* pPropIds = std::exchange(m_pPendingPropIds, nullptr);
     const CKesDPMValueSnapshot& values = m_snapshot;
-    m_arrPropVal.reserve(m_arrPropVal.size() + pPropIds->size());
+    m_arrPropVal.reserve(m_arrPropVal.size() + pPropIds->ids.size());
     // m_nMaterialId is still the one Init read: every change of it makes the values first.
-    for (const KesLong nPropId : *pPropIds) {
+    for (const KesLong nPropId : pPropIds->ids) {
         auto pVal = std::make_unique<CMaterialLibPropVal>();
         pVal->SetMaterialItem(this);
         pVal->SetMaterialId(m_nMaterialId);
@@ -124,6 +125,7 @@ void CMaterialLibItem::EnsureValues()
         pVal->SetModified(false);
         m_arrPropVal.push_back(std::move(pVal));
     }
+    kesmaterial::detail::PropIdList::Release(pPropIds);
 }
 
 bool CMaterialLibItem::AnyValueModified()
@@ -247,7 +249,7 @@ CMaterialLibPropVal* CMaterialLibItem::GetPropW(CString strName)
 
 void CMaterialLibItem::DeleteAll()
 {
-    m_pPendingPropIds = nullptr;
+    kesmaterial::detail::PropIdList::Release(m_pPendingPropIds);
     for (auto& pVal : m_arrPropVal) pVal.reset();
     m_arrPropVal.clear();
 }

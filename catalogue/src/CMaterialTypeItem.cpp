@@ -6,6 +6,7 @@
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "PropIdList.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ CMaterialTypeItem::CMaterialTypeItem() = default;
 
 CMaterialTypeItem::~CMaterialTypeItem()
 {
+    kesmaterial::detail::PropIdList::Release(m_pPropIds);
     DestroyInOrder(m_arrProp);
     DestroyMaterials(m_arrSys);
     IndexClear();
@@ -127,10 +129,11 @@ void CMaterialTypeItem::InitProp()
         pProp->SetTypeId(m_nTypeId);
         if (pProp->Init(props.GetAt(i), m_pDPMManager)) m_arrProp.push_back(std::move(pProp));
     }
-    auto pIds = std::make_shared<std::vector<KesLong>>();
-    pIds->reserve(m_arrProp.size());
-    for (const auto& pProp : m_arrProp) pIds->push_back(pProp->GetPropId());
-    m_pPropIds = std::move(pIds);
+    auto* pIds = new kesmaterial::detail::PropIdList();
+    pIds->ids.reserve(m_arrProp.size());
+    for (const auto& pProp : m_arrProp) pIds->ids.push_back(pProp->GetPropId());
+    kesmaterial::detail::PropIdList::Release(m_pPropIds);
+    m_pPropIds = pIds;
 }
 
 void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys)

@@ -12,6 +12,9 @@
 #include "kesmaterial/KesLong.h"
 
 class CMaterialTypeItem;
+namespace kesmaterial::detail {
+struct PropIdList;
+}
 
 class CMaterialLibItem {
 public:
@@ -98,7 +101,7 @@ private:
     CKesDPMValueSnapshot m_snapshot;
     // The property ids of the type at Init, while the values are still to be made from
     // m_snapshot; null when there is nothing to make.
-    std::shared_ptr<const std::vector<KesLong>> m_pPendingPropIds;
+    const kesmaterial::detail::PropIdList* m_pPendingPropIds = nullptr;  // one reference
     int m_nNameColumn = 0;
     bool m_bNameFromSnapshot = false;  // else m_strMaterialName
     bool m_bGuidFromSnapshot = false;  // else m_strGUID

@@ -18,6 +18,9 @@ class CKesDPMDPD;
 class CKesDPMManager;
 class CKesDPMLibraryManager;
 class CKesDPM_DPD_Serial;
+namespace kesmaterial::detail {
+struct PropIdList;
+}
 
 class CMaterialTypeItem {
 public:
@@ -95,7 +98,7 @@ private:
     CKesDPMLibraryManager* m_pUserLib = nullptr;  // the store's; may be null
     std::vector<std::unique_ptr<CMaterialTypeProp>> m_arrProp;
     // The property ids of m_arrProp, shared with the materials whose values wait to be made.
-    std::shared_ptr<const std::vector<KesLong>> m_pPropIds;
+    const kesmaterial::detail::PropIdList* m_pPropIds = nullptr;  // one reference
     MaterialList m_arrSys;
     MaterialList m_arrUser;
     MaterialList m_arrDelete;
