@@ -11,11 +11,10 @@ int RunNew(CommandContext& context) {
     constexpr const char* kUsage = "new TYPE [PROP=VALUE ...]";
     if (context.Arguments().empty()) return context.UsageError(kUsage);
     std::vector<CString> texts;
-    if (const int status = ReadTexts(context, texts); status != kExitOk) return status;
     std::vector<ValueAssignment> assignments;
-    CString bad;
-    if (!ParseAssignments({texts.begin() + 1, texts.end()}, assignments, bad)) {
-        return context.UsageError(kUsage, Quoted(bad) + " is not PROP=VALUE");
+    if (const int status = ReadAssignmentArguments(context, kUsage, texts, assignments);
+        status != kExitOk) {
+        return status;
     }
 
     CMaterialManage manage;

@@ -12,18 +12,6 @@ extern char** environ;
 
 namespace clitest {
 
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 void CliTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kes-cli-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -2,6 +2,7 @@
 // Runs the built kesmaterial as a child process, in a temporary home of its own so that no
 // test ever reaches the user's real store.
 
+#include "kes/testing/FileBytes.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,8 +19,8 @@ struct CliResult {
     std::string err;
 };
 
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+using kes::testing::ReadBytes;
+using kes::testing::WriteBytes;
 
 class CliTest : public ::testing::Test {
 protected:

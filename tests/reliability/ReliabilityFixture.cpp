@@ -13,18 +13,6 @@
 
 namespace reliability {
 
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::string CatalogueWithUserMaterials(int userMaterials) {
     using Json = nlohmann::ordered_json;
     Json document = Json::parse(StandardCatalogueDocument());

@@ -2,6 +2,7 @@
 // Shared by the reliability tests: a temporary folder per test, the programs under test,
 // store documents of any size, and direct SQLite access as another program would have it.
 
+#include "kes/testing/FileBytes.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,8 +15,8 @@ namespace reliability {
 
 constexpr uid_t kNobody = 65534;
 
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+using kes::testing::ReadBytes;
+using kes::testing::WriteBytes;
 
 // The standard catalogue with `userMaterials` user materials of the first type added (ids
 // from 100000, names "用户材料N"), as a store document.

@@ -2,6 +2,7 @@
 // Shared set-up of the store tests: a clean store and hooks for each test, a temporary
 // folder, and the small documents the tests build their stores from.
 
+#include "kes/testing/FileBytes.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,8 +19,8 @@ namespace storetest {
 // "System" with one definition of three records.
 extern const char* const kSmallDocument;
 
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+using kes::testing::ReadBytes;
+using kes::testing::WriteBytes;
 // Runs SQL on a file directly, as another program would.
 void RunSql(const std::filesystem::path& path, const std::string& sql);
 

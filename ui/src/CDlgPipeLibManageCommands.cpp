@@ -22,14 +22,20 @@ INT_PTR CDlgPipeLibManage::RunEditDialog(CMaterialTypeItem* pType, CMaterialLibI
     return dlg.DoModal();
 }
 
-LRESULT CDlgPipeLibManage::OnNewMaterial(WPARAM, LPARAM) {
-    if (!m_bEdit) return 0;
-    HTREEITEM hTypeNode = nullptr;
-    HTREEITEM hMaterialNode = nullptr;
+bool CDlgPipeLibManage::StartUserCommand(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode) {
+    // Every command does nothing in browse mode and works on the user side only.
+    if (!m_bEdit) return false;
     if (!GetSelNodes(hTypeNode, hMaterialNode)) {
         AfxMessageBox(kSelectUserMaterial, MB_OK);
-        return 0;
+        return false;
     }
+    return true;
+}
+
+LRESULT CDlgPipeLibManage::OnNewMaterial(WPARAM, LPARAM) {
+    HTREEITEM hTypeNode = nullptr;
+    HTREEITEM hMaterialNode = nullptr;
+    if (!StartUserCommand(hTypeNode, hMaterialNode)) return 0;
     CMaterialTypeItem* pType = TypeOf(hTypeNode);
     if (pType == nullptr) return 0;
     CMaterialLibItem* pItem = nullptr;
@@ -48,13 +54,9 @@ LRESULT CDlgPipeLibManage::OnNewMaterial(WPARAM, LPARAM) {
 }
 
 LRESULT CDlgPipeLibManage::OnEditMaterial(WPARAM, LPARAM) {
-    if (!m_bEdit) return 0;
     HTREEITEM hTypeNode = nullptr;
     HTREEITEM hMaterialNode = nullptr;
-    if (!GetSelNodes(hTypeNode, hMaterialNode)) {
-        AfxMessageBox(kSelectUserMaterial, MB_OK);
-        return 0;
-    }
+    if (!StartUserCommand(hTypeNode, hMaterialNode)) return 0;
     CMaterialTypeItem* pType = TypeOf(hTypeNode);
     CMaterialLibItem* pItem = MaterialOf(hMaterialNode);
     if (pItem == nullptr) return 0;
@@ -72,13 +74,9 @@ LRESULT CDlgPipeLibManage::OnEditMaterial(WPARAM, LPARAM) {
 }
 
 LRESULT CDlgPipeLibManage::OnDeleteMaterial(WPARAM, LPARAM) {
-    if (!m_bEdit) return 0;
     HTREEITEM hTypeNode = nullptr;
     HTREEITEM hMaterialNode = nullptr;
-    if (!GetSelNodes(hTypeNode, hMaterialNode)) {
-        AfxMessageBox(kSelectUserMaterial, MB_OK);
-        return 0;
-    }
+    if (!StartUserCommand(hTypeNode, hMaterialNode)) return 0;
     CMaterialTypeItem* pType = TypeOf(hTypeNode);
     CMaterialLibItem* pItem = MaterialOf(hMaterialNode);
     if (pType == nullptr || pItem == nullptr) return 0;

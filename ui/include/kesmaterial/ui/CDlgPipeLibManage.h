@@ -69,6 +69,8 @@ protected:
     CMaterialLibItem* MaterialOf(HTREEITEM hMaterialNode) const;
     // Runs the edit dialog over a material of the type; its modal result.
     static INT_PTR RunEditDialog(CMaterialTypeItem* pType, CMaterialLibItem* pItem);
+    // The common start of new, edit and delete: false when the command is to do nothing more.
+    bool StartUserCommand(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode);
 
     CButtonToolBar m_toolBar;
     CPagePipeLibProp m_pageProp;
