@@ -100,7 +100,10 @@ void StoreState::MarkSaved() {
         for (CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
             StoreAccess::Saved(*dpd) = true;
             const std::vector<CKesDPM_DPD_Serial*>& serials = StoreAccess::Serials(*dpd);
-            StoreAccess::SavedSerials(*dpd).assign(serials.begin(), serials.end());
+            std::vector<const CKesDPM_DPD_Serial*>& saved = StoreAccess::SavedSerials(*dpd);
+            if (!std::equal(serials.begin(), serials.end(), saved.begin(), saved.end())) {
+                saved.assign(serials.begin(), serials.end());
+            }
         }
     }
     content.ClearModified();
