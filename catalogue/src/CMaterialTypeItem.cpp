@@ -419,7 +419,12 @@ bool CMaterialTypeItem::Save()
     constexpr std::size_t kAhead = 16;
     const auto nCurrent = static_cast<std::size_t>(current.GetCount());
     for (std::size_t i = 0; i < m_arrUser.size(); ++i) {
-        if (i + 2 * kAhead < m_arrUser.size()) __builtin_prefetch(m_arrUser[i + 2 * kAhead].get());
+        if (i + 2 * kAhead < m_arrUser.size()) {
+            // Its values' list lies on the material's second cache line.
+            const auto* pAhead = reinterpret_cast<const char*>(m_arrUser[i + 2 * kAhead].get());
+            __builtin_prefetch(pAhead);
+            __builtin_prefetch(pAhead + 64);
+        }
         if (i + kAhead < m_arrUser.size()) __builtin_prefetch(m_arrUser[i + kAhead]->m_pSerial, 1);
         CMaterialLibItem* pItem = m_arrUser[i].get();
         CKesDPM_DPD_Serial* pSerial = pItem->m_pSerial;
@@ -431,7 +436,7 @@ bool CMaterialTypeItem::Save()
             pItem->SetMaterialId(GetNewMaterialId());
             bPersist = true;
         }
-        const bool bValueMarked = pItem->AnyValueModified();
+        const bool bValueMarked = !pItem->m_arrPropVal.empty() && pItem->AnyValueModified();
         if (pSerial != nullptr) pSerial->SetOperatorType(kOperatorSaved);
         if (pItem->m_bModified || bValueMarked) {
             if (pSerial != nullptr) {
