@@ -4,15 +4,16 @@
 
 namespace MaterialTool {
 
-namespace {
-
-CString DisplayName(CMaterialLibItem* pItem) {
-    return pItem->GetMaterialName() + CString(pItem->IsSys() ? u"(系统)" : u"(用户)");
-}
-
-}  // namespace
-
 void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater) {
+    const auto DisplayName = [](CMaterialLibItem* pItem) {
+        const std::u16string_view name = pItem->NameView();
+        const std::u16string_view suffix = pItem->IsSys() ? u"(系统)" : u"(用户)";
+        std::u16string text;
+        text.reserve(name.size() + suffix.size());
+        text.append(name).append(suffix);
+        return CString(std::move(text));
+    };
+
     CMaterialManage manage;
     manage.Init();  // a failed start-up simply yields fewer or no types
 

@@ -12,8 +12,12 @@
 #include "kesmaterial/KesLong.h"
 
 class CMaterialTypeItem;
+class CStringArray;
 namespace kesmaterial::detail {
 struct PropIdList;
+}
+namespace MaterialTool {
+void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
 }
 
 class CMaterialLibItem {
@@ -66,6 +70,8 @@ protected:
 
 private:
     friend class CMaterialTypeItem;
+    // Builds each display name from the name in place, with one allocation.
+    friend void MaterialTool::GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
 
     // Every change of the name or the id goes through these, so that the type whose user
     // list holds the material keeps its name and id index current.
