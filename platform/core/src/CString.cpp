@@ -211,15 +211,15 @@ void CString::FormatList(const CString& format, const std::vector<FormatArg>& ar
     const std::u16string& f = format.m_str;
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] != u'%' || i + 1 >= f.size()) { out += f[i]; continue; }
-        const char16_t spec = f[++i];
-        if (spec == u'%') { out += u'%'; continue; }
-        if (spec != u'd' && spec != u's') { out += u'%'; out += spec; continue; }
+        const char16_t conversion = f[++i];
+        if (conversion == u'%') { out += u'%'; continue; }
+        if (conversion != u'd' && conversion != u's') { out += u'%'; out += conversion; continue; }
         if (next >= args.size()) continue;
         const FormatArg& arg = args[next++];
-        if (spec == u'd' && std::holds_alternative<long long>(arg)) {
+        if (conversion == u'd' && std::holds_alternative<long long>(arg)) {
             const std::string digits = std::to_string(std::get<long long>(arg));
             out.append(digits.begin(), digits.end());
-        } else if (spec == u's' && std::holds_alternative<CString>(arg)) {
+        } else if (conversion == u's' && std::holds_alternative<CString>(arg)) {
             out += std::get<CString>(arg).m_str;
         }
     }
