@@ -73,7 +73,9 @@ CMaterialTypeItem::~CMaterialTypeItem()
     kesmaterial::detail::PropIdList::Release(m_pPropIds);
     DestroyInOrder(m_arrProp);
     DestroyMaterials(m_arrSys);
-    IndexClear();
+    // The materials go with the index: no need to take them out of it one by one.
+    m_mapUserNameCount.clear();
+    m_mapUserIdCount.clear();
     DestroyMaterials(m_arrUser);
     DestroyMaterials(m_arrDelete);
 }
@@ -83,7 +85,12 @@ void CMaterialTypeItem::DestroyMaterials(MaterialList& list)
     // Materials and their snapshots lie apart in memory: ask for them a little ahead.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i + 2 * kAhead < list.size()) __builtin_prefetch(list[i + 2 * kAhead].get(), 1);
+        if (i + 2 * kAhead < list.size()) {
+            const auto* pAhead = reinterpret_cast<const char*>(list[i + 2 * kAhead].get());
+            for (std::size_t line = 0; line < sizeof(CMaterialLibItem); line += 64) {
+                __builtin_prefetch(pAhead + line, 1);
+            }
+        }
         if (i + kAhead < list.size()) list[i + kAhead]->m_snapshot.Prefetch();
         list[i].reset();
     }
