@@ -254,7 +254,7 @@ long PeakOfChild(const std::string& step, const std::string& path) {
 int Once(const std::string& step, const std::string& path) {
     if (step == "save") {
         SaveFigures f;
-        SaveRound(path, path + ".once", 3, f);
+        SaveRound(path, path + ".once", 50, f);
         std::printf("save %.3f ms, %d rows\n", f.Seconds() * 1000, f.rows);
         return 0;
     }
@@ -403,6 +403,10 @@ int main(int argc, char** argv) {
     std::printf("materials\tbase KiB\topen KiB\topen+Init KiB\tbytes/material (open)\tKiB/material (open+Init)\n");
     std::printf("%d\t%ld\t%ld\t%ld\t%.0f\t%.2f\n", o.sizes.back(), base, opened, built, perOpen, perBuilt / 1024);
 
+    if (o.smoke) {
+        std::printf("\nsmoke run: every step ran once; the figures mean nothing\n");
+        return 0;
+    }
     const OpenFigures& big = opens.back();
     std::printf("\ntargets at %d materials\n", big.materials);
     std::printf("(a) open+Init / plain read\t%s\t<= 1.5\t%s\n", Ratio(big.openInit / big.plainRead).c_str(),

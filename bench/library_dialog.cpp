@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     std::string data = (std::filesystem::temp_directory_path() / "kesmaterial-bench").string();
     std::vector<int> sizes = {10000, 100000};
     int reps = 5;
+    bool smoke = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--data" && i + 1 < argc) {
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--smoke") {
             sizes = {1000};
             reps = 1;
+            smoke = true;
         } else {
             Die("usage: bench_library_dialog [--data DIR] [--sizes A,B] [--reps N] [--smoke]");
         }
@@ -145,8 +147,12 @@ int main(int argc, char** argv) {
         if (f.nodes != static_cast<unsigned>(size / 8 * 8 + 2 + 8)) Die("the tree does not hold every material");
         std::fflush(stdout);
     }
-    std::printf("\ntarget at %d materials\n(e) dialog / (open+Init)\t%.2f\t<= 2\t%s\n", lastSize, lastRatio,
-                lastRatio <= 2 ? "met" : "NOT met");
+    if (smoke) {
+        std::printf("\nsmoke run: the dialog opened once; the figures mean nothing\n");
+    } else {
+        std::printf("\ntarget at %d materials\n(e) dialog / (open+Init)\t%.2f\t<= 2\t%s\n", lastSize,
+                    lastRatio, lastRatio <= 2 ? "met" : "NOT met");
+    }
 
     kes::ui::SetMessageBoxHook(nullptr);
     wxTheApp->OnExit();
