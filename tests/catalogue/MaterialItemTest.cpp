@@ -223,7 +223,8 @@ TEST_F(MaterialItem, AssignmentCopiesIntoNewValues)
     ASSERT_NE(fromHoled.GetItem(0), nullptr);
     EXPECT_EQ(fromHoled.GetItem(0)->GetMaterialItem(), &fromHoled);
 
-    copy = copy;  // harmless
+    CMaterialLibItem& sameItem = copy;
+    copy = sameItem;  // assigning a material to itself keeps its values
     EXPECT_EQ(copy.GetCount(), 4);
 }
 
