@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "Command.h"
 #include "ExitCode.h"
 #include "FuzzChecks.h"
+#include "kes/testing/FileBytes.h"
 #include "kesdpm/CKesDPMManager.h"
 
 namespace {
@@ -35,17 +35,10 @@ std::filesystem::path& ScratchFolder() {
 constexpr std::size_t kMaxWords = 24;
 const std::string kReplacementCharacter = "\xEF\xBF\xBD";
 
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using kes::testing::ReadBytes;
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    Require(static_cast<bool>(out), "the store file is written back");
+    Require(kes::testing::WriteBytes(path, bytes), "the store file is written back");
 }
 
 struct Result {

@@ -12,9 +12,11 @@ std::string ReadBytes(const std::filesystem::path& path) {
     return out.str();
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+    out.close();
+    return !out.fail();
 }
 
 }  // namespace kes::testing
