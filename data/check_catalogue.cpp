@@ -12,6 +12,7 @@
 //   check_standard_catalogue --self-test  proves that the checks catch broken documents
 
 #include "kes/StandardCatalogue.h"
+#include "kesmaterial/MaterialValueCheck.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,8 +68,6 @@ constexpr std::string_view kConductivityAlias = "导热系数";
 constexpr std::string_view kAirMark = "风";
 constexpr std::string_view kWaterMark = "水";
 
-// The editor's forbidden characters for names and abbreviations, the blank included.
-constexpr std::string_view kForbiddenCharacters = "\\/:*?\"<>| ";
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
@@ -78,9 +77,11 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
     });
 }
 
-bool HasForbiddenCharacter(std::string_view text)
+// Whether the material editor accepts a non-empty name or abbreviation: the same checks,
+// with no other material to clash with.
+bool HasForbiddenCharacter(const std::string& text)
 {
-    return text.find_first_of(kForbiddenCharacters) != std::string_view::npos;
+    return !MaterialValueCheck::Check(u"缩写", CString::FromUtf8(text), nullptr, nullptr).bAccepted;
 }
 
 bool Contains(std::string_view text, std::string_view part)
@@ -88,21 +89,10 @@ bool Contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-// The editor's rule for every row but name and abbreviation: digits and points with an
-// optional leading minus, and the number read from it above 0.000001.
+// The editor's rule for every row but name and abbreviation.
 bool IsAcceptedNumber(const std::string& text)
 {
-    if (text.empty()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool digit = c >= '0' && c <= '9';
-        if (!digit && c != '.' && !(c == '-' && i == 0)) {
-            return false;
-        }
-    }
-    return std::strtod(text.c_str(), nullptr) > 0.000001;
+    return MaterialValueCheck::Check(u"密度", CString::FromUtf8(text), nullptr, nullptr).bAccepted;
 }
 
 bool IsCanonicalGuid(std::string_view text)
