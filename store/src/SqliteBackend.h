@@ -1,13 +1,15 @@
 #pragma once
-// The store in an SQLite file.
+// The store in an SQLite file: open, create, read and write. What it checks of a file,
+// how it writes and how a new file is put in place live beside it (StoreFileChecks,
+// StoreFileReader, StoreWriter, PageCheck, NewStoreFile).
 
-#include <future>
 #include <memory>
 #include <string>
 
+#include "NewStoreFile.h"
+#include "PageCheck.h"
+#include "Sql.h"
 #include "StoreBackend.h"
-
-struct sqlite3;
 
 namespace kesdpm {
 
@@ -20,7 +22,7 @@ public:
     // with the first successful Write, whole; until then it has a name of its own.
     static KES::ErrorStatus Create(const std::string& path, std::unique_ptr<SqliteBackend>& out,
                                    std::string& error);
-    ~SqliteBackend() override;
+    ~SqliteBackend() override = default;
 
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats,
@@ -28,20 +30,21 @@ public:
     bool NeedsWholeContent() const override;
 
 private:
-    SqliteBackend(std::string path, sqlite3* db);
-    // Waits for the page check Open started and throws the damage it found.
-    void FinishPageCheck();
-    KES::ErrorStatus Publish(std::string& error);
+    SqliteBackend(std::string path, Connection connection);
+    // Opened while the file could not be written and it can now, or just published: a
+    // connection of its own to the store's path.
+    void ReconnectForWriting();
 
     std::string m_strPath;
-    sqlite3* m_pDb;
+    // Declared before the connection: the file is removed only after the connection closes.
+    NewStoreFile m_newFile;  // a new store not yet at m_strPath
+    Connection m_connection;
+    // The read transaction Open begins, which ReadAll goes on with; it ends before the
+    // connection closes.
+    Transaction m_openRead;
+    PageCheck m_pageCheck;  // started by Open for a large file, finished by ReadAll
     long long m_nGeneration = 0;  // the file's save counter as last read or written
-    std::string m_strUnpublishedPath;  // a new store not yet at m_strPath
-    bool m_bReconnect = false;         // the connection must be opened again on m_strPath
-    // SQLite's check of every page, which Open starts on a connection of its own so that it
-    // runs beside ReadAll's reading of the tables: true when it checked and found nothing,
-    // false when it could not check (ReadAll checks then); the damage comes as its error.
-    std::future<bool> m_pageCheck;
+    bool m_bReconnect = false;    // the connection must be opened again on m_strPath
 };
 
 }  // namespace kesdpm

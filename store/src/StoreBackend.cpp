@@ -35,11 +35,7 @@ SaveStats CountChanges(const ChangeSet& changes) {
         const auto records = static_cast<int>(list.records.size());
         stats.rowsWritten += records;
         stats.recordsWritten += records;
-        bool alreadyCounted = false;
-        for (const NewDefinition& created : changes.newDefinitions) {
-            alreadyCounted = alreadyCounted || created.dpd == list.dpd;
-        }
-        if (!alreadyCounted) ++stats.definitionsWritten;
+        if (!changes.CreatesDefinition(list.dpd)) ++stats.definitionsWritten;
     }
     const auto updated = static_cast<int>(changes.updatedSerials.size());
     stats.rowsWritten += updated;

@@ -34,6 +34,14 @@ struct ChangeSet {
     std::vector<ListChange> lists;
     std::vector<const CKesDPM_DPD_Serial*> updatedSerials;  // values changed, place kept
 
+    // A definition written by this change set for the first time; its list then counts
+    // with it.
+    bool CreatesDefinition(const CKesDPMDPD* dpd) const {
+        for (const NewDefinition& created : newDefinitions) {
+            if (created.dpd == dpd) return true;
+        }
+        return false;
+    }
     bool IsEmpty() const {
         return replaceAll == nullptr && newDefinitions.empty() && deletedSerialIds.empty() &&
                lists.empty() && updatedSerials.empty();

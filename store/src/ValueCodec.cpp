@@ -1,0 +1,82 @@
+#include "ValueCodec.h"
+
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "StoreAccess.h"
+#include "ValueBlock.h"
+
+namespace kesdpm {
+namespace {
+
+void PutU32(std::vector<unsigned char>& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<unsigned char>(value >> shift));
+    }
+}
+
+std::uint32_t GetU32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+void EncodeValues(const CKesDPM_DPD_Serial& serial, std::vector<unsigned char>& out) {
+    const ValueBlock* block = StoreAccess::Values(serial);
+    const std::uint32_t count = block != nullptr ? block->Count() : 0;
+    const std::uint32_t units = block != nullptr ? block->TextUnits() : 0;
+    out.clear();
+    out.reserve(4 + std::size_t{count} * 8 + std::size_t{units} * 2);
+    PutU32(out, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PutU32(out, static_cast<std::uint32_t>(block->Slots()[i].column));
+        PutU32(out, block->Slots()[i].end);
+    }
+    for (std::uint32_t i = 0; i < units; ++i) {
+        const char16_t unit = block->Text()[i];
+        out.push_back(static_cast<unsigned char>(unit & 0xFF));
+        out.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+}
+
+bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
+                  CKesDPM_DPD_Serial& serial) {
+    if (size < 4 || bytes == nullptr) return false;
+    const std::uint32_t count = GetU32(bytes);
+    if ((size - 4) / 8 < count) return false;
+    const std::size_t textBytes = size - 4 - std::size_t{count} * 8;
+    if (textBytes % 2 != 0) return false;
+    const std::size_t textUnits = textBytes / 2;
+    if (textUnits > UINT32_MAX) return false;
+
+    const unsigned char* p = bytes + 4;
+    std::uint32_t previous = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t end = GetU32(p + 8 * std::size_t{i} + 4);
+        if (end < previous || end > textUnits) return false;
+        previous = end;
+    }
+    if (previous != textUnits) return false;
+
+    ValueBlock* block = ValueBlock::Make(guid, count, static_cast<std::uint32_t>(textUnits));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(static_cast<void*>(block->Slots()), p, std::size_t{count} * 8);
+        std::memcpy(block->Text(), p + std::size_t{count} * 8, textBytes);
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            block->Slots()[i] = {static_cast<std::int32_t>(GetU32(p + 8 * std::size_t{i})),
+                                 GetU32(p + 8 * std::size_t{i} + 4)};
+        }
+        const unsigned char* text = p + std::size_t{count} * 8;
+        for (std::size_t i = 0; i < textUnits; ++i) {
+            block->Text()[i] = static_cast<char16_t>(text[2 * i] | text[2 * i + 1] << 8);
+        }
+    }
+    StoreAccess::SetValues(serial, block);
+    return true;
+}
+
+}  // namespace kesdpm

@@ -1,0 +1,21 @@
+#pragma once
+// A record's value block (ValueBlock.h) as the store file's values column holds it:
+// u32 count, count x (i32 column, u32 end of its text), then the texts, UTF-16, one after
+// another, all little-endian, so that reading a record is one allocation and, on a
+// little-endian machine, plain copies.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+class CKesDPM_DPD_Serial;
+
+namespace kesdpm {
+
+void EncodeValues(const CKesDPM_DPD_Serial& serial, std::vector<unsigned char>& out);
+// Gives `serial` a block of `guid` and the decoded values; false, and `serial` untouched,
+// when the bytes are not a well-formed column.
+bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
+                  CKesDPM_DPD_Serial& serial);
+
+}  // namespace kesdpm
