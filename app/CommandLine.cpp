@@ -15,6 +15,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         }
         if (arg == "-h" || arg == "--help") {
             line.help = true;
+        } else if (arg == "--version") {
+            line.version = true;
         } else if (arg == "--store") {
             if (i + 1 >= args.size()) {
                 error = "--store needs a path";
@@ -37,11 +39,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (i < args.size()) {
         line.command = args[i];
         line.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-    } else if (!line.help && !defaultCommand.empty()) {
+    } else if (!line.help && !line.version) {
+        if (defaultCommand.empty()) {
+            error = "no command given";
+            return std::nullopt;
+        }
         line.command = defaultCommand;
-    } else if (!line.help) {
-        error = "no command given";
-        return std::nullopt;
     }
     return line;
 }

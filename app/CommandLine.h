@@ -10,7 +10,8 @@ namespace kesmaterial {
 struct CommandLine {
     std::optional<std::string> storePath;  // --store
     bool help = false;
-    std::string command;  // empty with --help alone
+    bool version = false;  // --version
+    std::string command;  // empty with --help or --version alone
     std::vector<std::string> arguments;
 };
 

@@ -7,12 +7,14 @@
 #include "CommandLine.h"
 #include "ExitCode.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kesmaterial/Version.h"
 
 namespace kesmaterial {
 namespace {
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: kesmaterial [--store PATH] COMMAND [ARGUMENT...]\n\ncommands:\n";
+    out << "usage: kesmaterial [--store PATH] COMMAND [ARGUMENT...]\n"
+           "       kesmaterial --help | --version\n\ncommands:\n";
     for (const Command& command : Commands()) {
         std::string line = std::string("  ") + command.name;
         if (*command.usage != '\0') line += std::string(" ") + command.usage;
@@ -27,18 +29,19 @@ void PrintUsage(std::ostream& out) {
 
 int Run(const std::vector<std::string>& args) {
     std::string error;
-#ifdef KES_WITH_MANAGE
-    // Without a command, kesmaterial opens the material library dialog.
-    const auto line = ParseCommandLine(args, error, "manage");
-#else
-    const auto line = ParseCommandLine(args, error);
-#endif
+    // Without a command, kesmaterial opens the material library dialog, when it has one.
+    const auto line =
+        ParseCommandLine(args, error, FindCommand("manage") != nullptr ? "manage" : "");
     if (!line) {
         std::cerr << "kesmaterial: " << error << " (kesmaterial --help lists the commands)\n";
         return kExitUsage;
     }
     if (line->help) {
         PrintUsage(std::cout);
+        return kExitOk;
+    }
+    if (line->version) {
+        std::cout << "kesmaterial " KESMATERIAL_VERSION_STRING "\n";
         return kExitOk;
     }
     const Command* command = FindCommand(line->command);

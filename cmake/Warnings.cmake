@@ -1,12 +1,11 @@
-# kes_warnings(target [RELAXED]): the project's warning set; warnings are errors so none
-# are left. RELAXED drops the cast and conversion warnings that wxWidgets' own macros trip
-# when they expand in our code; only targets that include wx headers use it.
+# kes_warnings(target): the project's warning set, for every target of the tree. With
+# KES_WERROR (scripts/test and CI turn it on) a warning fails the build, so none are left;
+# a packager on a newer compiler can leave it off.
 function(kes_warnings target)
-  cmake_parse_arguments(KW "RELAXED" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
     -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2
-    -Werror)
-  if(NOT KW_RELAXED)
-    target_compile_options(${target} PRIVATE -Wold-style-cast -Wconversion -Wsign-conversion)
+    -Wold-style-cast -Wconversion -Wsign-conversion)
+  if(KES_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()

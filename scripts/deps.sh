@@ -1,9 +1,9 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages the project needs,
 # only when some are missing. Every message goes to standard error.
 KES_PACKAGES=(
-  build-essential cmake ninja-build pkg-config
-  libsqlite3-dev sqlite3 libwxgtk3.2-dev nlohmann-json3-dev uuid-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  build-essential cmake ninja-build pkg-config file
+  libsqlite3-dev libwxgtk3.2-dev nlohmann-json3-dev uuid-dev
+  libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-cjk
 )
@@ -23,11 +23,23 @@ kes_install_deps() {
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# kes_build DIR [cmake options...]: configures DIR once, then builds it.
-kes_build() {
-  local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$KES_ROOT" -B "$dir" -G Ninja "$@" >&2
+# kes_configure PRESET DIR: configures DIR once with a preset of CMakePresets.json, where
+# the options of every build live; later runs only build it.
+kes_configure() {
+  if [ ! -f "$2/build.ninja" ]; then
+    (cd "$KES_ROOT" && cmake --preset "$1" -B "$2") >&2
   fi
-  cmake --build "$dir" >&2
+}
+
+# kes_build PRESET DIR [TARGET...]: configures DIR once, then builds it (only the TARGETs
+# when given).
+kes_build() {
+  local preset=$1 dir=$2
+  shift 2
+  kes_configure "$preset" "$dir"
+  if [ $# -gt 0 ]; then
+    cmake --build "$dir" --target "$@" >&2
+  else
+    cmake --build "$dir" >&2
+  fi
 }

@@ -177,7 +177,11 @@ TEST_P(HostileStoreFileTest, IsRefusedWithOneLineAndExitThreeAndLeftAsItWas) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"dump"}, {"load", document.string()}}) {
         ChildOptions options = KesmaterialOptions(path, command);
-        if (hostile.asNobody && IsRoot()) options.user = kNobody;
+        if (hostile.asNobody && IsRoot()) {
+            if (const std::string reason = RunAs(options, kNobody); !reason.empty()) {
+                GTEST_SKIP() << reason;
+            }
+        }
         const RunResult result = RunToEnd(options, Folder());
         SCOPED_TRACE(command[0]);
         EXPECT_EQ(result.exitCode, 3) << result.err;

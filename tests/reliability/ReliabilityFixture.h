@@ -58,6 +58,12 @@ protected:
 
     bool IsRoot() const;
 
+    // Runs the child as `user`, from a place that user reaches: the built program itself
+    // when it can, else a copy of it and of the libraries beside it in the test's folder (a
+    // checkout in a private home is out of other users' reach). Empty on success, else why
+    // the user cannot run it.
+    std::string RunAs(ChildOptions& options, uid_t user);
+
 private:
     std::filesystem::path m_dir;
 };

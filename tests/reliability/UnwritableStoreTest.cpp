@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "ReliabilityFixture.h"
 
@@ -48,6 +49,8 @@ public:
                              const std::filesystem::path& store) = 0;
     virtual void Lift() = 0;
     virtual void Apply(ChildOptions& /*options*/) const {}
+    // The user the programs run as, when not the test's own.
+    virtual std::optional<uid_t> User() const { return std::nullopt; }
     virtual const char* RetryLine() const { return "retry"; }
     virtual int Status() const = 0;
     virtual const char* Message() const = 0;  // part of kesmaterial's error line
@@ -110,8 +113,8 @@ public:
                                          std::filesystem::perm_options::add);
         }
     }
-    void Apply(ChildOptions& options) const override {
-        if (::geteuid() == 0) options.user = kNobody;
+    std::optional<uid_t> User() const override {
+        return ::geteuid() == 0 ? std::optional<uid_t>(kNobody) : std::nullopt;
     }
     int Status() const override { return kReadOnly; }
     const char* Message() const override { return "read-only"; }
@@ -201,11 +204,16 @@ TEST_P(UnwritableStoreTest, ASaveFailsLeavesTheFileAndSavesThePendingChangesOnce
     }
     const std::string bytes = ReadBytes(store);
     const auto entries = FolderEntries(folder);
+    const auto prepare = [&](ChildOptions& options) -> std::string {
+        condition->Apply(options);
+        const std::optional<uid_t> user = condition->User();
+        return user ? RunAs(options, *user) : "";
+    };
 
     // kesmaterial: the whole store replaced by a large document.
     {
         ChildOptions options = KesmaterialOptions(store, {"load", document.string()});
-        condition->Apply(options);
+        if (const std::string reason = prepare(options); !reason.empty()) GTEST_SKIP() << reason;
         const RunResult result = RunToEnd(options, Folder());
         EXPECT_EQ(result.exitCode, 3) << result.err;
         ExpectOneErrorLine(result);
@@ -218,7 +226,7 @@ TEST_P(UnwritableStoreTest, ASaveFailsLeavesTheFileAndSavesThePendingChangesOnce
     ChildOptions options = WriterOptions({"edit", store.string(), "1", "11", kLongValue, "--retry"});
     options.inputPipe = true;
     options.outputPipe = true;
-    condition->Apply(options);
+    if (const std::string reason = prepare(options); !reason.empty()) GTEST_SKIP() << reason;
     Child writer(options);
     std::string line;
     ASSERT_TRUE(writer.ReadLine(line));

@@ -9,6 +9,7 @@
 #include "kes/CString.h"
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
+#include "kesmaterial/CatalogueExport.h"
 #include "kesmaterial/KesLong.h"
 
 class CMaterialTypeItem;
@@ -17,10 +18,10 @@ namespace kesmaterial::detail {
 struct PropIdList;
 }
 namespace MaterialTool {
-void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
+KESMATERIAL_API void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
 }
 
-class CMaterialLibItem {
+class KESMATERIAL_API CMaterialLibItem {
 public:
     CMaterialLibItem();
     CMaterialLibItem(const CMaterialLibItem&) = delete;

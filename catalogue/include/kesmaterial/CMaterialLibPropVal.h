@@ -2,12 +2,13 @@
 // One property value of a material: the text of one property, under the property's id.
 
 #include "kes/CString.h"
+#include "kesmaterial/CatalogueExport.h"
 #include "kesmaterial/KesLong.h"
 
 class CMaterialLibItem;
 class CMaterialTypeProp;
 
-class CMaterialLibPropVal {
+class KESMATERIAL_API CMaterialLibPropVal {
 public:
     CMaterialLibPropVal();
     // A value of that definition: its property id and default text, not marked.

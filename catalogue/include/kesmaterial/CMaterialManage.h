@@ -6,11 +6,12 @@
 
 #include "kes/CString.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/CatalogueExport.h"
 
 class CKesDPMManager;
 class CKesDPMLibraryManager;
 
-class CMaterialManage {
+class KESMATERIAL_API CMaterialManage {
 public:
     // The four material kinds callers ask for by value; any other value is the empty name.
     enum MATERIAL_TYIPE {

@@ -12,6 +12,7 @@
 #include "kesdpm/KesTypes.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialTypeProp.h"
+#include "kesmaterial/CatalogueExport.h"
 #include "kesmaterial/KesLong.h"
 
 class CKesDPMDPD;
@@ -22,7 +23,7 @@ namespace kesmaterial::detail {
 struct PropIdList;
 }
 
-class CMaterialTypeItem {
+class KESMATERIAL_API CMaterialTypeItem {
 public:
     using MaterialList = std::vector<std::unique_ptr<CMaterialLibItem>>;
 

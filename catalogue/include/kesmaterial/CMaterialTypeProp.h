@@ -2,12 +2,13 @@
 // One property definition of a material type, made from a property of the system definition.
 
 #include "kes/CString.h"
+#include "kesmaterial/CatalogueExport.h"
 #include "kesmaterial/KesLong.h"
 
 class CKesDPM_DPD_Property;
 class CKesDPMManager;
 
-class CMaterialTypeProp {
+class KESMATERIAL_API CMaterialTypeProp {
 public:
     CMaterialTypeProp();
     CMaterialTypeProp(const CMaterialTypeProp& other);

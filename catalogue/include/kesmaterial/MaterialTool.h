@@ -3,12 +3,13 @@
 
 #include "kes/CString.h"
 #include "kes/CStringArray.h"
+#include "kesmaterial/CatalogueExport.h"
 
 namespace MaterialTool {
 
 // Appends the display names ("name(系统)" / "name(用户)") of the kind "管材", "保温层" or
 // "防火包覆" (any other kind lists the water-pipe materials). bWater is true in a water-pipe
 // setting. Reads the whole catalogue from the store on every call.
-void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
+KESMATERIAL_API void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
 
 }  // namespace MaterialTool

@@ -3,6 +3,7 @@
 // so that both accept and refuse exactly the same texts with the same messages.
 
 #include "kes/CString.h"
+#include "kesmaterial/CatalogueExport.h"
 
 class CMaterialLibItem;
 class CMaterialTypeItem;
@@ -12,10 +13,10 @@ namespace MaterialValueCheck {
 // Which check a value gets follows its caption alone, unit suffix included: only the bare
 // captions "名称" and "缩写" are the name and the abbreviation.
 enum class RowKind { Name, Abbreviation, Numeric };
-RowKind KindOfCaption(const CString& caption);
+KESMATERIAL_API RowKind KindOfCaption(const CString& caption);
 
 // Not empty, and only the digits 0-9, points (any number) and a minus sign in first place.
-bool IsNumeric(const CString& text);
+KESMATERIAL_API bool IsNumeric(const CString& text);
 
 struct Verdict {
     bool bAccepted = true;
@@ -24,14 +25,14 @@ struct Verdict {
 
 // Checks `text` typed into the row captioned `caption` of `pMaterial`, a material of
 // `pType` (either may be null: then no duplicate-name test is made).
-Verdict Check(const CString& caption, const CString& text, CMaterialTypeItem* pType,
-              CMaterialLibItem* pMaterial);
+KESMATERIAL_API Verdict Check(const CString& caption, const CString& text,
+                              CMaterialTypeItem* pType, CMaterialLibItem* pMaterial);
 
 // The messages, exactly as users see them.
-extern const char16_t* const kEmptyName;
-extern const char16_t* const kForbiddenCharacters;
-extern const char16_t* const kNameExists;
-extern const char16_t* const kNotNumeric;
-extern const char16_t* const kOutOfRange;
+extern KESMATERIAL_API const char16_t* const kEmptyName;
+extern KESMATERIAL_API const char16_t* const kForbiddenCharacters;
+extern KESMATERIAL_API const char16_t* const kNameExists;
+extern KESMATERIAL_API const char16_t* const kNotNumeric;
+extern KESMATERIAL_API const char16_t* const kOutOfRange;
 
 }  // namespace MaterialValueCheck

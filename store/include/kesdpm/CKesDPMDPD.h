@@ -8,6 +8,7 @@
 
 #include "kes/CString.h"
 #include "kesdpm/CKesDPMObject.h"
+#include "kesdpm/KesDPMExport.h"
 #include "kesdpm/KesTypes.h"
 
 class CKesDPMDPD;
@@ -18,7 +19,7 @@ class ValueBlock;
 // A serial record's GUID and values as they stood when the snapshot was taken: a later
 // change of the record does not show in it, and it stays readable after the store has
 // dropped the record. Copying one copies no text. A default-made snapshot holds nothing.
-class CKesDPMValueSnapshot {
+class KESDPM_API CKesDPMValueSnapshot {
 public:
     CKesDPMValueSnapshot() noexcept = default;
     CKesDPMValueSnapshot(const CKesDPMValueSnapshot& other) noexcept;
@@ -42,7 +43,7 @@ private:
     const kesdpm::ValueBlock* m_pBlock = nullptr;  // one reference held
 };
 
-class CKesDPM_DPD_Property : public CKesDPMObject {
+class KESDPM_API CKesDPM_DPD_Property : public CKesDPMObject {
 public:
     CString GetPropertyAlias() const;  // the name shown to users
     CString GetParamAlias() const;     // the key, such as "Name" or "IsFire"
@@ -62,7 +63,7 @@ private:
     CString m_strDefValue;
 };
 
-class CKesDPM_DPD_Product : public CKesDPMObject {
+class KESDPM_API CKesDPM_DPD_Product : public CKesDPMObject {
 private:
     friend class kesdpm::StoreAccess;
     friend struct kesdpm::StoreDeleter;
@@ -73,7 +74,7 @@ private:
 // One serial record. A record made with the public constructor already has a fresh unique
 // GUID and object id, and belongs to the open store from that moment on: the store
 // destroys it (added to a definition or not), never its maker.
-class CKesDPM_DPD_Serial : public CKesDPMObject {
+class KESDPM_API CKesDPM_DPD_Serial : public CKesDPMObject {
 public:
     CKesDPM_DPD_Serial();
 
@@ -112,7 +113,7 @@ private:
     bool m_bModified = false;  // a value, product, shape or image changed since the last save
 };
 
-class CKesDPMDPD {
+class KESDPM_API CKesDPMDPD {
 public:
     CString GetDPDName() const;
     KES::ErrorStatus GetAllProperty(CStoreList<CKesDPM_DPD_Property*>& list, int flag = 0);

@@ -5,11 +5,12 @@
 
 #include "kes/CString.h"
 #include "kes/CStringArray.h"
+#include "kesdpm/KesDPMExport.h"
 #include "kesdpm/KesTypes.h"
 
 class CKesDPMDPD;
 
-class CKesDPM_DPC_Include {
+class KESDPM_API CKesDPM_DPC_Include {
 public:
     CString GetLibraryName() const;
 
@@ -22,7 +23,7 @@ private:
     CString m_strLibraryName;
 };
 
-class CKesDPMDPC {
+class KESDPM_API CKesDPMDPC {
 public:
     CString GetDPCName() const;
     KES::ErrorStatus GetAllInclude(CStoreList<CKesDPM_DPC_Include*>& list, int flag = 0);
@@ -37,7 +38,7 @@ private:
     std::vector<CKesDPM_DPC_Include*> m_arrInclude;
 };
 
-class CKesDPMLibraryManager {
+class KESDPM_API CKesDPMLibraryManager {
 public:
     CString GetLibraryName() const;
     // Names of the definitions in store order; non-zero on success.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kes/CString.h"
+#include "kesdpm/KesDPMExport.h"
 #include "kesdpm/KesTypes.h"
 
 class CKesDPMLibraryManager;
@@ -13,7 +14,7 @@ namespace kesdpm {
 class StoreState;
 }
 
-class CKesDPM_DPOUNIT_Unit {
+class KESDPM_API CKesDPM_DPOUNIT_Unit {
 public:
     CString GetUnitName() const;
     CString GetSymbol() const;
@@ -28,7 +29,7 @@ private:
     CString m_strSymbol;
 };
 
-class CKesDPMDPOUnit {
+class KESDPM_API CKesDPMDPOUnit {
 public:
     // Leaves unit untouched (null when the caller set it so) for a unit it does not hold.
     KES::ErrorStatus GetUnit(const CString& unit, CKesDPM_DPOUNIT_Unit*& found, int flag = 0);
@@ -42,7 +43,7 @@ private:
     std::vector<CKesDPM_DPOUNIT_Unit*> m_arrUnit;
 };
 
-class CKesDPMCommonManager {
+class KESDPM_API CKesDPMCommonManager {
 public:
     CKesDPMDPOUnit* GetUnitDPO();
 
@@ -55,7 +56,7 @@ private:
     CKesDPMDPOUnit* m_pUnitDPO;  // the store's
 };
 
-class CKesDPMTemplateManager {
+class KESDPM_API CKesDPMTemplateManager {
 public:
     bool HasDPT(const CString& name);
 
@@ -68,7 +69,7 @@ private:
     std::vector<CString> m_arrTemplateName;
 };
 
-class CKesDPMManager {
+class KESDPM_API CKesDPMManager {
 public:
     static CKesDPMManager* GetKesDPMManager();
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "kesdpm/KesDPMExport.h"
 #include "kesdpm/KesTypes.h"
 
 // Base of properties, products and serial records: an object id unique in the store.
-class CKesDPMObject {
+class KESDPM_API CKesDPMObject {
 public:
     CKesDPMObject(const CKesDPMObject&) = delete;
     CKesDPMObject& operator=(const CKesDPMObject&) = delete;

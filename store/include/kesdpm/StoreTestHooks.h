@@ -2,6 +2,7 @@
 // A small test interface of the store: make chosen calls fail and read what SaveWork did.
 // Not for production callers.
 
+#include "kesdpm/KesDPMExport.h"
 #include "kesdpm/KesTypes.h"
 
 namespace kesdpm {
@@ -19,7 +20,7 @@ struct SaveStats {
     int definitionsWritten = 0;  // definitions whose record list was written
 };
 
-class StoreTestHooks {
+class KESDPM_API StoreTestHooks {
 public:
     // The next `times` calls of `call` fail with `status` (times < 0: every call until Reset).
     static void Fail(StoreCall call, KES::ErrorStatus status = KES::eFailed, int times = 1);

@@ -8,7 +8,9 @@
 #include <variant>
 #include <vector>
 
-class CString {
+#include "kes/CoreExport.h"
+
+class KES_CORE_API CString {
 public:
     CString() = default;
     CString(const char16_t* text);  // NOLINT: implicit, as literals are passed everywhere

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "kes/CString.h"
+#include "kes/CoreExport.h"
 
-class CStringArray {
+class KES_CORE_API CStringArray {
 public:
     int GetSize() const { return static_cast<int>(m_items.size()); }
     int GetCount() const { return GetSize(); }

@@ -2,6 +2,7 @@
 // Text-to-number conversion that callers share.
 
 #include "kes/CString.h"
+#include "kes/CoreExport.h"
 
 namespace StringUtils {
 
@@ -16,6 +17,6 @@ enum StrToDblMode {
 // digits with at most one point, optional exponent. Leading blanks are skipped. A text that
 // does not start with a number (after the blanks) gives 0.0, as does a number out of range.
 // `mode` is one of StrToDblMode; any other value reads as eLeadingNumber.
-double StrToDbl(const CString& text, int mode);
+KES_CORE_API double StrToDbl(const CString& text, int mode);
 
 }  // namespace StringUtils

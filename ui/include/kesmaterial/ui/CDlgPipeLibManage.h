@@ -14,12 +14,13 @@
 #include "kes/CStringArray.h"
 #include "kes/ui/Afx.h"
 #include "kesmaterial/ui/CPagePipeLibProp.h"
+#include "kesmaterial/ui/DialogsExport.h"
 
 class CMaterialLibItem;
 class CMaterialManage;
 class CMaterialTypeItem;
 
-class CDlgPipeLibManage : public CDialog {
+class KESMATERIAL_DIALOGS_API CDlgPipeLibManage : public CDialog {
     DECLARE_DYNAMIC(CDlgPipeLibManage)
 public:
     // The toolbar's buttons; each id is also the message its click sends to the dialog.

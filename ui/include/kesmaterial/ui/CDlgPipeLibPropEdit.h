@@ -12,10 +12,11 @@
 #include "kes/ui/Afx.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/ui/CPagePipeLibProp.h"
+#include "kesmaterial/ui/DialogsExport.h"
 
 class CMaterialTypeItem;
 
-class CDlgPipeLibPropEdit : public CDialog {
+class KESMATERIAL_DIALOGS_API CDlgPipeLibPropEdit : public CDialog {
     DECLARE_DYNAMIC(CDlgPipeLibPropEdit)
 public:
     explicit CDlgPipeLibPropEdit(CWnd* pParent = nullptr);

@@ -14,11 +14,12 @@
 
 #include "kes/CString.h"
 #include "kes/CStringArray.h"
+#include "kesmaterial/ui/DialogsExport.h"
 
 class CMaterialLibItem;
 class CMaterialManage;
 
-class CManageMaterialTool {
+class KESMATERIAL_DIALOGS_API CManageMaterialTool {
 public:
     CManageMaterialTool();
     ~CManageMaterialTool();

@@ -17,11 +17,12 @@
 
 #include "kes/CString.h"
 #include "kes/ui/Afx.h"
+#include "kesmaterial/ui/DialogsExport.h"
 
 class CMaterialLibItem;
 class CMaterialTypeItem;
 
-class CPagePipeLibProp : public CPropertyPage {
+class KESMATERIAL_DIALOGS_API CPagePipeLibProp : public CPropertyPage {
     DECLARE_DYNAMIC(CPagePipeLibProp)
 public:
     CPagePipeLibProp();

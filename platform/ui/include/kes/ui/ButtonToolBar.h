@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "kes/CString.h"
+#include "kes/ui/UiExport.h"
 #include "kes/ui/Wnd.h"
 
 class wxBitmap;
 
-class CButtonToolBar : public CWnd {
+class KES_UI_API CButtonToolBar : public CWnd {
     DECLARE_DYNAMIC(CButtonToolBar)
 public:
     CButtonToolBar();

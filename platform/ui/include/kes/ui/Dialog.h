@@ -3,6 +3,7 @@
 // the extension-library chain): modal with DoModal, or modeless with Create, which is how a
 // host runs a property page as a child window.
 
+#include "kes/ui/UiExport.h"
 #include "kes/ui/Wnd.h"
 
 class CDialog;
@@ -18,9 +19,9 @@ public:
 };
 
 // Binds the member control to the dialog's control with that id the first time it runs.
-void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
+KES_UI_API void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 
-class CDialog : public CWnd {
+class KES_UI_API CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
 public:
     CDialog();
@@ -71,7 +72,7 @@ private:
 };
 
 // A property page run as a modeless child dialog of its host.
-class CPropertyPage : public CDialog {
+class KES_UI_API CPropertyPage : public CDialog {
     DECLARE_DYNAMIC(CPropertyPage)
 public:
     explicit CPropertyPage(UINT nIDTemplate, UINT nIDCaption = 0);

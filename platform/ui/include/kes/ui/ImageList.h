@@ -4,11 +4,12 @@
 
 #include <memory>
 
+#include "kes/ui/UiExport.h"
 #include "kes/ui/WinTypes.h"
 
 class wxImageList;
 
-class CImageList {
+class KES_UI_API CImageList {
 public:
     CImageList();
     ~CImageList();

@@ -18,6 +18,7 @@
 //   KES_LIBRARY_ENTRY(ModuleMain, &MyModuleResources())
 
 #include "kes/ui/Resources.h"
+#include "kes/ui/UiExport.h"
 #include "kes/ui/WinTypes.h"
 
 class CDynLinkLibrary;
@@ -34,18 +35,18 @@ struct AFX_EXTENSION_MODULE {
 };
 
 // The host's module state; there is one per process.
-AFX_MODULE_STATE* AfxGetModuleState();
-HINSTANCE AfxGetResourceHandle();
-void AfxSetResourceHandle(HINSTANCE hInstResource);
+KES_UI_API AFX_MODULE_STATE* AfxGetModuleState();
+KES_UI_API HINSTANCE AfxGetResourceHandle();
+KES_UI_API void AfxSetResourceHandle(HINSTANCE hInstResource);
 
 // Fails for a null instance handle; initialising an initialised record succeeds.
-BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HINSTANCE hModule);
+KES_UI_API BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HINSTANCE hModule);
 // Takes the module's libraries out of the chain and frees them.
-void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll = FALSE);
+KES_UI_API void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll = FALSE);
 
 // A library in the extension-library chain. Created on the heap; joins the chain on
 // construction, and is freed by AfxTermExtensionModule of its module.
-class CDynLinkLibrary {
+class KES_UI_API CDynLinkLibrary {
 public:
     explicit CDynLinkLibrary(AFX_EXTENSION_MODULE& state, BOOL bSystem = FALSE);
     ~CDynLinkLibrary();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kes/CString.h"
+#include "kes/ui/UiExport.h"
 #include "kes/ui/Wnd.h"
 
 class wxPGProperty;
@@ -27,7 +28,7 @@ constexpr UINT XTPWM_PROPERTYGRID_NOTIFY = 0x2ADF;
 constexpr WPARAM XTP_PGN_ITEMVALUE_CHANGED = 3;
 
 // The rows under a category (or the categories of a grid), in insertion order.
-class CXTPPropertyGridItems {
+class KES_UI_API CXTPPropertyGridItems {
 public:
     int GetCount() const { return static_cast<int>(m_items.size()); }
     // Null for a position below 0 or past the end.
@@ -39,7 +40,7 @@ private:
     std::vector<std::unique_ptr<CXTPPropertyGridItem>> m_items;
 };
 
-class CXTPPropertyGridItem {
+class KES_UI_API CXTPPropertyGridItem {
 public:
     CXTPPropertyGridItem(const CString& strCaption, const CString& strValue = CString());
     virtual ~CXTPPropertyGridItem();
@@ -96,13 +97,13 @@ private:
     CXTPPropertyGridItems m_children;
 };
 
-class CXTPPropertyGridItemCategory : public CXTPPropertyGridItem {
+class KES_UI_API CXTPPropertyGridItemCategory : public CXTPPropertyGridItem {
 public:
     explicit CXTPPropertyGridItemCategory(const CString& strCaption);
     BOOL IsCategory() const override { return TRUE; }
 };
 
-class CXTPPropertyGrid : public CWnd {
+class KES_UI_API CXTPPropertyGrid : public CWnd {
     DECLARE_DYNAMIC(CXTPPropertyGrid)
 public:
     CXTPPropertyGrid();

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "kes/ui/UiExport.h"
 #include "kes/ui/WinTypes.h"
 
 namespace kes::ui {
@@ -59,7 +60,7 @@ struct ResourceTable {
 
 // Resource lookups as the dialogs and image lists make them: the current resource handle
 // first, then each library of the extension-library chain in the order they joined it.
-const DialogTemplate* FindDialogTemplate(UINT id);
-const BitmapResource* FindBitmapResource(UINT id);
+KES_UI_API const DialogTemplate* FindDialogTemplate(UINT id);
+KES_UI_API const BitmapResource* FindBitmapResource(UINT id);
 
 }  // namespace kes::ui

@@ -1,6 +1,7 @@
 #pragma once
 // Run-time class information: a class's name and base, and the is-kind-of test.
 
+#include "kes/ui/UiExport.h"
 #include "kes/ui/WinTypes.h"
 
 struct CRuntimeClass {
@@ -15,7 +16,7 @@ struct CRuntimeClass {
     }
 };
 
-class CObject {
+class KES_UI_API CObject {
 public:
     CObject() = default;
     CObject(const CObject&) = delete;

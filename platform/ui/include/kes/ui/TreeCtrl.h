@@ -6,6 +6,7 @@
 
 #include "kes/CString.h"
 #include "kes/ui/MessageMap.h"
+#include "kes/ui/UiExport.h"
 #include "kes/ui/Wnd.h"
 
 class CImageList;
@@ -27,7 +28,7 @@ struct NMTREEVIEW {
 };
 using LPNMTREEVIEW = NMTREEVIEW*;
 
-class CTreeCtrl : public CWnd {
+class KES_UI_API CTreeCtrl : public CWnd {
     DECLARE_DYNAMIC(CTreeCtrl)
 public:
     CTreeCtrl() = default;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "kes/CString.h"
+#include "kes/ui/UiExport.h"
 #include "kes/ui/WinTypes.h"
 
 class CDialog;
@@ -15,10 +16,10 @@ namespace kes::ui {
 // Called inside the dialog's own modal loop, once OnInitDialog has run and the dialog is
 // shown. Returns the previous hook.
 using ModalShownHook = std::function<void(CDialog& dialog)>;
-ModalShownHook SetModalShownHook(ModalShownHook hook);
+KES_UI_API ModalShownHook SetModalShownHook(ModalShownHook hook);
 
 // Answers AfxMessageBox in place of the message box; gets the text and the type bits.
 using MessageBoxHook = std::function<int(const CString& text, UINT nType)>;
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+KES_UI_API MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 }  // namespace kes::ui

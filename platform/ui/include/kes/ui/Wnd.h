@@ -5,13 +5,14 @@
 #include "kes/CString.h"
 #include "kes/ui/MessageMap.h"
 #include "kes/ui/RuntimeClass.h"
+#include "kes/ui/UiExport.h"
 #include "kes/ui/WinTypes.h"
 
 namespace kes::ui {
 class WindowLink;
 }
 
-class CWnd : public CObject {
+class KES_UI_API CWnd : public CObject {
     DECLARE_DYNAMIC(CWnd)
 public:
     CWnd() = default;
@@ -97,4 +98,4 @@ private:
 };
 
 // Sends to the object bound to the window; 0 when none is.
-LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+KES_UI_API LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -1,0 +1,68 @@
+# What `cmake --install` puts in a prefix: the libraries (versioned), their headers under
+# one include root, the tool and its man page, the standard catalogue data, the CMake
+# package (find_package(KesMaterial)) and a pkg-config file for each of its two parts.
+include(CMakePackageConfigHelpers)
+
+option(KES_INSTALL "Add the install rules (as a subproject: when the parent ships us)"
+       ${PROJECT_IS_TOP_LEVEL})
+if(NOT KES_INSTALL)
+  return()
+endif()
+
+set(KES_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KesMaterial)
+set(KES_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/kesmaterial)
+set(KES_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+get_property(KES_EXPORTED_TARGETS GLOBAL PROPERTY KES_EXPORTED_TARGETS)
+install(TARGETS ${KES_EXPORTED_TARGETS}
+  EXPORT KesMaterialTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${KES_INSTALL_INCLUDEDIR})
+install(TARGETS kesmaterial RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(EXPORT KesMaterialTargets
+  NAMESPACE KesMaterial::
+  DESTINATION ${KES_INSTALL_CMAKEDIR})
+configure_package_config_file(cmake/KesMaterialConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/KesMaterialConfig.cmake
+  INSTALL_DESTINATION ${KES_INSTALL_CMAKEDIR}
+  PATH_VARS KES_INSTALL_DATADIR)
+# Before 1.0 a minor release may change the interface, as the SONAME says too.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(KES_COMPATIBILITY SameMinorVersion)
+else()
+  set(KES_COMPATIBILITY SameMajorVersion)
+endif()
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/KesMaterialConfigVersion.cmake
+  COMPATIBILITY ${KES_COMPATIBILITY})
+install(FILES
+  ${PROJECT_BINARY_DIR}/KesMaterialConfig.cmake
+  ${PROJECT_BINARY_DIR}/KesMaterialConfigVersion.cmake
+  DESTINATION ${KES_INSTALL_CMAKEDIR})
+
+# pkg-config files that find the prefix from where they lie, so that a copied or packaged
+# tree needs no editing.
+file(RELATIVE_PATH KES_PC_TO_PREFIX
+  ${CMAKE_INSTALL_PREFIX}/${KES_INSTALL_PKGCONFIGDIR} ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" KES_PC_TO_PREFIX "${KES_PC_TO_PREFIX}")
+# kesmaterial is the catalogue part, kesmaterial-dialogs the dialogs.
+set(KES_PC_FILES kesmaterial)
+if(TARGET kesmaterial_module)
+  list(APPEND KES_PC_FILES kesmaterial-dialogs)
+endif()
+foreach(name ${KES_PC_FILES})
+  configure_file(cmake/${name}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc DESTINATION ${KES_INSTALL_PKGCONFIGDIR})
+endforeach()
+
+# The man page, compressed as Debian keeps them (-n: the same bytes on every build).
+find_program(KES_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/kesmaterial.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+  COMMAND ${KES_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/app/kesmaterial.1
+          > ${PROJECT_BINARY_DIR}/man/kesmaterial.1.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/app/kesmaterial.1
+  COMMENT "Compressing the man page")
+add_custom_target(kes_man_page ALL DEPENDS ${PROJECT_BINARY_DIR}/man/kesmaterial.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/man/kesmaterial.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,0 +1,46 @@
+# kes_shared_library(TARGET NAME name MACRO macro EXPORT_HEADER path HEADERS header...)
+#
+# One of the libraries a host links: versioned with the project, installed and exported as
+# KesMaterial::<name> (also an ALIAS here, so that add_subdirectory gives the same names).
+# MACRO is the export macro the public headers put on what the library exports; it is
+# defined in the generated EXPORT_HEADER (a path under the include root). HEADERS are the
+# installed public headers, relative to the target's include/ folder; headers that only tests
+# include stay out of the list. GENERATED are more of them, made under the build's include/.
+include(GenerateExportHeader)
+
+set(KES_GENERATED_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
+# One include root for every installed header, so that a host adds one -I and keeps the
+# names it includes ("kesmaterial/CMaterialManage.h", "kesdpm/CKesDPMManager.h").
+set(KES_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/KesMaterial)
+
+# Before 1.0 every minor release may change the binary interface.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(KES_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+else()
+  set(KES_SOVERSION ${PROJECT_VERSION_MAJOR})
+endif()
+
+set_property(GLOBAL PROPERTY KES_EXPORTED_TARGETS "")
+
+function(kes_shared_library target)
+  cmake_parse_arguments(KL "" "NAME;MACRO;EXPORT_HEADER" "HEADERS;GENERATED" ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${KES_SOVERSION}
+    EXPORT_NAME ${KL_NAME}
+    INSTALL_RPATH "$ORIGIN")
+  add_library(KesMaterial::${KL_NAME} ALIAS ${target})
+
+  generate_export_header(${target}
+    BASE_NAME ${KL_MACRO}
+    EXPORT_MACRO_NAME ${KL_MACRO}
+    EXPORT_FILE_NAME ${KES_GENERATED_INCLUDE_DIR}/${KL_EXPORT_HEADER})
+
+  list(TRANSFORM KL_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/include/)
+  list(APPEND KL_GENERATED ${KL_EXPORT_HEADER})
+  list(TRANSFORM KL_GENERATED PREPEND ${KES_GENERATED_INCLUDE_DIR}/)
+  target_sources(${target} PUBLIC FILE_SET HEADERS
+    BASE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/include ${KES_GENERATED_INCLUDE_DIR}
+    FILES ${KL_HEADERS} ${KL_GENERATED})
+  set_property(GLOBAL APPEND PROPERTY KES_EXPORTED_TARGETS ${target})
+endfunction()
