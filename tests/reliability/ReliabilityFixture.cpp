@@ -190,7 +190,8 @@ std::string ReliabilityTest::RunAs(ChildOptions& options, uid_t user) {
     std::error_code error;
     if (!fs::exists(copy / "lib")) {
         fs::create_directories(copy / "bin", error);
-        if (!error) fs::copy(KES_LIBRARY_DIR, copy / "lib", fs::copy_options::copy_symlinks, error);
+        if (!error) fs::copy(KES_LIBRARY_DIR, copy / "lib",
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
         for (const fs::path& folder : {copy, copy / "bin", copy / "lib"}) {
             if (!error) fs::permissions(folder, open, error);
         }
