@@ -4,6 +4,7 @@
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "CatalogueState.h"
 
 namespace {
 
@@ -34,13 +35,22 @@ bool CMaterialManage::Init()
 {
     DeleteAll();
     if (m_pDPMManager == nullptr) return false;
+    const auto fail = [this](KES::ErrorStatus status, const char* message) {
+        m_pDPMManager->SetLastStatus(status == KES::eOk ? KES::eFailed : status, message);
+        return false;
+    };
+    if (!m_pDPMManager->IsOpen()) return fail(KES::eNoStore, "no store is open");
 
     CKesDPMLibraryManager* pUserLib = nullptr;
-    if (m_pDPMManager->GetLibrary(kUserLibrary, pUserLib) != KES::eOk || pUserLib == nullptr) {
-        return false;
+    if (const KES::ErrorStatus status = m_pDPMManager->GetLibrary(kUserLibrary, pUserLib);
+        status != KES::eOk || pUserLib == nullptr) {
+        return fail(status, "the store has no library \"User\"");
     }
     CKesDPMDPC* pDPC = nullptr;
-    if (pUserLib->GetDPC(kMaterialDPC, pDPC) != KES::eOk || pDPC == nullptr) return false;
+    if (const KES::ErrorStatus status = pUserLib->GetDPC(kMaterialDPC, pDPC);
+        status != KES::eOk || pDPC == nullptr) {
+        return fail(status, "the user library has no material collection");
+    }
 
     // Only the first included library holds the system materials.
     CStoreList<CKesDPM_DPC_Include*> includes;
@@ -48,17 +58,24 @@ bool CMaterialManage::Init()
     CKesDPMLibraryManager* pSysLib = nullptr;
     if (includes.GetCount() > 0) {
         CKesDPM_DPC_Include* pFirst = includes.GetAt(0);
-        if (pFirst == nullptr) return false;
-        if (m_pDPMManager->GetLibrary(pFirst->GetLibraryName(), pSysLib) != KES::eOk ||
-            pSysLib == nullptr) {
-            return false;
+        if (pFirst == nullptr) return fail(KES::eFailed, "the material collection is unreadable");
+        if (const KES::ErrorStatus status = m_pDPMManager->GetLibrary(pFirst->GetLibraryName(), pSysLib);
+            status != KES::eOk || pSysLib == nullptr) {
+            return fail(status, "the system library of the material collection is missing");
         }
     }
-    return Init(pSysLib, pUserLib);
+    if (!Init(pSysLib, pUserLib)) return fail(KES::eFailed, "the system library is unreadable");
+    m_pDPMManager->SetLastStatus(KES::eOk);
+    return true;
 }
 
 bool CMaterialManage::Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib)
 {
+    // Taken before anything is read: the state every type builds on.
+    if (m_pState == nullptr) {
+        m_pState = std::make_shared<kesmaterial::detail::CatalogueState>();
+        m_pState->stamp = CKesDPMManager::GetKesDPMManager()->GetStateStamp();
+    }
     if (pSysLib == nullptr) return true;
 
     CStringArray names;
@@ -72,6 +89,7 @@ bool CMaterialManage::Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager
 
         auto pType = std::make_unique<CMaterialTypeItem>();
         if (pType->Init(pSysDPD, pUserDPD, m_pDPMManager, pUserLib)) {
+            pType->m_pState = m_pState;
             m_arrType.push_back(std::move(pType));
         }
     }
@@ -104,11 +122,43 @@ CMaterialTypeItem* CMaterialManage::GetKeepHotSet() { return GetItemSetByType(MA
 CMaterialTypeItem* CMaterialManage::GetDuctWaterSet() { return GetItemSetByType(MATERIAL_DUCT_WATER); }
 CMaterialTypeItem* CMaterialManage::GetFireProofSet() { return GetItemSetByType(MATERIAL_FIRE_PROOF); }
 
+bool CMaterialManage::IsStale()
+{
+    return m_pState != nullptr && !m_pState->stamp.IsCurrent();
+}
+
 bool CMaterialManage::Save()
 {
-    for (const auto& pType : m_arrType) {
-        if (!pType->Save()) return false;
+    if (IsStale()) return kesmaterial::detail::RefuseStale();
+    CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
+    std::vector<kesmaterial::detail::TypeSave> saves(m_arrType.size());
+    // Taken back in the reverse order: a record a later type took from an earlier one's
+    // list is free again when the earlier one puts its list back.
+    const auto unstage = [&](std::size_t count) {
+        for (std::size_t i = count; i-- > 0;) m_arrType[i]->Unstage(saves[i]);
+    };
+    bool bPersist = false;
+    for (std::size_t i = 0; i < m_arrType.size(); ++i) {
+        if (!m_arrType[i]->Stage(saves[i])) {
+            unstage(i + 1);
+            return false;
+        }
+        bPersist = bPersist || saves[i].persist;
     }
+    if (bPersist) {
+        if (m_pDPMManager == nullptr) {
+            unstage(m_arrType.size());
+            pStore->SetLastStatus(KES::eNoStore, "the catalogue has no store");
+            return false;
+        }
+        if (m_pDPMManager->SaveWork() != KES::eOk) {
+            unstage(m_arrType.size());
+            return false;
+        }
+    }
+    for (const auto& pType : m_arrType) pType->FinishSave();
+    if (m_pState != nullptr) m_pState->stamp = pStore->GetStateStamp();
+    pStore->SetLastStatus(KES::eOk);
     return true;
 }
 
@@ -116,4 +166,5 @@ void CMaterialManage::DeleteAll()
 {
     for (auto& pType : m_arrType) pType.reset();
     m_arrType.clear();
+    m_pState.reset();
 }

@@ -6,6 +6,7 @@
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "CatalogueState.h"
 #include "PropIdList.h"
 
 namespace {
@@ -105,6 +106,10 @@ bool CMaterialTypeItem::Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD,
     m_pDPMManager = pDPMManager;
     m_pUserLib = pUserLib;
     if (pSysDPD == nullptr) return false;
+    // Before anything is read: the state the catalogue builds on. A catalogue's Init gives
+    // its types one shared state afterwards.
+    m_pState = std::make_shared<kesmaterial::detail::CatalogueState>();
+    m_pState->stamp = CKesDPMManager::GetKesDPMManager()->GetStateStamp();
 
     bool bHasRecords = false;
     {
@@ -260,18 +265,42 @@ CMaterialLibItem* CMaterialTypeItem::GetItem(CString strGuid)
     return nullptr;
 }
 
+bool CMaterialTypeItem::IsStale()
+{
+    return m_pState != nullptr && !m_pState->stamp.IsCurrent();
+}
+
+bool kesmaterial::detail::RefuseStale()
+{
+    CKesDPMManager::GetKesDPMManager()->SetLastStatus(
+        KES::eStale, "the catalogue was built on an older state of the store; build it again");
+    return false;
+}
+
 void CMaterialTypeItem::New(CMaterialLibItem*& pItem)
 {
     pItem = nullptr;
+    CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
+    // A record made now would belong to a store the catalogue no longer reads.
+    if (IsStale()) {
+        kesmaterial::detail::RefuseStale();
+        return;
+    }
     if (m_pUserDPD == nullptr) {
         if (m_pDPMManager != nullptr) {
             if (CKesDPMTemplateManager* pTemplates = m_pDPMManager->GetTemplateManager()) {
                 pTemplates->HasDPT(m_strTypeName);
             }
         }
-        if (m_pUserLib == nullptr) return;
+        if (m_pUserLib == nullptr) {
+            pStore->SetLastStatus(KES::eNotFound, "the store has no user library for new materials");
+            return;
+        }
         CKesDPMDPD* pCreated = nullptr;
-        if (m_pUserLib->CreateDPD(m_strTypeName, pCreated) != KES::eOk || pCreated == nullptr) {
+        const KES::ErrorStatus status = m_pUserLib->CreateDPD(m_strTypeName, pCreated);
+        if (status != KES::eOk || pCreated == nullptr) {
+            pStore->SetLastStatus(status == KES::eOk ? KES::eFailed : status,
+                                  "the user definition of a material type could not be made");
             return;  // the next New tries again
         }
         m_pUserDPD = pCreated;
@@ -299,6 +328,7 @@ void CMaterialTypeItem::New(CMaterialLibItem*& pItem)
     pNew->SetSerial(pSerial);
     pNew->SetGUID(pSerial->GetGuid());
     pItem = pNew.release();
+    pStore->SetLastStatus(KES::eOk);
 }
 
 void CMaterialTypeItem::Add(CMaterialLibItem* pItem)
@@ -395,7 +425,7 @@ void CMaterialTypeItem::SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>&
     m_arrKeptSerial = std::move(kept);
 }
 
-bool CMaterialTypeItem::Save()
+bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save)
 {
     bool bPersist = m_bPendingPersist || !m_arrDelete.empty();
 
@@ -404,12 +434,17 @@ bool CMaterialTypeItem::Save()
     // Usually the definition holds just the records of the user list in its order (as
     // loaded or last saved, new materials after them), and nothing is kept: that is then
     // checked on the one way through the list below, and the full reckoning runs only when
-    // a record is found out of place, or before a failure returns with the definition
-    // emptied, so that no kept record is lost.
+    // a record is found out of place.
     CStoreList<CKesDPM_DPD_Serial*> current;
     bool bKeptSettled = true;
+    save.keptBefore = m_arrKeptSerial;
     if (m_pUserDPD != nullptr) {
-        if (m_pUserDPD->GetAllSerial(current, 0) != KES::eOk) return false;
+        if (const KES::ErrorStatus status = m_pUserDPD->GetAllSerial(current, 0); status != KES::eOk) {
+            CKesDPMManager::GetKesDPMManager()->SetLastStatus(status, "the user materials could not be read from the store");
+            return false;
+        }
+        save.listBefore.reserve(static_cast<std::size_t>(current.GetCount()));
+        for (int i = 0; i < current.GetCount(); ++i) save.listBefore.push_back(current.GetAt(i));
         const bool bMayHoldAll = m_arrKeptSerial.empty() && m_arrDelete.empty() &&
                                  m_setDroppedSerial.empty() &&
                                  static_cast<std::size_t>(current.GetCount()) <= m_arrUser.size();
@@ -418,8 +453,20 @@ bool CMaterialTypeItem::Save()
         } else {
             SettleKeptRecords(current, bPersist);
         }
-        if (m_pUserDPD->RemoveAllSerial() != KES::eOk) return false;
+        if (const KES::ErrorStatus status = m_pUserDPD->RemoveAllSerial(); status != KES::eOk) {
+            CKesDPMManager::GetKesDPMManager()->SetLastStatus(status, "the user materials could not be written to the store");
+            return false;
+        }
+        save.staged = true;
     }
+    // Refused: the record stands in a list already. After an assignment two materials share
+    // one record; it is written once, where it first came.
+    const auto add = [&](CKesDPM_DPD_Serial* pSerial) {
+        const KES::ErrorStatus status = m_pUserDPD->AddSerial(pSerial);
+        if (status == KES::eOk || status == KES::eExists) return true;
+        CKesDPMManager::GetKesDPMManager()->SetLastStatus(status, "the user materials could not be written to the store");
+        return false;
+    };
 
     // Materials and records lie apart in memory and each is looked at here: asking for
     // them a few places ahead keeps a long list from waiting on every one.
@@ -448,36 +495,73 @@ bool CMaterialTypeItem::Save()
         if (pItem->m_bModified || bValueMarked) {
             if (pSerial != nullptr) {
                 pItem->EnsureValues();
+                save.valuesBefore.emplace_back(pSerial, pSerial->GetValueSnapshot());
                 for (const auto& pVal : pItem->m_arrPropVal) {
                     if (pVal != nullptr) pSerial->SetValue(pVal->GetPropVal(), pVal->GetPropId());
                 }
             }
             bPersist = true;
         }
-        if (m_pUserDPD != nullptr && pSerial != nullptr &&
-            m_pUserDPD->AddSerial(pSerial) != KES::eOk) {
-            if (!bKeptSettled) SettleKeptRecords(current, bPersist);
-            return false;
-        }
+        if (m_pUserDPD != nullptr && pSerial != nullptr && !add(pSerial)) return false;
     }
     // Every record of the definition was its material's, in place: nothing is kept.
     if (m_pUserDPD != nullptr) {
         for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) {
-            if (m_pUserDPD->AddSerial(pSerial) != KES::eOk) return false;
+            if (!add(pSerial)) return false;
         }
     }
+    save.persist = bPersist;
+    return true;
+}
 
-    if (bPersist) {
-        // Until the store has written, the deleted materials stay, so that another Save
-        // still finds the work to do.
-        if (m_pDPMManager == nullptr || m_pDPMManager->SaveWork() != KES::eOk) {
-            m_bPendingPersist = true;
-            return false;
-        }
+void CMaterialTypeItem::Unstage(kesmaterial::detail::TypeSave& save)
+{
+    // The store goes back to what it held before the save; the catalogue keeps its edits,
+    // and the next Save writes them again.
+    for (auto it = save.valuesBefore.rbegin(); it != save.valuesBefore.rend(); ++it) {
+        it->first->RestoreValues(it->second);
     }
+    if (save.staged && m_pUserDPD != nullptr) {
+        m_pUserDPD->RemoveAllSerial();
+        for (CKesDPM_DPD_Serial* pSerial : save.listBefore) m_pUserDPD->AddSerial(pSerial);
+    }
+    m_arrKeptSerial = std::move(save.keptBefore);
+    if (save.persist || save.staged) m_bPendingPersist = true;
+    save = kesmaterial::detail::TypeSave{};
+}
+
+void CMaterialTypeItem::FinishSave()
+{
     m_bPendingPersist = false;
     DestroyMaterials(m_arrDelete);
     m_setDroppedSerial.clear();
+}
+
+bool CMaterialTypeItem::Save()
+{
+    if (IsStale()) return kesmaterial::detail::RefuseStale();
+    CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
+    kesmaterial::detail::TypeSave save;
+    if (!Stage(save)) {
+        Unstage(save);
+        return false;
+    }
+    if (save.persist) {
+        // Until the store has written, the deleted materials stay, so that another Save
+        // still finds the work to do.
+        if (m_pDPMManager == nullptr) {
+            Unstage(save);
+            pStore->SetLastStatus(KES::eNoStore, "the material type has no store");
+            return false;
+        }
+        if (m_pDPMManager->SaveWork() != KES::eOk) {
+            Unstage(save);
+            return false;
+        }
+    }
+    FinishSave();
+    if (m_pState != nullptr) m_pState->stamp = pStore->GetStateStamp();
+    pStore->SetLastStatus(KES::eOk);
     return true;
 }
 

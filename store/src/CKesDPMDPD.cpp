@@ -43,20 +43,20 @@ int CKesDPM_DPD_Serial::GetImageId() const { return m_nImageId; }
 
 void CKesDPM_DPD_Serial::SetProductId(int productId) {
     if (productId == m_nProductId) return;
-    m_nProductId = productId;
     kesdpm::StoreAccess::MarkModified(*this);
+    m_nProductId = productId;
 }
 
 void CKesDPM_DPD_Serial::SetShapeId(int shapeId) {
     if (shapeId == m_nShapeId) return;
-    m_nShapeId = shapeId;
     kesdpm::StoreAccess::MarkModified(*this);
+    m_nShapeId = shapeId;
 }
 
 void CKesDPM_DPD_Serial::SetImageId(int imageId) {
     if (imageId == m_nImageId) return;
-    m_nImageId = imageId;
     kesdpm::StoreAccess::MarkModified(*this);
+    m_nImageId = imageId;
 }
 
 CString CKesDPM_DPD_Serial::GetValue(int column) const { return m_values.GetValue(column); }
@@ -68,11 +68,19 @@ void CKesDPM_DPD_Serial::SetValue(const CString& value, int column) {
     // A column the record does not hold already reads as empty: nothing changes.
     if (slot < 0 && text.empty()) return;
     if (slot >= 0 && block->ValueAt(static_cast<std::uint32_t>(slot)) == text) return;
-    kesdpm::StoreAccess::SetValues(*this, kesdpm::ValueBlock::With(block, column, text));
     kesdpm::StoreAccess::MarkModified(*this);
+    kesdpm::StoreAccess::SetValues(*this, kesdpm::ValueBlock::With(block, column, text));
 }
 
 CKesDPMValueSnapshot CKesDPM_DPD_Serial::GetValueSnapshot() const { return m_values; }
+
+bool CKesDPM_DPD_Serial::RestoreValues(const CKesDPMValueSnapshot& taken) {
+    if (taken.GetGuidView() != m_values.GetGuidView()) return false;
+    if (kesdpm::StoreAccess::Values(*this) == kesdpm::StoreAccess::Values(taken)) return true;
+    kesdpm::StoreAccess::MarkModified(*this);
+    m_values = taken;
+    return true;
+}
 
 // ---- value snapshots ----
 

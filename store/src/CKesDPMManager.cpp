@@ -55,8 +55,28 @@ void kesdpm::StoreAccess::RegisterNewSerial(CKesDPM_DPD_Serial& serial) {
 void kesdpm::StoreAccess::MarkModified(CKesDPM_DPD_Serial& serial) {
     if (serial.m_bModified) return;
     serial.m_bModified = true;
-    // A record that can be reached lives in the content the manager holds now.
+    // Noted in the content the manager holds now; a record of a content the store has left
+    // is never written from there (CollectChanges).
     CKesDPMManager::GetKesDPMManager()->m_pState->Content().NoteModified(serial);
+}
+
+namespace {
+
+// What the last reporting call of this thread ended with.
+struct CallStatus {
+    KES::ErrorStatus status = KES::eOk;
+    std::string message;
+};
+
+CallStatus& ThreadStatus() {
+    thread_local CallStatus status;
+    return status;
+}
+
+}  // namespace
+
+bool CKesDPMStateStamp::IsCurrent() const noexcept {
+    return m_pContent != nullptr && m_nGeneration == CKesDPMManager::GetKesDPMManager()->GetGeneration();
 }
 
 CKesDPMManager::CKesDPMManager() : m_pState(std::make_unique<kesdpm::StoreState>()) {}
@@ -70,9 +90,30 @@ CKesDPMManager* CKesDPMManager::GetKesDPMManager() {
 }
 
 ErrorStatus CKesDPMManager::Fail(ErrorStatus status, std::string message) {
-    m_strLastError = std::move(message);
-    m_eLastStatus = status;
+    SetLastStatus(status, std::move(message));
     return status;
+}
+
+ErrorStatus CKesDPMManager::Succeed() {
+    SetLastStatus(KES::eOk);
+    return KES::eOk;
+}
+
+void CKesDPMManager::SetLastStatus(ErrorStatus status, std::string message) {
+    CallStatus& last = ThreadStatus();
+    last.status = status;
+    if (status == KES::eOk) {
+        last.message.clear();
+    } else {
+        last.message = std::move(message);
+    }
+}
+
+CKesDPMStateStamp CKesDPMManager::GetStateStamp() const {
+    CKesDPMStateStamp stamp;
+    stamp.m_pContent = m_pState->SharedContent();
+    stamp.m_nGeneration = GetGeneration();
+    return stamp;
 }
 
 ErrorStatus CKesDPMManager::GetLibrary(const CString& name, CKesDPMLibraryManager*& library) {
@@ -105,10 +146,27 @@ ErrorStatus CKesDPMManager::SaveWork() {
     }
     if (wrote) {
         kesdpm::NoteSaveWritten(stats);
+        NewGeneration();
     } else {
         kesdpm::NoteSaveStats(stats);
     }
-    return KES::eOk;
+    return Succeed();
+}
+
+ErrorStatus CKesDPMManager::DiscardWork() {
+    if (!m_pState->IsOpen()) return Fail(KES::eNoStore, "no store is open");
+    if (m_pState->Discard()) NewGeneration();
+    return Succeed();
+}
+
+ErrorStatus CKesDPMManager::Reload() {
+    if (!m_pState->IsOpen()) return Fail(KES::eNoStore, "no store is open");
+    if (!m_pState->CanReload()) return DiscardWork();
+    std::string error;
+    const ErrorStatus status = m_pState->Reload(error);
+    if (status != KES::eOk) return Fail(status, error);
+    NewGeneration();
+    return Succeed();
 }
 
 ErrorStatus CKesDPMManager::Open(const std::string& path) {
@@ -120,7 +178,8 @@ ErrorStatus CKesDPMManager::Open(const std::string& path) {
     status = backend->ReadAll(*content, error);
     if (status != KES::eOk) return Fail(status, error);
     m_pState = std::make_unique<kesdpm::StoreState>(path, std::move(backend), std::move(content));
-    return KES::eOk;
+    NewGeneration();
+    return Succeed();
 }
 
 ErrorStatus CKesDPMManager::Create(const std::string& path) {
@@ -130,16 +189,23 @@ ErrorStatus CKesDPMManager::Create(const std::string& path) {
     if (status != KES::eOk) return Fail(status, error);
     m_pState = std::make_unique<kesdpm::StoreState>(path, std::move(backend),
                                                     std::make_unique<kesdpm::StoreContent>());
-    return KES::eOk;
+    NewGeneration();
+    return Succeed();
 }
 
 void CKesDPMManager::OpenInMemory() {
     m_pState = std::make_unique<kesdpm::StoreState>(std::string(),
                                                     std::make_unique<kesdpm::MemoryBackend>(),
                                                     std::make_unique<kesdpm::StoreContent>());
+    NewGeneration();
+    Succeed();
 }
 
-void CKesDPMManager::Close() { m_pState = std::make_unique<kesdpm::StoreState>(); }
+void CKesDPMManager::Close() {
+    m_pState = std::make_unique<kesdpm::StoreState>();
+    NewGeneration();
+    Succeed();
+}
 
 bool CKesDPMManager::IsOpen() const { return m_pState->IsOpen(); }
 
@@ -151,13 +217,14 @@ ErrorStatus CKesDPMManager::LoadDocument(const std::string& json) {
     std::unique_ptr<kesdpm::StoreContent> content = kesdpm::ParseStoreDocument(json, error);
     if (!content) return Fail(KES::eBadDocument, error);
     m_pState->ReplaceContent(std::move(content));
-    return KES::eOk;
+    NewGeneration();
+    return Succeed();
 }
 
 std::string CKesDPMManager::DumpDocument() const {
     return kesdpm::DumpStoreDocument(m_pState->Content());
 }
 
-const std::string& CKesDPMManager::GetLastError() const { return m_strLastError; }
+const std::string& CKesDPMManager::GetLastError() const { return ThreadStatus().message; }
 
-KES::ErrorStatus CKesDPMManager::GetLastStatus() const { return m_eLastStatus; }
+KES::ErrorStatus CKesDPMManager::GetLastStatus() const { return ThreadStatus().status; }

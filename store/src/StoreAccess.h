@@ -37,10 +37,14 @@ public:
     // The record's block of texts (null: no GUID, no values); SetValues adopts the
     // reference it is given.
     static const ValueBlock* Values(const CKesDPM_DPD_Serial& s) { return s.m_values.m_pBlock; }
+    static const ValueBlock* Values(const CKesDPMValueSnapshot& v) { return v.m_pBlock; }
     static void SetValues(CKesDPM_DPD_Serial& s, const ValueBlock* adopted) {
         CKesDPMValueSnapshot taken;
         taken.m_pBlock = adopted;
         s.m_values = std::move(taken);
+    }
+    static void RestoreValues(CKesDPM_DPD_Serial& s, CKesDPMValueSnapshot&& values) {
+        s.m_values = std::move(values);
     }
     static void SetIds(CKesDPM_DPD_Serial& s, int product, int shape, int image) {
         s.m_nProductId = product;
@@ -63,7 +67,8 @@ public:
     // Gives a record made with the public constructor to the open store.
     static void RegisterNewSerial(CKesDPM_DPD_Serial& serial);
     // Marks a record changed since the last save and tells the store, which then looks at
-    // the changed records alone.
+    // the changed records alone. Called before the change, so that the store keeps what the
+    // record held (for DiscardWork).
     static void MarkModified(CKesDPM_DPD_Serial& serial);
 
     // Definitions
@@ -84,6 +89,7 @@ public:
     static const std::vector<const CKesDPM_DPD_Serial*>& SavedSerials(const CKesDPMDPD& d) {
         return d.m_arrSavedSerial;
     }
+    static std::uint64_t& ListGeneration(CKesDPMDPD& d) { return d.m_nListGeneration; }
     static bool& Saved(CKesDPMDPD& d) { return d.m_bSaved; }
     static bool Saved(const CKesDPMDPD& d) { return d.m_bSaved; }
     static const CString& Name(const CKesDPMDPD& d) { return d.m_strDPDName; }
@@ -128,6 +134,7 @@ public:
 
     // The manager
     static StoreState& State(CKesDPMManager& m) { return *m.m_pState; }
+    static void NewGeneration(CKesDPMManager& m) { m.NewGeneration(); }
 };
 
 }  // namespace kesdpm

@@ -62,6 +62,8 @@ public:
     // A store not yet in its place (a new file before its first save) takes the whole
     // content at every save.
     virtual bool NeedsWholeContent() const { return false; }
+    // ReadAll may be called again, on a fresh content, to see what the store holds now.
+    virtual bool CanReadAgain() const { return true; }
 };
 
 // A store without a file: nothing to read, and a save only counts what it would write.
@@ -70,6 +72,7 @@ public:
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats,
                            std::string& error) override;
+    bool CanReadAgain() const override { return false; }
 };
 
 }  // namespace kesdpm

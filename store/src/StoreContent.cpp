@@ -73,8 +73,23 @@ void StoreContent::Adopt(CKesDPM_DPD_Serial& serial) {
     StoreAccess::SetGuid(serial, NewGuid());
 }
 
+void StoreContent::NoteModified(CKesDPM_DPD_Serial& serial) {
+    m_arrModified.push_back({&serial, serial.GetValueSnapshot(), serial.GetProductId(),
+                             serial.GetShapeId(), serial.GetImageId()});
+}
+
 void StoreContent::ClearModified() {
-    for (CKesDPM_DPD_Serial* serial : m_arrModified) StoreAccess::Modified(*serial) = false;
+    for (const ModifiedRecord& record : m_arrModified) StoreAccess::Modified(*record.serial) = false;
+    m_arrModified.clear();
+}
+
+void StoreContent::RestoreModified() {
+    for (ModifiedRecord& record : m_arrModified) {
+        CKesDPM_DPD_Serial& serial = *record.serial;
+        StoreAccess::RestoreValues(serial, std::move(record.savedValues));
+        StoreAccess::SetIds(serial, record.savedProduct, record.savedShape, record.savedImage);
+        StoreAccess::Modified(serial) = false;
+    }
     m_arrModified.clear();
 }
 

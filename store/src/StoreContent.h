@@ -31,10 +31,21 @@ public:
     void AddUnit(const CString& unitName, const CString& symbol);
     void AddTemplate(const CString& name);
 
-    // The records whose Modified flag is set, each once, in the order they were changed.
-    void NoteModified(CKesDPM_DPD_Serial& serial) { m_arrModified.push_back(&serial); }
-    const std::vector<CKesDPM_DPD_Serial*>& ModifiedSerials() const { return m_arrModified; }
+    // A record changed since the last save, with what it held before its first change.
+    struct ModifiedRecord {
+        CKesDPM_DPD_Serial* serial;
+        CKesDPMValueSnapshot savedValues;
+        int savedProduct;
+        int savedShape;
+        int savedImage;
+    };
+    // The records whose Modified flag is set, each once, in the order they were changed;
+    // called before the first change lands.
+    void NoteModified(CKesDPM_DPD_Serial& serial);
+    const std::vector<ModifiedRecord>& ModifiedSerials() const { return m_arrModified; }
     void ClearModified();
+    // Puts every changed record back as it was before its first change, unmarked.
+    void RestoreModified();
 
     void NoteObjectId(int id) {
         if (id > m_nMaxObjectId) m_nMaxObjectId = id;
@@ -64,7 +75,7 @@ private:
     std::vector<Owned<CKesDPM_DPD_Property>> m_arrProperty;
     std::vector<Owned<CKesDPM_DPD_Product>> m_arrProduct;
     std::vector<Owned<CKesDPM_DPD_Serial>> m_arrSerial;
-    std::vector<CKesDPM_DPD_Serial*> m_arrModified;
+    std::vector<ModifiedRecord> m_arrModified;
     std::vector<Owned<CKesDPM_DPOUNIT_Unit>> m_arrUnit;
     Owned<CKesDPMDPOUnit> m_pUnitDPO;
     Owned<CKesDPMCommonManager> m_pCommon;

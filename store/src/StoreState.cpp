@@ -14,8 +14,63 @@ StoreState::StoreState(std::string path, std::unique_ptr<StoreBackend> backend,
 StoreState::~StoreState() = default;
 
 void StoreState::ReplaceContent(std::unique_ptr<StoreContent> content) {
+    if (!m_pSavedContent) m_pSavedContent = m_pContent;
     m_pContent = std::move(content);
     m_pContent->m_bReplaceAll = true;
+}
+
+bool StoreState::Discard() {
+    bool dropped = false;
+    if (m_pSavedContent) {
+        m_pContent = std::move(m_pSavedContent);
+        m_pSavedContent.reset();
+        dropped = true;
+    }
+    StoreContent& content = *m_pContent;
+    dropped = dropped || !content.ModifiedSerials().empty();
+    content.RestoreModified();
+    for (const auto& library : content.Libraries()) {
+        std::vector<CKesDPMDPD*>& dpds = StoreAccess::Dpds(*library);
+        // A definition made since the save leaves its library; the object stays for those
+        // who still point at it.
+        const auto unsaved = std::remove_if(dpds.begin(), dpds.end(),
+                                            [](const CKesDPMDPD* dpd) { return !StoreAccess::Saved(*dpd); });
+        dropped = dropped || unsaved != dpds.end();
+        dpds.erase(unsaved, dpds.end());
+        for (CKesDPMDPD* dpd : dpds) {
+            std::vector<CKesDPM_DPD_Serial*>& current = StoreAccess::Serials(*dpd);
+            const std::vector<const CKesDPM_DPD_Serial*>& saved = StoreAccess::SavedSerials(*dpd);
+            if (std::equal(current.begin(), current.end(), saved.begin(), saved.end())) continue;
+            dropped = true;
+            ++StoreAccess::ListGeneration(*dpd);  // every record leaves the list it is in now
+            current.clear();
+            current.reserve(saved.size());
+            for (const CKesDPM_DPD_Serial* serial : saved) {
+                // The saved list names records of this content, which it owns.
+                auto* record = const_cast<CKesDPM_DPD_Serial*>(serial);
+                StoreAccess::SetOwner(*record, *dpd);
+                current.push_back(record);
+            }
+        }
+    }
+    return dropped;
+}
+
+KES::ErrorStatus StoreState::Reload(std::string& error) {
+    if (!IsOpen()) {
+        error = "no store is open";
+        return KES::eNoStore;
+    }
+    auto content = std::make_shared<StoreContent>();
+    const KES::ErrorStatus status = m_pBackend->ReadAll(*content, error);
+    if (status != KES::eOk) {
+        m_bReloadNeeded = true;
+        return status;
+    }
+    m_pContent = std::move(content);
+    m_pSavedContent.reset();
+    m_bReloadNeeded = false;
+    return KES::eOk;
 }
 
 ChangeSet StoreState::CollectChanges() const {
@@ -66,8 +121,18 @@ ChangeSet StoreState::CollectChanges() const {
     for (int id : removed) {
         if (placed.count(id) == 0) changes.deletedSerialIds.push_back(id);
     }
-    for (const CKesDPM_DPD_Serial* serial : content.ModifiedSerials()) {
-        if (StoreAccess::Owner(*serial) != nullptr && placed.count(serial->GetObjectId()) == 0) {
+    // A record of a content the store has since left (held by a stale catalogue) may have
+    // been changed too: only the records of this content's definitions are written.
+    std::unordered_set<const CKesDPMDPD*> ownDpds;
+    if (!content.ModifiedSerials().empty()) {
+        for (const auto& library : content.Libraries()) {
+            for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) ownDpds.insert(dpd);
+        }
+    }
+    for (const StoreContent::ModifiedRecord& modified : content.ModifiedSerials()) {
+        const CKesDPM_DPD_Serial* serial = modified.serial;
+        const CKesDPMDPD* owner = StoreAccess::Owner(*serial);
+        if (owner != nullptr && ownDpds.count(owner) != 0 && placed.count(serial->GetObjectId()) == 0) {
             changes.updatedSerials.push_back(serial);
         }
     }
@@ -80,6 +145,11 @@ KES::ErrorStatus StoreState::Save(SaveStats& stats, bool& wrote, std::string& er
     if (!IsOpen()) {
         error = "no store is open";
         return KES::eNoStore;
+    }
+    if (m_bReloadNeeded) {
+        error = "the store file could not be read again after a change by another program; "
+                "reload it before saving";
+        return KES::eConflict;
     }
     const ChangeSet changes = CollectChanges();
     if (changes.IsEmpty()) return KES::eOk;
@@ -94,6 +164,7 @@ KES::ErrorStatus StoreState::Save(SaveStats& stats, bool& wrote, std::string& er
 }
 
 void StoreState::MarkSaved() {
+    m_pSavedContent.reset();
     StoreContent& content = *m_pContent;
     content.m_bReplaceAll = false;
     for (const auto& library : content.Libraries()) {

@@ -20,7 +20,18 @@ public:
     const std::string& Path() const { return m_strPath; }
     StoreContent& Content() { return *m_pContent; }
     const StoreContent& Content() const { return *m_pContent; }
+    // The content, shared with the stamps that keep it alive.
+    const std::shared_ptr<StoreContent>& SharedContent() const { return m_pContent; }
     void ReplaceContent(std::unique_ptr<StoreContent> content);
+
+    // Drops every change not yet saved; false when there was none.
+    bool Discard();
+    // Reads the content again from the backend. On failure the content stays and every
+    // save is refused until a reload succeeds: the backend may have taken the file's newer
+    // state as the one saves build on.
+    KES::ErrorStatus Reload(std::string& error);
+    // The backend can read the content again (a file does; a store in memory does not).
+    bool CanReload() const { return m_pBackend != nullptr && m_pBackend->CanReadAgain(); }
 
     // Every change since the last successful save.
     ChangeSet CollectChanges() const;
@@ -33,7 +44,10 @@ private:
 
     std::string m_strPath;
     std::unique_ptr<StoreBackend> m_pBackend;  // null: not open
-    std::unique_ptr<StoreContent> m_pContent;
+    std::shared_ptr<StoreContent> m_pContent;
+    // The content as last read or saved, while LoadDocument's replacement is not saved.
+    std::shared_ptr<StoreContent> m_pSavedContent;
+    bool m_bReloadNeeded = false;
 };
 
 }  // namespace kesdpm

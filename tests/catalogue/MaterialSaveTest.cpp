@@ -188,12 +188,14 @@ TEST_F(MaterialSave, FailedPersistIsReportedAndARetryWritesEverything)
 
         StoreTestHooks::Fail(StoreCall::SaveWork, KES::eReadOnly);
         EXPECT_FALSE(manage.Save());
-        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
-        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::RemoveAllSerial), 1) << "the types after the failure wait";
+        EXPECT_EQ(Store()->GetLastStatus(), KES::eReadOnly);
+        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1) << "one write for every type";
+        // The refused deletion is nowhere in the store, so no other save can write it.
+        EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", u"u2"}));
 
         EXPECT_TRUE(manage.Save());
+        EXPECT_EQ(Store()->GetLastStatus(), KES::eOk);
         EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 2);
-        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::RemoveAllSerial), 3);
     }
     Reopen();
     CMaterialManage reloaded;

@@ -107,10 +107,16 @@ void CDlgPipeLibManage::OnBnClickedOk() {
     if (pChosen != nullptr) m_pCurItem = pChosen;
     if (m_pManage != nullptr && !m_pManage->Save()) {
         // Nothing is lost yet: the edits stay in the open dialog, to save again or cancel.
-        const bool bConflict =
-            CKesDPMManager::GetKesDPMManager()->GetLastStatus() == KES::eConflict;
+        m_bSaveFailed = true;
+        const KES::ErrorStatus status = CKesDPMManager::GetKesDPMManager()->GetLastStatus();
+        const bool bConflict = status == KES::eConflict || status == KES::eStale;
         AfxMessageBox(bConflict ? kChangedByOthers : kSaveFailed, MB_OK);
         return;
     }
     CDialog::OnOK();
+}
+
+void CDlgPipeLibManage::OnCancel() {
+    if (m_bSaveFailed) CKesDPMManager::GetKesDPMManager()->DiscardWork();
+    CDialog::OnCancel();
 }

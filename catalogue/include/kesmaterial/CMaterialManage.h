@@ -10,7 +10,19 @@
 
 class CKesDPMManager;
 class CKesDPMLibraryManager;
+namespace kesmaterial::detail {
+struct CatalogueState;
+}
 
+// Threads: Init over an open store, GetDuctMaterialDensity, GetDuctMaterialShort and
+// MaterialTool::GetMaterialName may run on several threads at once, each on a catalogue of
+// its own; a catalogue itself, and every change (New, Add, Delete, Save, the setters), is
+// used by one thread at a time, while no other thread uses the store.
+//
+// Lifetime: a catalogue holds the state of the store it was built from. When the store
+// moves on (another catalogue's save, Reload, DiscardWork, Close, Open) the catalogue is
+// stale: its Save and New are refused with eStale and change nothing; everything else keeps
+// answering from what it holds, and no pointer it hands out dangles. Init builds it again.
 class KESMATERIAL_API CMaterialManage {
 public:
     // The four material kinds callers ask for by value; any other value is the empty name.
@@ -26,7 +38,8 @@ public:
     CMaterialManage& operator=(const CMaterialManage&) = delete;
     ~CMaterialManage();
 
-    // Empties the catalogue and builds it from the store's "User" library.
+    // Empties the catalogue and builds it from the store's "User" library. False when the
+    // store is not open or lacks that library; the store's GetLastStatus tells which.
     bool Init();
     // Appends the types of a system library, with the user library beside it.
     bool Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib);
@@ -40,8 +53,12 @@ public:
     CMaterialTypeItem* GetDuctWaterSet();
     CMaterialTypeItem* GetFireProofSet();
 
-    // Saves every type in catalogue order; false at the first type that fails.
+    // Saves every type, all or nothing: one write of the store for all of them. False when
+    // a type or the store refuses; then the store holds none of it and every type keeps its
+    // edits for another Save. Refused with eStale once the catalogue is stale.
     bool Save();
+    // See CMaterialTypeItem::IsStale.
+    bool IsStale();
 
     // The density and the short name of an air-duct material by display name: "name(系统)"
     // searches the system materials, any other text the user materials, letter case
@@ -55,4 +72,5 @@ protected:
 private:
     std::vector<std::unique_ptr<CMaterialTypeItem>> m_arrType;
     CKesDPMManager* m_pDPMManager = nullptr;  // the store's
+    std::shared_ptr<kesmaterial::detail::CatalogueState> m_pState;
 };

@@ -21,6 +21,8 @@ class CKesDPMLibraryManager;
 class CKesDPM_DPD_Serial;
 namespace kesmaterial::detail {
 struct PropIdList;
+struct CatalogueState;
+struct TypeSave;
 }
 
 class KESMATERIAL_API CMaterialTypeItem {
@@ -62,8 +64,16 @@ public:
     CString GetNewName();
     KesLong GetNewMaterialId();
     // Writes the user list into the user definition and persists when something changed.
-    // False when the store refuses; everything stays as it was for another Save.
+    // False when the store refuses; then the store holds none of it (nothing is left
+    // pending, no definition shorter) and the catalogue keeps every edit for another Save.
+    // A record that two materials share (after an assignment) is written once. Refused
+    // with eStale once the catalogue is stale (see IsStale). The store's GetLastStatus tells
+    // why it failed.
     bool Save();
+    // The store has changed since the catalogue was built (another catalogue's save, a
+    // Reload, DiscardWork, Close or Open): Save and New are refused, and everything else
+    // answers from what the catalogue holds. Init again to build on the store as it is now.
+    bool IsStale();
 
 protected:
     void InitProp();
@@ -71,6 +81,14 @@ protected:
 
 private:
     friend class CMaterialLibItem;
+    friend class CMaterialManage;
+
+    // The steps of a save, for one type or for all the types of a catalogue at once: Stage
+    // writes the user list into the store (false when the store refuses: Unstage then), and
+    // after the store has written, FinishSave lets go of what the save replaced.
+    bool Stage(kesmaterial::detail::TypeSave& save);
+    void Unstage(kesmaterial::detail::TypeSave& save);
+    void FinishSave();
 
     // Index of the user list, kept current by every change of it and by the materials'
     // renames, so that the name and id queries need no scan of the list. Built at the first
@@ -121,4 +139,6 @@ private:
     std::unordered_set<CKesDPM_DPD_Serial*> m_setDroppedSerial;
     // A save found work but the store did not persist it; the next Save persists again.
     bool m_bPendingPersist = false;
+    // The state of the store the catalogue was built from; shared by its types.
+    std::shared_ptr<kesmaterial::detail::CatalogueState> m_pState;
 };

@@ -90,6 +90,9 @@ public:
     void SetValue(const CString& value, int column);
     // The GUID and every value at once, unchanged by later SetValue calls; no text is copied.
     CKesDPMValueSnapshot GetValueSnapshot() const;
+    // Puts back every value of a snapshot taken of this record, as one change. False, and
+    // nothing changes, for a snapshot of another record.
+    bool RestoreValues(const CKesDPMValueSnapshot& taken);
     // Asks for the texts ahead of their use (see CKesDPMValueSnapshot::Prefetch).
     void PrefetchValues() const { m_values.Prefetch(); }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The process-wide store: libraries, units, templates, and persisting.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +71,31 @@ private:
     std::vector<CString> m_arrTemplateName;
 };
 
+// A hold on one state of the store, taken by whoever builds on what the store holds (a
+// catalogue). The objects of that state stay alive while a stamp of it lives, even after the
+// store has moved on to another content (Reload, LoadDocument, Close, Open), so that pointers
+// taken from them never dangle. IsCurrent tells whether the store is still in that state:
+// every save that wrote, DiscardWork that dropped something, Reload, LoadDocument, Open,
+// Create, OpenInMemory and Close start a new one. Copies are cheap; a stamp may be copied
+// and asked on any thread.
+class KESDPM_API CKesDPMStateStamp {
+public:
+    CKesDPMStateStamp() noexcept = default;  // of no state: never current
+
+    bool IsCurrent() const noexcept;
+    std::uint64_t GetGeneration() const noexcept { return m_nGeneration; }
+
+private:
+    friend class CKesDPMManager;
+    std::shared_ptr<const void> m_pContent;  // keeps the state's objects alive
+    std::uint64_t m_nGeneration = 0;
+};
+
+// Threads: read-only calls (GetLibrary, the definitions' Get... calls, reading records and
+// snapshots, GetStateStamp) may run on several threads at once over an open store. Every
+// call that changes the store or its objects (SaveWork, DiscardWork, Reload, Open, Close,
+// the records' and definitions' setters, AddSerial, ...) runs on one thread at a time, and
+// while it runs no other thread uses the store.
 class KESDPM_API CKesDPMManager {
 public:
     static CKesDPMManager* GetKesDPMManager();
@@ -77,8 +104,23 @@ public:
     CKesDPMCommonManager* GetCommonManager();
     CKesDPMTemplateManager* GetTemplateManager();
     // Writes every change made through store objects since the last successful save, in
-    // one transaction. On failure the file is as it was and the changes stay pending.
+    // one transaction. On failure the file is as it was and the changes stay pending (until
+    // DiscardWork or Reload).
     KES::ErrorStatus SaveWork();
+    // Drops every change not yet saved: the store is again what it was after the last Open,
+    // Reload or successful save, which is what the file held then. The objects stay alive;
+    // a definition made since drops out of its library. When something was dropped,
+    // catalogues built before are stale. eNoStore when no store is open.
+    KES::ErrorStatus DiscardWork();
+    // Reads the store again from its file, without closing it, and drops every change not
+    // yet saved: what a host does after eConflict to see the other program's save. The
+    // objects of the state before stay alive for the stamps that hold them; catalogues built
+    // before are stale. On failure the store keeps what it held, and every SaveWork fails
+    // with eConflict until a Reload succeeds. For a store without a file it is DiscardWork.
+    KES::ErrorStatus Reload();
+    // The state the store is in now (see CKesDPMStateStamp).
+    CKesDPMStateStamp GetStateStamp() const;
+    std::uint64_t GetGeneration() const noexcept { return m_nGeneration.load(std::memory_order_acquire); }
 
     // ---- Host side: what a host program does before it builds a catalogue. ----
     // Reads the whole store of an existing file into memory. Refuses (and never writes to)
@@ -90,7 +132,9 @@ public:
     KES::ErrorStatus Create(const std::string& path);
     // An empty store without a file; SaveWork succeeds and writes nothing.
     void OpenInMemory();
-    // Drops the store and every object of it; pointers into it become invalid.
+    // Drops the store. Its objects go with it, except while a stamp of its state holds them
+    // (then they stay, stale, until the last such stamp goes); other pointers into it
+    // become invalid.
     void Close();
     bool IsOpen() const;
     const std::string& GetPath() const;  // empty for a store in memory
@@ -100,11 +144,17 @@ public:
     KES::ErrorStatus LoadDocument(const std::string& json);
     std::string DumpDocument() const;
 
-    // A one-line English message for the last failed host call or SaveWork.
-    const std::string& GetLastError() const;
-    // The status of the last failed host call or SaveWork (eOk before any failure), so that
-    // a caller can tell a conflicting or read-only file from other failures.
+    // The status of the last call of this thread that reports one: Open, Create,
+    // OpenInMemory, Close, LoadDocument, SaveWork, DiscardWork, Reload, and the layers above
+    // that report through SetLastStatus (a catalogue's Init, New and Save, the dialogs'
+    // entry points). A success sets eOk and an empty message, so that a failure can be told
+    // from a Cancel and an old conflict is not reported again. Per thread: the lookups of
+    // other threads do not overwrite it.
     KES::ErrorStatus GetLastStatus() const;
+    // A one-line English message for that status; empty after a success.
+    const std::string& GetLastError() const;
+    // For the layers above the store: their call ended with this status (eOk clears).
+    void SetLastStatus(KES::ErrorStatus status, std::string message = std::string());
 
     // Records made with the public constructor while no store is open belong to the manager
     // and are freed by the next Open, Create, OpenInMemory or Close, or at process exit.
@@ -117,9 +167,11 @@ private:
     CKesDPMManager& operator=(const CKesDPMManager&) = delete;
 
     KES::ErrorStatus Fail(KES::ErrorStatus status, std::string message);
+    KES::ErrorStatus Succeed();
+    // The store is in a state no stamp has seen.
+    void NewGeneration() noexcept { m_nGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
     // The open store (or, when none is open, an empty one that is not open).
     std::unique_ptr<kesdpm::StoreState> m_pState;
-    std::string m_strLastError;
-    KES::ErrorStatus m_eLastStatus = KES::eOk;
+    std::atomic<std::uint64_t> m_nGeneration{1};
 };

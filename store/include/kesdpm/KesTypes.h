@@ -26,6 +26,8 @@ enum ErrorStatus : int {
     eConflict = 8,   // the file was changed by another process since it was read
     eBadFile = 9,    // not a store of ours, or a newer schema
     eBadDocument = 10,
+    eStale = 11,     // the catalogue was built on a state of the store that has changed since
+    eNoDisplay = 12, // the dialogs cannot run: the toolkit cannot start (no display)
 };
 
 // The kind of change a record carries; the catalogue sets 1 on every record it adds.

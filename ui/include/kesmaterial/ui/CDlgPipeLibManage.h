@@ -63,6 +63,9 @@ protected:
     afx_msg LRESULT OnEditMaterial(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeleteMaterial(WPARAM wParam, LPARAM lParam);
     afx_msg void OnBnClickedOk();
+    // After a failed save, Cancel also drops whatever the store still holds unsaved, so
+    // that no later save of the host writes it.
+    void OnCancel() override;
 
     DECLARE_MESSAGE_MAP()
 
@@ -84,6 +87,7 @@ protected:
     int m_nLastCx = 0;  // client size at the last size notification
     int m_nLastCy = 0;
     CString m_strTypeFilter;
+    bool m_bSaveFailed = false;
 
 public:
     // For each start of the edit command, the material's name before the edit; for each
