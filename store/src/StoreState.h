@@ -17,6 +17,8 @@ public:
     ~StoreState();
 
     bool IsOpen() const { return m_pBackend != nullptr; }
+    // The persistence of the open store; a test wraps it to watch or fail what it is asked.
+    std::unique_ptr<StoreBackend>& Backend() { return m_pBackend; }
     const std::string& Path() const { return m_strPath; }
     StoreContent& Content() { return *m_pContent; }
     const StoreContent& Content() const { return *m_pContent; }

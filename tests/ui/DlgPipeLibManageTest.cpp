@@ -703,6 +703,16 @@ TEST_F(LibraryDialogTest, FailedSaveKeepsTheDialogOpenWithTheChanges) {
         if (c.bRetry) {
             EXPECT_FALSE(StoredUserMaterial(kDuct, kSteelName));
             EXPECT_TRUE(StoredUserMaterial(kDuct, kAluminiumName));
+        } else {
+            // The host's next save, of another catalogue and another type, writes nothing of
+            // the cancelled dialog.
+            CMaterialManage other;
+            ASSERT_TRUE(other.Init());
+            CMaterialLibItem* pWool = UserMaterial(other, kInsulation, kWoolName);
+            ASSERT_NE(pWool, nullptr);
+            pWool->GetPropW(CString(u"名称"))->SetPropVal(u"另一种棉");
+            ASSERT_TRUE(other.Save());
+            EXPECT_TRUE(StoredUserMaterial(kDuct, kSteelName));
         }
     }
 }
