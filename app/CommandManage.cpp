@@ -1,19 +1,13 @@
 // kesmaterial manage: the material library dialog over the store, through the module's
 // entry points, as a host application opens it.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
-#include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
-
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "kes/ui/ToolkitSession.h"
+#include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/ui/CManageMaterialTool.h"
@@ -22,51 +16,6 @@ namespace kesmaterial {
 namespace {
 
 constexpr const char* kUsage = "manage [--view] [--type NAME] [--guid GUID]";
-
-bool HasEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-// The toolkit, started for this one command: kesmaterial is no toolkit application, and
-// the other commands run without a display.
-class ToolkitSession {
-public:
-    ToolkitSession() = default;
-    ToolkitSession(const ToolkitSession&) = delete;
-    ToolkitSession& operator=(const ToolkitSession&) = delete;
-    ~ToolkitSession() {
-        if (!m_bStarted) return;
-        wxTheApp->OnExit();
-        wxEntryCleanup();
-    }
-
-    bool Start() {
-        if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY")) return false;
-        wxApp::SetInstance(new wxApp);  // owned by the toolkit from here on
-        static char name[] = "kesmaterial";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        // The toolkit prints its own complaint when it cannot reach the display; ours is the
-        // one line the user gets.
-        const int savedErr = dup(STDERR_FILENO);
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (savedErr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
-        m_bStarted = wxEntryStart(argc, argv);
-        if (savedErr >= 0) {
-            dup2(savedErr, STDERR_FILENO);
-            close(savedErr);
-        }
-        if (devNull >= 0) close(devNull);
-        if (!m_bStarted) return false;
-        if (!wxTheApp->CallOnInit()) return false;
-        wxInitAllImageHandlers();
-        return true;
-    }
-
-private:
-    bool m_bStarted = false;
-};
 
 struct ManageOptions {
     bool bView = false;
@@ -110,7 +59,9 @@ int RunManage(CommandContext& context) {
     ManageOptions options;
     if (const int status = ReadOptions(context, options); status != kExitOk) return status;
 
-    ToolkitSession toolkit;
+    // kesmaterial is no toolkit application, and the other commands run without a display:
+    // the toolkit is started for this one command.
+    kes::ui::ToolkitSession toolkit;
     if (!toolkit.Start()) {
         return context.Fail(kExitStore,
                             "no display: the management dialog needs an X display (set DISPLAY)");
@@ -130,10 +81,12 @@ int RunManage(CommandContext& context) {
     }
 
     if (!bConfirmed) {
-        // The entry points answer false for a catalogue that cannot be loaded as for Cancel;
-        // only the first is an error.
-        CMaterialManage check;
-        if (!check.Init()) return NoCatalogue(context);
+        // A Cancel leaves the status clear; a dialog that could not run does not.
+        const KES::ErrorStatus status = CKesDPMManager::GetKesDPMManager()->GetLastStatus();
+        if (status == KES::eNotFound || status == KES::eNoStore) return NoCatalogue(context);
+        if (status != KES::eOk) {
+            return context.Fail(kExitStore, CKesDPMManager::GetKesDPMManager()->GetLastError());
+        }
         context.Out() << "Cancel\n";
         return kExitOk;
     }

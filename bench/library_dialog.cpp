@@ -16,12 +16,11 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
 
 #include "StoreGenerator.h"
 #include "kes/resources/ResourceIds.h"
 #include "kes/ui/Dialog.h"
+#include "kes/ui/ToolkitSession.h"
 #include "kes/ui/TreeCtrl.h"
 #include "kes/ui/UiHooks.h"
 #include "kesdpm/CKesDPMManager.h"
@@ -121,11 +120,8 @@ int main(int argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
         Die("needs an X display: run it under xvfb-run (bench/run does)");
     }
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) Die("cannot start wxWidgets");
-    wxInitAllImageHandlers();
+    kes::ui::ToolkitSession toolkit;
+    if (!toolkit.Start(argv[0])) Die("cannot start wxWidgets: " + toolkit.Error());
     // A message box would wait for a user that is not there.
     kes::ui::SetMessageBoxHook([](const CString&, UINT) { return IDOK; });
 
@@ -155,7 +151,5 @@ int main(int argc, char** argv) {
     }
 
     kes::ui::SetMessageBoxHook(nullptr);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

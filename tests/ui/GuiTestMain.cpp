@@ -6,11 +6,9 @@
 #include <cstdlib>
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
 
 #include "GuiTestingInternal.h"
+#include "kes/ui/ToolkitSession.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -22,19 +20,14 @@ int main(int argc, char** argv) {
                      "(ctest does so through scripts/test)\n");
         return 1;
     }
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "could not start wxWidgets on display %s\n",
-                     std::getenv("DISPLAY"));
+    kes::ui::ToolkitSession toolkit;
+    if (!toolkit.Start(argv[0])) {
+        std::fprintf(stderr, "could not start wxWidgets on display %s: %s\n", std::getenv("DISPLAY"),
+                     toolkit.Error().c_str());
         return 1;
     }
-    wxInitAllImageHandlers();
     kes::testing::InstallHooks();
     const int result = RUN_ALL_TESTS();
     kes::testing::RemoveHooks();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return result;
 }

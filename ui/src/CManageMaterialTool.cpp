@@ -2,6 +2,8 @@
 
 #include "ModuleEntry.h"
 #include "kes/ui/Afx.h"
+#include "kes/ui/ToolkitSession.h"
+#include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 
@@ -18,6 +20,31 @@ CMaterialLibItem* FindByGuid(CMaterialManage& manage, const CString& strGuid) {
     return nullptr;
 }
 
+CKesDPMManager& Store() { return *CKesDPMManager::GetKesDPMManager(); }
+
+// The toolkit for the call, started when the host has not: false, with the status set,
+// when it cannot run.
+bool StartToolkit(kes::ui::ToolkitSession& toolkit) {
+    if (toolkit.Start()) return true;
+    Store().SetLastStatus(KES::eNoDisplay, toolkit.Error());
+    return false;
+}
+
+// The dialog ended: OK and Cancel are no failures.
+bool Ended(INT_PTR nResult) {
+    if (nResult == -1) {
+        Store().SetLastStatus(KES::eFailed, "the library dialog could not be shown");
+        return false;
+    }
+    Store().SetLastStatus(KES::eOk);
+    return nResult == IDOK;
+}
+
+bool Failed() {
+    Store().SetLastStatus(KES::eFailed, "the library dialog failed");
+    return false;
+}
+
 }  // namespace
 
 CManageMaterialTool::CManageMaterialTool() = default;
@@ -26,6 +53,8 @@ CManageMaterialTool::~CManageMaterialTool() = default;
 
 bool CManageMaterialTool::ManageMaterial(CMaterialLibItem* pItem, bool bEdit) {
     try {
+        kes::ui::ToolkitSession toolkit;  // goes last: the dialog needs it until it is gone
+        if (!StartToolkit(toolkit)) return false;
         // Declared before the handle's scope: the handle goes back first, then the dialog,
         // then the catalogue.
         std::unique_ptr<CMaterialManage> pManage;
@@ -41,15 +70,19 @@ bool CManageMaterialTool::ManageMaterial(CMaterialLibItem* pItem, bool bEdit) {
         }
         pDialog.reset();
         pManage.reset();
-        return nResult == IDOK;
+        return Ended(nResult);
     } catch (...) {
-        return false;
+        return Failed();
     }
 }
 
 bool CManageMaterialTool::ManageMaterialGUID(CMaterialLibItem*& pItem, CString strGuid,
                                              bool bEdit) {
     try {
+        // The toolkit of a call that started it ends with the call; the material handed
+        // out needs none.
+        kes::ui::ToolkitSession toolkit;
+        if (!StartToolkit(toolkit)) return false;
         auto pManage = std::make_unique<CMaterialManage>();
         if (!pManage->Init()) return false;
         CMaterialLibItem* pFound = FindByGuid(*pManage, strGuid);
@@ -71,11 +104,11 @@ bool CManageMaterialTool::ManageMaterialGUID(CMaterialLibItem*& pItem, CString s
             }
         }
         pDialog.reset();
-        if (nResult != IDOK) return false;
+        if (!Ended(nResult)) return false;
         // The chosen material lives in this catalogue; the previous one's goes now.
         m_pChosenCatalogue = std::move(pManage);
         return true;
     } catch (...) {
-        return false;
+        return Failed();
     }
 }

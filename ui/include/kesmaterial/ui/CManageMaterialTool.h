@@ -29,12 +29,20 @@ public:
     // True when the user closed the dialog with OK; false on Cancel, when the dialog cannot
     // run or when the catalogue cannot be loaded (then nothing is shown). bEdit true opens
     // it for managing user materials, false for browsing and choosing. pItem is not written.
+    //
+    // In a host that has not started the toolkit, the call starts it on the display (DISPLAY
+    // or WAYLAND_DISPLAY) and ends it before it returns, as the command line does; with no
+    // display it returns false at once. The store's GetLastStatus() then tells a Cancel
+    // (eOk) from a failure: eNoDisplay, eNoStore or eNotFound (no catalogue in the store),
+    // or a failure of the dialog (eFailed). Call it from the thread that runs the toolkit.
     bool ManageMaterial(CMaterialLibItem* pItem, bool bEdit);
 
     // The same, over the types that m_strTypeFilter lets through. When true, pItem is the
     // material selected at OK (null when the selection was no material) and the two name
     // lists tell the dialog's edits; when false, pItem and the lists are left as they were,
     // except that a dialog that ran empties the lists.
+    //
+    // The toolkit and the status as for ManageMaterial.
     //
     // The material handed out belongs to this call's catalogue, which the tool keeps alive
     // until a later ManageMaterialGUID returns true or the tool is destroyed: the caller may

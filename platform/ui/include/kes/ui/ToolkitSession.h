@@ -1,0 +1,39 @@
+#pragma once
+// The toolkit for a program, or a single call, that is no toolkit application of its own:
+// the command line's manage command, the dialogs' entry points in a host that has not
+// started it, the GUI tests and the dialog benchmark.
+//
+//   kes::ui::ToolkitSession toolkit;
+//   if (!toolkit.Start()) ... no display: say so, show nothing
+//   ... dialogs ...
+//   // the session ends the toolkit if it started it
+
+#include <string>
+
+#include "kes/ui/UiExport.h"
+
+namespace kes::ui {
+
+class KES_UI_API ToolkitSession {
+public:
+    ToolkitSession() = default;
+    ToolkitSession(const ToolkitSession&) = delete;
+    ToolkitSession& operator=(const ToolkitSession&) = delete;
+    // Ends the toolkit when this session started it.
+    ~ToolkitSession();
+
+    // True when the toolkit runs: already (the host's; this session then owns nothing) or
+    // started now on the display of DISPLAY or WAYLAND_DISPLAY. False, with nothing started
+    // and the reason in Error(), when neither is set or the toolkit cannot reach the
+    // display; the toolkit's own complaint is kept off standard error.
+    bool Start(const char* programName = "kesmaterial");
+    // The toolkit runs in this process, whoever started it.
+    static bool IsRunning();
+    const std::string& Error() const { return m_strError; }
+
+private:
+    bool m_bOwned = false;
+    std::string m_strError;
+};
+
+}  // namespace kes::ui
