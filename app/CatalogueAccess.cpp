@@ -1,6 +1,7 @@
 #include "CatalogueAccess.h"
 
 #include "ExitCode.h"
+#include "RecordOutput.h"
 #include "kesdpm/CKesDPMManager.h"
 
 namespace kesmaterial {
@@ -65,11 +66,11 @@ CString RowCaption(CMaterialTypeProp& prop) {
 
 int SaveCatalogue(CommandContext& context, CMaterialManage& manage) {
     if (manage.Save()) return kExitOk;
+    // The store's reason names the store and says that it cannot be saved.
     const std::string& reason = CKesDPMManager::GetKesDPMManager()->GetLastError();
-    return context.Fail(kExitStore, "cannot save the store: " +
-                                        (reason.empty() ? std::string("the store refused") : reason));
+    return context.Fail(kExitStore, reason.empty() ? "cannot save the store" : reason);
 }
 
-std::string Quoted(const CString& text) { return "'" + text.ToUtf8() + "'"; }
+std::string Quoted(const CString& text) { return "'" + FieldText(text) + "'"; }
 
 }  // namespace kesmaterial

@@ -39,7 +39,8 @@ CString RowCaption(CMaterialTypeProp& prop);
 // Saves the catalogue: 0, or exit status 3 with the store's reason.
 int SaveCatalogue(CommandContext& context, CMaterialManage& manage);
 
-// A text for messages: the UTF-8 of `text` in single quotes.
+// A text for messages: `text` in single quotes, escaped as an output field so that the
+// message stays one line.
 std::string Quoted(const CString& text);
 
 }  // namespace kesmaterial

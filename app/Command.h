@@ -27,6 +27,10 @@ public:
     // what is wrong.
     int UsageError(std::string_view usage, std::string_view problem = {});
 
+    // Flushes the output: 0, or exit status 3 after the error when some of it was lost. A
+    // command whose output must not be lost writes it before it saves, and calls this first.
+    int FlushOutput();
+
     // Opens the store (creating it with the standard catalogue when missing); 0, or the
     // exit status after the error is printed.
     int OpenStore();
@@ -42,6 +46,8 @@ private:
 
 using CommandFunction = int (*)(CommandContext& context);
 
+// A row of the table in CommandTable.cpp. `kesmaterial NAME --help` prints the usage and
+// the summary from it; the run function never sees --help.
 struct Command {
     const char* name;
     const char* usage;    // arguments after the name
@@ -51,6 +57,8 @@ struct Command {
 
 const std::vector<Command>& Commands();
 const Command* FindCommand(std::string_view name);
+// The answer to `kesmaterial NAME --help`.
+void PrintCommandHelp(std::ostream& out, const Command& command);
 
 // The commands, each in its own file.
 int RunTypes(CommandContext& context);

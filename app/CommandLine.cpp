@@ -13,18 +13,32 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             ++i;
             break;
         }
+        // An option given twice is refused rather than one of the two silently dropped.
         if (arg == "-h" || arg == "--help") {
-            line.help = true;
-        } else if (arg == "--version") {
-            line.version = true;
-        } else if (arg == "--store") {
-            if (i + 1 >= args.size()) {
-                error = "--store needs a path";
+            if (line.help) {
+                error = "--help given twice";
                 return std::nullopt;
             }
-            line.storePath = args[++i];
-        } else if (arg.rfind("--store=", 0) == 0) {
-            line.storePath = arg.substr(8);
+            line.help = true;
+        } else if (arg == "--version") {
+            if (line.version) {
+                error = "--version given twice";
+                return std::nullopt;
+            }
+            line.version = true;
+        } else if (arg == "--store" || arg.rfind("--store=", 0) == 0) {
+            if (line.storePath) {
+                error = "--store given twice";
+                return std::nullopt;
+            }
+            if (arg.size() > 7) {
+                line.storePath = arg.substr(8);
+            } else if (i + 1 >= args.size()) {
+                error = "--store needs a path";
+                return std::nullopt;
+            } else {
+                line.storePath = args[++i];
+            }
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option '" + arg + "'";
             return std::nullopt;
@@ -47,6 +61,17 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         line.command = defaultCommand;
     }
     return line;
+}
+
+bool TakeCommandHelp(std::vector<std::string>& arguments) {
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        if (*it == "--") {
+            arguments.erase(it);
+            return false;
+        }
+        if (*it == "--help" || *it == "-h") return true;
+    }
+    return false;
 }
 
 }  // namespace kesmaterial

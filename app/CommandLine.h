@@ -22,4 +22,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                                             std::string& error,
                                             const std::string& defaultCommand = {});
 
+// Reads a command's own arguments for a request for help: true when one of them before a
+// "--" is --help or -h. The first "--" is taken out, so that what follows it (a material
+// called "--help", say) is taken as it is.
+bool TakeCommandHelp(std::vector<std::string>& arguments);
+
 }  // namespace kesmaterial

@@ -2,6 +2,7 @@
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "RecordOutput.h"
 
 namespace kesmaterial {
 
@@ -19,10 +20,8 @@ int RunList(CommandContext& context) {
         for (int i = 0; i < pType->GetCount(bSys); ++i) {
             CMaterialLibItem* pItem = pType->GetItem(i, bSys);
             if (pItem == nullptr) continue;
-            context.Out() << (bSys ? "sys" : "user") << '\t' << pItem->GetMaterialId() << '\t'
-                          << pItem->GetGUID().ToUtf8() << '\t'
-                          << pItem->GetMaterialName().ToUtf8() << '\t' << (pItem->IsFire() ? 1 : 0)
-                          << '\n';
+            WriteRecord(context.Out(), bSys ? "sys" : "user", pItem->GetMaterialId(),
+                        pItem->GetGUID(), pItem->GetMaterialName(), pItem->IsFire() ? 1 : 0);
         }
     }
     return kExitOk;

@@ -6,6 +6,7 @@
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "RecordOutput.h"
 #include "kes/ui/ToolkitSession.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
@@ -35,7 +36,7 @@ int ReadOptions(CommandContext& context, ManageOptions& options) {
             continue;
         }
         if (arg != "--type" && arg != "--guid") {
-            return context.UsageError(kUsage, "unknown argument '" + arg + "'");
+            return context.UsageError(kUsage, "unknown argument '" + FieldText(arg) + "'");
         }
         if (i + 1 >= args.size()) return context.UsageError(kUsage, arg + " needs a value");
         CString value;
@@ -53,11 +54,35 @@ int ReadOptions(CommandContext& context, ManageOptions& options) {
     return kExitOk;
 }
 
+// Opens the store and refuses (as a usage error) a type name that no type has exactly.
+int CheckType(CommandContext& context, const CString& strType) {
+    CMaterialManage manage;
+    if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
+    if (manage.GetItemSetByType(strType) != nullptr) return kExitOk;
+    std::string valid;
+    for (int i = 0; i < manage.GetCount(); ++i) {
+        valid += (valid.empty() ? "" : ", ") + FieldText(manage.GetItem(i)->GetTypeName());
+    }
+    return context.UsageError(kUsage, "no material type is called " + Quoted(strType) +
+                                          (valid.empty() ? " (the store holds no types)"
+                                                         : " (the types are " + valid + ")"));
+}
+
 }  // namespace
 
 int RunManage(CommandContext& context) {
     ManageOptions options;
     if (const int status = ReadOptions(context, options); status != kExitOk) return status;
+
+    // The dialog would open on an empty tree for a type that does not exist; the type is
+    // checked first, display or not.
+    bool bStoreOpen = false;
+    if (options.bType) {
+        if (const int status = CheckType(context, options.strType); status != kExitOk) {
+            return status;
+        }
+        bStoreOpen = true;
+    }
 
     // kesmaterial is no toolkit application, and the other commands run without a display:
     // the toolkit is started for this one command.
@@ -66,7 +91,9 @@ int RunManage(CommandContext& context) {
         return context.Fail(kExitStore,
                             "no display: the management dialog needs an X display (set DISPLAY)");
     }
-    if (const int status = context.OpenStore(); status != kExitOk) return status;
+    if (!bStoreOpen) {
+        if (const int status = context.OpenStore(); status != kExitOk) return status;
+    }
 
     CManageMaterialTool tool;
     const bool bEdit = !options.bView;
@@ -93,10 +120,9 @@ int RunManage(CommandContext& context) {
     std::ostream& out = context.Out();
     out << "OK\n";
     if (bGuidCall) {
-        out << "guid\t" << (pChosen != nullptr ? pChosen->GetGUID().ToUtf8() : std::string())
-            << '\n';
-        for (const CString& name : tool.m_arrOldName) out << "old\t" << name.ToUtf8() << '\n';
-        for (const CString& name : tool.m_arrNewName) out << "new\t" << name.ToUtf8() << '\n';
+        WriteRecord(out, "guid", pChosen != nullptr ? pChosen->GetGUID() : CString());
+        for (const CString& name : tool.m_arrOldName) WriteRecord(out, "old", name);
+        for (const CString& name : tool.m_arrNewName) WriteRecord(out, "new", name);
     }
     return kExitOk;
 }

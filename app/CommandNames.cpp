@@ -2,6 +2,7 @@
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "RecordOutput.h"
 #include "kesmaterial/MaterialTool.h"
 
 namespace kesmaterial {
@@ -20,11 +21,21 @@ int RunNames(CommandContext& context) {
     if (!CString::TryFromUtf8(kinds[0], kind)) {
         return context.Fail(kExitRejected, "the kind is not valid UTF-8");
     }
+    // The lookup answers any other text with the water-pipe names, which a user who
+    // mistyped the kind would take for an answer.
+    if (!MaterialTool::IsMaterialKind(kind)) {
+        std::string valid;
+        for (const char16_t* known : MaterialTool::kMaterialKinds) {
+            valid += (valid.empty() ? "" : ", ") + CString(known).ToUtf8();
+        }
+        return context.UsageError(kUsage, "unknown kind " + Quoted(kind) + " (the kinds are " +
+                                              valid + ")");
+    }
     if (const int status = context.OpenStore(); status != kExitOk) return status;
 
     CStringArray names;
     MaterialTool::GetMaterialName(kind, names, bWater);
-    for (const CString& name : names) context.Out() << name.ToUtf8() << '\n';
+    for (const CString& name : names) WriteRecord(context.Out(), name);
     // The lookup starts a catalogue of its own and ignores a failed start; say so here.
     CMaterialManage probe;
     if (!probe.Init()) return NoCatalogue(context);

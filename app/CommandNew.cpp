@@ -3,6 +3,7 @@
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "RecordOutput.h"
 #include "ValueAssignment.h"
 
 namespace kesmaterial {
@@ -40,9 +41,11 @@ int RunNew(CommandContext& context) {
         status != kExitOk) {
         return status;
     }
-    if (const int status = SaveCatalogue(context, manage); status != kExitOk) return status;
-    context.Out() << pNew->GetGUID().ToUtf8() << '\n';
-    return kExitOk;
+    // The GUID is the script's only handle on the material: when it cannot be printed the
+    // material is not saved either, so that a retry makes no duplicate.
+    WriteRecord(context.Out(), pNew->GetGUID());
+    if (const int status = context.FlushOutput(); status != kExitOk) return status;
+    return SaveCatalogue(context, manage);
 }
 
 }  // namespace kesmaterial

@@ -2,6 +2,7 @@
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "RecordOutput.h"
 
 namespace kesmaterial {
 
@@ -13,7 +14,7 @@ int RunShort(CommandContext& context) {
     // A store without a catalogue still answers, as the lookup does for no air-duct type.
     CMaterialManage manage;
     const bool bStarted = manage.Init();
-    context.Out() << manage.GetDuctMaterialShort(texts[0]).ToUtf8() << '\n';
+    WriteRecord(context.Out(), manage.GetDuctMaterialShort(texts[0]));
     return bStarted ? kExitOk : NoCatalogue(context);
 }
 

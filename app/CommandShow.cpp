@@ -2,6 +2,7 @@
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "RecordOutput.h"
 
 namespace kesmaterial {
 
@@ -21,8 +22,8 @@ int RunShow(CommandContext& context) {
         CMaterialTypeProp* pProp = found.pType->GetItemProp(i);
         if (pProp == nullptr) continue;
         CMaterialLibPropVal* pVal = found.pItem->GetPropW(pProp->GetPropId());
-        context.Out() << RowCaption(*pProp).ToUtf8() << '\t'
-                      << (pVal != nullptr ? pVal->GetPropVal().ToUtf8() : std::string()) << '\n';
+        WriteRecord(context.Out(), RowCaption(*pProp),
+                    pVal != nullptr ? pVal->GetPropVal() : CString());
     }
     return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "ExitCode.h"
+#include "RecordOutput.h"
 
 namespace kesmaterial {
 
@@ -21,7 +22,9 @@ const std::vector<Command>& Commands() {
         {"set", "GUID PROP=VALUE ...", "change property values of a user material", RunSet},
         {"delete", "GUID", "delete a user material", RunDelete},
         {"dump", "", "print the whole store as a store document", RunDump},
-        {"load", "FILE", "replace the whole store with a document (- reads standard input)",
+        {"load", "[--no-check] FILE",
+         "replace the whole store with a document (- reads standard input), after checking the "
+         "catalogue it gives as the editor would (--no-check: load it as it is)",
          RunLoad},
 #ifdef KES_WITH_MANAGE
         {"manage", "[--view] [--type NAME] [--guid GUID]",
@@ -38,6 +41,12 @@ const Command* FindCommand(std::string_view name) {
     return nullptr;
 }
 
+void PrintCommandHelp(std::ostream& out, const Command& command) {
+    out << "usage: kesmaterial [--store PATH] " << command.name;
+    if (*command.usage != '\0') out << ' ' << command.usage;
+    out << "\n\n" << command.summary << ".\n";
+}
+
 int CommandContext::Fail(int exitCode, std::string_view message) {
     m_err << "kesmaterial: " << message << '\n';
     m_err.flush();
@@ -47,6 +56,11 @@ int CommandContext::Fail(int exitCode, std::string_view message) {
 int CommandContext::UsageError(std::string_view usage, std::string_view problem) {
     std::string message = problem.empty() ? std::string() : std::string(problem) + "; ";
     return Fail(kExitUsage, message + "usage: kesmaterial [--store PATH] " + std::string(usage));
+}
+
+int CommandContext::FlushOutput() {
+    std::string error;
+    return kesmaterial::FlushOutput(m_out, error) ? kExitOk : Fail(kExitStore, error);
 }
 
 int CommandContext::OpenStore() {

@@ -2,6 +2,7 @@
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "RecordOutput.h"
 
 namespace kesmaterial {
 
@@ -11,8 +12,8 @@ int RunTypes(CommandContext& context) {
     if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
     for (int i = 0; i < manage.GetCount(); ++i) {
         CMaterialTypeItem* pType = manage.GetItem(i);
-        context.Out() << pType->GetTypeId() << '\t' << pType->GetTypeName().ToUtf8() << '\t'
-                      << pType->GetCountSys() << '\t' << pType->GetCountUser() << '\n';
+        WriteRecord(context.Out(), pType->GetTypeId(), pType->GetTypeName(), pType->GetCountSys(),
+                    pType->GetCountUser());
     }
     return kExitOk;
 }

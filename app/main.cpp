@@ -1,11 +1,16 @@
 // kesmaterial: the material catalogue from the command line.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <exception>
 #include <iostream>
 
 #include "Command.h"
 #include "CommandLine.h"
 #include "ExitCode.h"
+#include "RecordOutput.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/Version.h"
 
@@ -22,33 +27,65 @@ void PrintUsage(std::ostream& out) {
         else line += "  ";
         out << line << command.summary << '\n';
     }
-    out << "\nThe store is --store PATH, else $KESMATERIAL_STORE, else\n"
+    out << "\nkesmaterial COMMAND --help shows the usage of one command.\n"
+           "The store is --store PATH, else $KESMATERIAL_STORE, else\n"
            "${XDG_DATA_HOME:-$HOME/.local/share}/kesmaterial/store.db; a store that does not\n"
            "exist yet is made with the standard catalogue.\n";
 }
 
+// Help (and the version) goes to standard output, and lost help is a failed run like any
+// other.
+int FinishHelp() {
+    std::string error;
+    if (FlushOutput(std::cout, error)) return kExitOk;
+    std::cerr << "kesmaterial: " << error << "\n";
+    return kExitStore;
+}
+
+// A standard stream that the caller closed gets /dev/null, open the other way round: its
+// reads or writes still fail as they should, and no file this run opens (the store) can
+// take its number and receive what was meant for the terminal.
+void ReserveClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        const int reserved = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (reserved >= 0 && reserved != fd) {
+            dup2(reserved, fd);
+            close(reserved);
+        }
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
+    ReserveClosedStandardStreams();
+    // A reader that went away is a failed write: reported and undone like a full disk, not
+    // a kill that leaves a new store behind.
+    std::signal(SIGPIPE, SIG_IGN);
+
     std::string error;
     // Without a command, kesmaterial opens the material library dialog, when it has one.
-    const auto line =
-        ParseCommandLine(args, error, FindCommand("manage") != nullptr ? "manage" : "");
+    auto line = ParseCommandLine(args, error, FindCommand("manage") != nullptr ? "manage" : "");
     if (!line) {
         std::cerr << "kesmaterial: " << error << " (kesmaterial --help lists the commands)\n";
         return kExitUsage;
     }
-    if (line->help) {
+    if (line->help && line->command.empty()) {
         PrintUsage(std::cout);
-        return kExitOk;
+        return FinishHelp();
     }
     if (line->version) {
         std::cout << "kesmaterial " KESMATERIAL_VERSION_STRING "\n";
-        return kExitOk;
+        return FinishHelp();
     }
     const Command* command = FindCommand(line->command);
     if (command == nullptr) {
-        std::cerr << "kesmaterial: unknown command '" << line->command
+        std::cerr << "kesmaterial: unknown command '" << FieldText(line->command)
                   << "' (kesmaterial --help lists the commands)\n";
         return kExitUsage;
+    }
+    if (TakeCommandHelp(line->arguments) || line->help) {
+        PrintCommandHelp(std::cout, *command);
+        return FinishHelp();
     }
     const auto location = FindStoreLocation(line->storePath, error);
     if (!location) {
@@ -57,10 +94,12 @@ int Run(const std::vector<std::string>& args) {
     }
     CommandContext context(line->arguments, *location, std::cout, std::cerr);
     int status = command->run(context);
+    // Output lost after a failure adds nothing to the one error line already printed.
+    if (std::string lost; !FlushOutput(std::cout, lost) && status == kExitOk) {
+        status = context.Fail(kExitStore, lost);
+    }
     // A failed run leaves no trace: a store that this run made goes again.
     if (status != kExitOk) context.Session().DiscardCreated();
-    std::cout.flush();
-    if (!std::cout && status == kExitOk) status = context.Fail(kExitStore, "cannot write the output");
     return status;
 }
 

@@ -19,12 +19,12 @@ void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater)
 
     CMaterialTypeItem* pType = nullptr;
     CString strLeaveOut;  // system names containing it are left out
-    if (strKind.CompareNoCase(u"管材") == 0) {
+    if (strKind.CompareNoCase(kMaterialKinds[0]) == 0) {
         pType = bWater ? manage.GetDuctWaterSet() : manage.GetDuctWindSet();
-    } else if (strKind.CompareNoCase(u"保温层") == 0) {
+    } else if (strKind.CompareNoCase(kMaterialKinds[1]) == 0) {
         pType = manage.GetKeepHotSet();
         strLeaveOut = bWater ? u"风" : u"水";
-    } else if (strKind.CompareNoCase(u"防火包覆") == 0) {
+    } else if (strKind.CompareNoCase(kMaterialKinds[2]) == 0) {
         pType = manage.GetFireProofSet();
         strLeaveOut = bWater ? u"风" : u"水";
     } else {
@@ -43,6 +43,13 @@ void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater)
         CMaterialLibItem* pItem = pType->GetItemUser(i);
         if (pItem != nullptr) arrName.Add(DisplayName(pItem));
     }
+}
+
+bool IsMaterialKind(const CString& strKind) {
+    for (const char16_t* kind : kMaterialKinds) {
+        if (strKind.CompareNoCase(kind) == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace MaterialTool

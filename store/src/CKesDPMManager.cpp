@@ -125,6 +125,15 @@ ErrorStatus CKesDPMManager::GetLibrary(const CString& name, CKesDPMLibraryManage
     return library != nullptr ? KES::eOk : KES::eNotFound;
 }
 
+int CKesDPMManager::GetAllLibraryName(CStringArray& names) {
+    names.RemoveAll();
+    if (!m_pState->IsOpen()) return 0;
+    for (const auto& library : m_pState->Content().Libraries()) {
+        names.Add(kesdpm::StoreAccess::Name(*library));
+    }
+    return 1;
+}
+
 CKesDPMCommonManager* CKesDPMManager::GetCommonManager() { return m_pState->Content().Common(); }
 
 CKesDPMTemplateManager* CKesDPMManager::GetTemplateManager() {
@@ -211,10 +220,11 @@ bool CKesDPMManager::IsOpen() const { return m_pState->IsOpen(); }
 
 const std::string& CKesDPMManager::GetPath() const { return m_pState->Path(); }
 
-ErrorStatus CKesDPMManager::LoadDocument(const std::string& json) {
+ErrorStatus CKesDPMManager::LoadDocument(const std::string& json, DuplicateKeys duplicates) {
     if (!m_pState->IsOpen()) return Fail(KES::eNoStore, "no store is open");
     std::string error;
-    std::unique_ptr<kesdpm::StoreContent> content = kesdpm::ParseStoreDocument(json, error);
+    std::unique_ptr<kesdpm::StoreContent> content =
+        kesdpm::ParseStoreDocument(json, error, duplicates == DuplicateKeys::Refused);
     if (!content) return Fail(KES::eBadDocument, error);
     m_pState->ReplaceContent(std::move(content));
     NewGeneration();

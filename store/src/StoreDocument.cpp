@@ -39,6 +39,113 @@ std::string Child(const std::string& path, const char* name) {
 
 std::string Quote(const std::string& text) { return Json(text).dump(-1, ' ', false); }
 
+// A first pass over the text that refuses a member name given twice in one object, which
+// the parser would otherwise settle silently (the last wins), and names the object as the
+// reader names places. Each container on the way down is one frame.
+class DuplicateKeyFinder : public nlohmann::json_sax<Json> {
+public:
+    // The place and the name of the first duplicate; empty when there is none. A text that
+    // is not JSON ends the pass with neither: the reader's parse then says what is wrong.
+    const std::string& Problem() const { return m_problem; }
+
+    bool null() override { return Element(); }
+    bool boolean(bool /*value*/) override { return Element(); }
+    bool number_integer(number_integer_t /*value*/) override { return Element(); }
+    bool number_unsigned(number_unsigned_t /*value*/) override { return Element(); }
+    bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
+        return Element();
+    }
+    bool string(string_t& /*value*/) override { return Element(); }
+    bool binary(binary_t& /*value*/) override { return Element(); }
+    bool start_object(std::size_t /*elements*/) override { return Push(false); }
+    bool end_object() override { return Pop(); }
+    bool start_array(std::size_t /*elements*/) override { return Push(true); }
+    bool end_array() override { return Pop(); }
+    bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                     const nlohmann::detail::exception& /*error*/) override {
+        return false;
+    }
+
+    bool key(string_t& name) override {
+        Frame& frame = m_frames[m_depth - 1];
+        if (IsKnown(frame, name)) {
+            m_problem = Place() + ": duplicate member " + Quote(name);
+            return false;
+        }
+        frame.keys.push_back(name);
+        if (!frame.index.empty()) frame.index.insert(name);
+        return true;
+    }
+
+private:
+    struct Frame {
+        bool isArray = false;
+        std::size_t elements = 0;       // of an array, so far
+        std::vector<std::string> keys;  // of an object, in the order read
+        std::unordered_set<std::string> index;  // the keys again, once there are many
+    };
+
+    // Most objects of a store document have a handful of members, for which a scan is
+    // cheapest; a large one gets a hash set, so that no document takes quadratic time.
+    static bool IsKnown(Frame& frame, const std::string& name) {
+        constexpr std::size_t kScanned = 16;
+        if (frame.keys.size() < kScanned) {
+            return std::find(frame.keys.begin(), frame.keys.end(), name) != frame.keys.end();
+        }
+        if (frame.index.empty()) frame.index.insert(frame.keys.begin(), frame.keys.end());
+        return frame.index.count(name) != 0;
+    }
+
+    bool Element() {
+        if (m_depth > 0 && m_frames[m_depth - 1].isArray) ++m_frames[m_depth - 1].elements;
+        return true;
+    }
+
+    bool Push(bool isArray) {
+        Element();
+        // Frames are reused, so that their key lists keep what they allocated.
+        if (m_depth == m_frames.size()) m_frames.emplace_back();
+        Frame& frame = m_frames[m_depth++];
+        frame.isArray = isArray;
+        frame.elements = 0;
+        frame.keys.clear();
+        frame.index.clear();
+        return true;
+    }
+
+    bool Pop() {
+        --m_depth;
+        return true;
+    }
+
+    // Where the innermost open object is, as the reader says it: libraries[1].dpds[0], or
+    // values["12"] below a record.
+    std::string Place() const {
+        std::string place;
+        const std::string* pParentKey = nullptr;  // the member of an object the frame is in
+        for (std::size_t i = 0; i + 1 < m_depth; ++i) {
+            const Frame& frame = m_frames[i];
+            if (frame.isArray) {
+                place += "[" + std::to_string(frame.elements - 1) + "]";
+                pParentKey = nullptr;
+                continue;
+            }
+            const std::string& key = frame.keys.back();
+            if (pParentKey != nullptr && *pParentKey == "values") {
+                place += "[" + Quote(key) + "]";
+            } else {
+                place += (place.empty() ? "" : ".") + key;
+            }
+            pParentKey = &key;
+        }
+        return place.empty() ? "document" : place;
+    }
+
+    std::vector<Frame> m_frames;
+    std::size_t m_depth = 0;
+    std::string m_problem;
+};
+
 class DocumentReader {
 public:
     std::unique_ptr<StoreContent> Read(const Json& document);
@@ -312,9 +419,18 @@ std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
 }  // namespace
 
-std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error) {
+std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error,
+                                                 bool bUniqueKeys) {
     Json document;
     try {
+        if (bUniqueKeys) {
+            DuplicateKeyFinder finder;
+            Json::sax_parse(json.begin(), json.end(), &finder);
+            if (!finder.Problem().empty()) {
+                error = finder.Problem();
+                return nullptr;
+            }
+        }
         document = Json::parse(json.begin(), json.end());
     } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number too large
         std::string what = e.what();

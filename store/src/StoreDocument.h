@@ -11,7 +11,10 @@ namespace kesdpm {
 
 // Checks the whole document and builds its content. On error returns null and sets
 // `error` to one line naming the place, e.g. "libraries[1].dpds[0].name: expected a string".
-std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error);
+// A member name given twice in one object is refused when `bUniqueKeys`; otherwise the last
+// of them counts.
+std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error,
+                                                 bool bUniqueKeys = false);
 
 // The content as a document, pretty printed, UTF-8 with non-ASCII text as it is.
 std::string DumpStoreDocument(const StoreContent& content);

@@ -75,7 +75,6 @@ TEST_F(CliCatalogueTest, LookupsOfTheStandardCatalogue) {
     EXPECT_EQ(insulation.size(), 7u);
     EXPECT_EQ(std::count(insulation.begin(), insulation.end(), "水管用橡塑保温管(系统)"), 0);
     EXPECT_EQ(std::count(insulation.begin(), insulation.end(), "风管用橡塑保温板(系统)"), 1);
-    EXPECT_EQ(Lines(Ok({"names", "其他"})).size(), 8u) << "water pipes";
 
     EXPECT_EQ(Ok({"density", "镀锌钢板(系统)"}), "7850\n");
     EXPECT_EQ(Ok({"density", "铝板(系统)"}), "2700\n");
@@ -169,6 +168,113 @@ TEST_F(CliCatalogueTest, TextIsUtf8WhateverTheLocale) {
     EXPECT_EQ(Lines(names.out), Plus(kDuctNames, {"不锈钢α(用户)"}));
     const CliResult refused = Run({"--store", m_store.string(), "set", kSteelGuid, "密度=1"}, "", cLocale);
     EXPECT_EQ(refused.err, "kesmaterial: " + kUserOnly + "\n");
+}
+
+// The lookup answers an unknown kind with the water-pipe names, and the dialog would open on an
+// empty tree for an unknown type; on the command line both are mistakes to be told about.
+TEST_F(CliCatalogueTest, UnknownKindsAndTypesAreUsageErrorsThatListTheValidOnes) {
+    const std::string kinds = "(the kinds are 管材, 保温层, 防火包覆)";
+    const std::string types = "(the types are 风管管材, 保温材料, 水管管材, 防火包覆材料)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;  // the start of the error line after "kesmaterial: "
+    };
+    const std::vector<Case> cases = {
+        {{"names", "foo"}, "unknown kind 'foo' " + kinds},
+        {{"names", ""}, "unknown kind '' " + kinds},
+        {{"names", "风管", "--water"}, "unknown kind '风管' " + kinds},
+        {{"names", "管材 "}, "unknown kind '管材 ' " + kinds},
+        {{"manage", "--type", "不存在"}, "no material type is called '不存在' " + types},
+        {{"manage", "--view", "--type", "风管管材 "}, "no material type is called '风管管材 ' " + types},
+    };
+    const std::map<std::string, std::optional<std::string>> noDisplay = {
+        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    for (const Case& c : cases) {
+        const std::string what = ::testing::PrintToString(c.args);
+        std::vector<std::string> args = {"--store", m_store.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = Run(args, "", noDisplay);
+        EXPECT_EQ(result.exitCode, 1) << what;
+        EXPECT_EQ(result.out, "") << what;
+        EXPECT_EQ(result.err.rfind("kesmaterial: " + c.message + "; usage: kesmaterial", 0), 0u)
+            << what << ": " << result.err;
+        EXPECT_FALSE(std::filesystem::exists(m_store)) << what;
+    }
+    // A known type goes on to the dialog, which needs the display.
+    EXPECT_EQ(Run({"--store", m_store.string(), "manage", "--type", "风管管材"}, "", noDisplay).exitCode, 3);
+}
+
+// A name may hold a tab or a line break (the editor allows them); the output still has one
+// record a line and one field a tab, and says which character was there.
+TEST_F(CliCatalogueTest, ControlCharactersInTextsAreEscapedSoThatEveryRecordStaysOneLine) {
+    struct Case {
+        std::string text;
+        std::string printed;
+    };
+    const std::vector<Case> cases = {
+        {"a\tb", "a\\tb"},
+        {"a\nb", "a\\nb"},
+        {"a\r\nb", "a\\r\\nb"},
+        {"a\x01\x1b\x7f" "b", "a\\x01\\x1b\\x7fb"},
+        {"a\u0085b\u2028c\u2029d", "a\\x85b\\u2028c\\u2029d"},
+        {"\t", "\\t"},
+        {"板\n", "板\\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        const std::string guid = New({"名称=" + c.text, "缩写=" + c.text});
+        const std::vector<std::string> list = Lines(Ok({"list", "风管管材"}));
+        EXPECT_EQ(list.back(), "user\t1\t" + guid + "\t" + c.printed + "\t0");
+        EXPECT_EQ(Lines(Ok({"names", "管材"})).back(), c.printed + "(用户)");
+        const std::vector<std::string> show = Lines(Ok({"show", guid}));
+        ASSERT_EQ(show.size(), 5u);
+        EXPECT_EQ(show[0], "名称\t" + c.printed);
+        EXPECT_EQ(show[1], "缩写\t" + c.printed);
+        EXPECT_EQ(Ok({"short", c.text + "(用户)"}), c.printed + "\n");
+        // Messages that quote the text stay one line as well.
+        const CliResult taken = RunOn(m_store, {"new", "风管管材", "名称=" + c.text, "名称=" + c.text});
+        EXPECT_EQ(taken.err, "kesmaterial: 名称: " + kExists + "\n");
+        const CliResult noType = RunOn(m_store, {"list", c.text});
+        EXPECT_EQ(noType.err, "kesmaterial: no material type is called '" + c.printed + "'\n");
+        Ok({"delete", guid});
+    }
+    // A backslash, which no name may hold but other texts may, is doubled so that the
+    // escapes above cannot be mistaken for it.
+    const std::string document = RunOn(m_store, {"dump"}).out;
+    const std::string name = "\"镀锌钢板\"";
+    std::string edited = document;
+    edited.replace(edited.find(name), name.size(), "\"C:\\\\t板\"");
+    ASSERT_EQ(RunOn(m_store, {"load", "-"}, edited).exitCode, 0);
+    EXPECT_EQ(Lines(Ok({"list", "风管管材"}))[0], "sys\t1\t" + kSteelGuid + "\tC:\\\\t板\t0");
+}
+
+// Output that is lost fails the run, and a run whose output is lost leaves the store as it
+// was: no material whose GUID nobody saw, no new store.
+TEST_F(CliCatalogueTest, OutputThatCannotBeWrittenFailsAndChangesNoStore) {
+    const std::string guid = New({"名称=甲"});
+    const std::string before = ReadBytes(m_store);
+    for (const Output output : {Output::DevFull, Output::Closed, Output::BrokenPipe}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"new", "风管管材", "名称=乙"}, {"new", "风管管材"},
+              {"list", "风管管材"}, {"show", guid}, {"types"}, {"names", "管材"}, {"dump"},
+              {"short", "甲(用户)"}, {"density", "甲(用户)"}}) {
+            const std::string what = ::testing::PrintToString(args) + " output " +
+                                     std::to_string(static_cast<int>(output));
+            std::vector<std::string> onStore = {"--store", m_store.string()};
+            onStore.insert(onStore.end(), args.begin(), args.end());
+            const CliResult result = Run(onStore, "", {}, {.output = output});
+            EXPECT_EQ(result.exitCode, 3) << what;
+            EXPECT_EQ(result.err.rfind("kesmaterial: cannot write the output: ", 0), 0u)
+                << what << ": " << result.err;
+            EXPECT_EQ(ReadBytes(m_store), before) << what;
+
+            const auto fresh = Temp("fresh.db");
+            onStore[1] = fresh.string();
+            EXPECT_NE(Run(onStore, "", {}, {.output = output}).exitCode, 0) << what;
+            EXPECT_FALSE(std::filesystem::exists(fresh)) << what;
+        }
+    }
+    EXPECT_EQ(Lines(Ok({"list", "风管管材"})).size(), 8u);
 }
 
 // Every failing invocation: its exit status, its message, nothing on standard output and the
@@ -275,7 +381,9 @@ TEST_F(CliCatalogueTest, AFailedCommandOnANewPathLeavesNoStore) {
 TEST_F(CliCatalogueTest, AStoreWithoutCatalogueExitsWithThreeButTheLookupsStillAnswer) {
     const std::string document = R"json({"format": "kesdpm", "version": 1, "units": [], "templates": [],
         "libraries": [ { "name": "System", "dpcs": [], "dpds": [] } ] })json";
-    ASSERT_EQ(RunOn(m_store, {"load", "-"}, document).exitCode, 0);
+    // Such a store is what load --no-check is for: repair work, which the checks would refuse.
+    ASSERT_EQ(RunOn(m_store, {"load", "-"}, document).exitCode, 2);
+    ASSERT_EQ(RunOn(m_store, {"load", "--no-check", "-"}, document).exitCode, 0);
     const std::string before = ReadBytes(m_store);
     struct Case {
         std::vector<std::string> args;
@@ -310,7 +418,13 @@ TEST_F(CliCatalogueTest, ASaveTheStoreRefusesExitsWithThreeAndChangesNothing) {
          {std::vector<std::string>{"new", "风管管材"}, {"set", guid, "密度=5"}, {"delete", guid}}) {
         const CliResult result = RunOn(m_store, args);
         EXPECT_EQ(result.exitCode, 3) << ::testing::PrintToString(args);
-        EXPECT_EQ(result.out, "");
+        // new prints the GUID before it saves, so that lost output never leaves a material.
+        if (args[0] != "new") {
+            EXPECT_EQ(result.out, "");
+        }
+        // The store's reason, said once.
+        EXPECT_EQ(result.err.rfind("kesmaterial: cannot save store '" + m_store.string() + "': ", 0), 0u)
+            << result.err;
         EXPECT_NE(result.err.find("read-only"), std::string::npos) << result.err;
         EXPECT_EQ(ReadBytes(m_store), before);
     }

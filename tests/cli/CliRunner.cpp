@@ -24,7 +24,8 @@ void CliTest::TearDown() {
 }
 
 CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& input,
-                       const std::map<std::string, std::optional<std::string>>& env) {
+                       const std::map<std::string, std::optional<std::string>>& env,
+                       const Streams& streams) {
     std::map<std::string, std::optional<std::string>> settings = {
         {"HOME", m_dir.string()}, {"KESMATERIAL_STORE", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}};
     for (const auto& [name, value] : env) settings[name] = value;
@@ -52,24 +53,42 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // A pipe whose reading end is closed before the child writes.
+    int pipeEnds[2] = {-1, -1};
+    if (streams.output == Output::BrokenPipe && pipe(pipeEnds) != 0) return {};
+    if (pipeEnds[0] >= 0) close(pipeEnds[0]);
+
     const pid_t child = fork();
     if (child == 0) {
         const int in = open(inPath.c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = -1;
+        switch (streams.output) {
+        case Output::File: out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); break;
+        case Output::DevFull: out = open("/dev/full", O_WRONLY); break;
+        case Output::Closed: out = open("/dev/null", O_WRONLY); break;  // closed below
+        case Output::BrokenPipe: out = pipeEnds[1]; break;
+        }
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (streams.closeInput) close(0);
+        if (streams.output == Output::Closed) close(1);
+        // Root reads every file, so the permission cases run as nobody then.
+        if (streams.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(125);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
     CliResult result;
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
     }
-    result.out = ReadBytes(outPath);
+    result.out = streams.output == Output::File ? ReadBytes(outPath) : std::string();
     result.err = ReadBytes(errPath);
     return result;
 }

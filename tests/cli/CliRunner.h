@@ -22,6 +22,14 @@ struct CliResult {
 using kes::testing::ReadBytes;
 using kes::testing::WriteBytes;
 
+// Where the child's standard streams lead, for the runs that test failing reads and writes.
+enum class Output { File, DevFull, Closed, BrokenPipe };
+struct Streams {
+    bool closeInput = false;
+    Output output = Output::File;  // out is empty unless File
+    bool asNobody = false;         // run as nobody when the test runs as root
+};
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -30,7 +38,8 @@ protected:
     // HOME is the temporary folder and KESMATERIAL_STORE and XDG_DATA_HOME are unset, unless
     // `env` says otherwise (an empty optional unsets the variable).
     CliResult Run(const std::vector<std::string>& args, const std::string& input = "",
-                  const std::map<std::string, std::optional<std::string>>& env = {});
+                  const std::map<std::string, std::optional<std::string>>& env = {},
+                  const Streams& streams = {});
     // The same with --store PATH in front.
     CliResult RunOn(const std::filesystem::path& store, std::vector<std::string> args,
                     const std::string& input = "");

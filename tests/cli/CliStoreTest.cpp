@@ -3,6 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
 #include "CliRunner.h"
 #include "kes/StandardCatalogue.h"
 
@@ -23,7 +27,7 @@ const char* const kDocument = R"json({
         "products": [ { "id": 1 } ],
         "serials": [
           { "id": 1001, "guid": "g1", "product": 1, "shape": 1, "image": 1, "values": { "2": "镀锌钢板" } },
-          { "id": 1002, "guid": "g1", "product": 1, "values": { "2": "铝板", "8": "1" } } ] } ] }
+          { "id": 1002, "guid": "g2", "product": 1, "values": { "2": "铝板", "8": "1" } } ] } ] }
   ]
 })json";
 
@@ -127,13 +131,74 @@ TEST_F(CliStoreTest, ARefusedLoadIntoANewStoreLeavesNoStore) {
     EXPECT_FALSE(std::filesystem::exists(store));
 }
 
-TEST_F(CliStoreTest, AnUnreadableInputChangesNothing) {
+TEST_F(CliStoreTest, AnInputThatCannotBeReadIsNamedWithTheReasonAndChangesNothing) {
+    std::filesystem::create_directory(Temp("folder.json"));
+    WriteBytes(Temp("secret.json"), kDocument);
+    std::filesystem::permissions(Temp("secret.json"), std::filesystem::perms::none);
+    struct Case {
+        std::string file;
+        Streams streams;
+        std::string message;  // the whole error line after "kesmaterial: "
+    };
+    const std::vector<Case> cases = {
+        {Temp("missing.json").string(), {},
+         "cannot read '" + Temp("missing.json").string() + "': No such file or directory"},
+        {Temp("folder.json").string(), {},
+         "cannot read '" + Temp("folder.json").string() + "': it is a directory"},
+        {Temp("secret.json").string(), {.asNobody = true},
+         "cannot read '" + Temp("secret.json").string() + "': Permission denied"},
+        {"-", {.closeInput = true}, "cannot read standard input: it is closed"},
+    };
     const auto store = Temp("store.db");
-    const CliResult result = RunOn(store, {"load", Temp("missing.json").string()});
-    EXPECT_EQ(result.exitCode, 2);
-    ExpectOneErrorLine(result);
-    EXPECT_NE(result.err.find("missing.json"), std::string::npos);
+    for (const Case& c : cases) {
+        const CliResult result =
+            Run({"--store", store.string(), "load", c.file}, kDocument, {}, c.streams);
+        EXPECT_EQ(result.exitCode, 2) << c.file;
+        EXPECT_EQ(result.err, "kesmaterial: " + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(store)) << c.file;
+    }
+}
+
+// Every command of `kesmaterial --help`, asked for its own help in each way a user would.
+TEST_F(CliStoreTest, EveryCommandAnswersHelpWithItsOwnUsage) {
+    const CliResult overview = Run({"--help"});
+    ASSERT_EQ(overview.exitCode, 0);
+    std::vector<std::string> commands;
+    std::istringstream lines(overview.out.substr(overview.out.find("commands:\n")));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  ", 0) == 0) commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    ASSERT_GE(commands.size(), 11u) << overview.out;
+    const auto store = Temp("store.db");
+    for (const std::string& command : commands) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{command, "--help"}, {command, "-h"}, {"--help", command},
+              {"--store", store.string(), command, "x", "--help"}}) {
+            const std::string what = ::testing::PrintToString(args);
+            const CliResult result = Run(args);
+            EXPECT_EQ(result.exitCode, 0) << what << ": " << result.err;
+            EXPECT_EQ(result.err, "") << what;
+            EXPECT_EQ(result.out.rfind("usage: kesmaterial [--store PATH] " + command, 0), 0u)
+                << what << ": " << result.out;
+            EXPECT_EQ(result.out.find("commands:"), std::string::npos) << what;
+        }
+    }
     EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_FALSE(std::filesystem::exists(Temp(".local")));
+    // After "--" a "--help" is an argument like any other: here a material name.
+    EXPECT_EQ(RunOn(store, {"density", "--", "--help"}).out, "0\n");
+}
+
+TEST_F(CliStoreTest, HelpThatCannotBeWrittenFails) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"list", "--help"}}) {
+        for (const Output output : {Output::DevFull, Output::Closed, Output::BrokenPipe}) {
+            const CliResult result = Run(args, "", {}, {.output = output});
+            EXPECT_EQ(result.exitCode, 3) << ::testing::PrintToString(args);
+            ExpectOneErrorLine(result);
+            EXPECT_NE(result.err.find("cannot write the output"), std::string::npos) << result.err;
+        }
+    }
 }
 
 TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
@@ -145,6 +210,10 @@ TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
         {"--store", store.string(), "load"},
         {"--store", store.string(), "load", "a", "b"},
         {"--store", store.string(), "dump", "extra"},
+        // A global option given twice: which one was meant is not for the program to guess.
+        {"--store", store.string(), "--store", Temp("other.db").string(), "dump"},
+        {"--store=" + store.string(), "--store", store.string(), "dump"},
+        {"--help", "-h"},
     };
     for (const auto& args : cases) {
         const CliResult result = Run(args);
@@ -165,7 +234,124 @@ TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
     EXPECT_FALSE(std::filesystem::exists(Temp(".local")));
     const CliResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("load FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("load [--no-check] FILE"), std::string::npos);
+}
+
+// The standard catalogue with user materials: 甲, Ab and ab of the air-duct type (names are
+// compared case-sensitively, and a number may hold several points) and one fire-proof wrap.
+Json DocumentWithUserMaterials() {
+    Json document = Json::parse(StandardCatalogueDocument());
+    const auto record = [](int n, const std::string& name, const char* density) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "00000000-0000-4000-8000-%012d", n);
+        return Json{{"id", 90000 + n}, {"guid", guid}, {"product", 1}, {"shape", 1}, {"image", 1},
+                    {"values", {{"11", name}, {"12", "AB"}, {"13", density}, {"14", "50"}, {"15", "0.09"}}}};
+    };
+    Json& user = document["libraries"][0];
+    user["dpds"].push_back({{"name", "风管管材"}, {"properties", Json::array()}, {"products", Json::array()},
+                            {"serials", {record(1, "甲", "1.2.3"), record(2, "Ab", "7"), record(3, "ab", "7")}}});
+    Json wrap = record(4, "我的包覆", "96");
+    wrap["product"] = 4;
+    wrap["values"] = {{"41", "我的包覆"}, {"42", "MW"}, {"43", "96"}, {"44", "1"}};
+    user["dpds"].push_back({{"name", "防火包覆材料"}, {"properties", Json::array()},
+                            {"products", Json::array()}, {"serials", {wrap}}});
+    return document;
+}
+
+// Each document breaks one thing that no editor lets happen and that later commands trip
+// over: load names the place and changes nothing; load --no-check loads it as it is.
+TEST_F(CliStoreTest, LoadRefusesWhatTheEditorWouldNotAcceptAndNamesThePlace) {
+    const std::string steelGuid = "2df04d65-1d87-4aef-b8ae-a75168ebc739";
+    const auto serial = [](Json& d, std::size_t dpd, std::size_t i) -> Json& {
+        return d["libraries"][0]["dpds"][dpd]["serials"][i];
+    };
+    const auto edited = [](const std::function<void(Json&)>& change) {
+        Json document = DocumentWithUserMaterials();
+        change(document);
+        return document.dump();
+    };
+    const auto withText = [](const std::string& from, const std::string& to) {
+        std::string text = DocumentWithUserMaterials().dump();
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::string base = "libraries[0].dpds[0].serials";
+    struct Case {
+        const char* fault;
+        std::string document;
+        std::string problem;  // the start of the problem line after "cannot load standard input: "
+    };
+    const std::vector<Case> cases = {
+        {"a user record with a system material's GUID",
+         edited([&](Json& d) { serial(d, 0, 1)["guid"] = steelGuid; }),
+         "libraries[1].dpds[0].serials[0].guid: duplicate GUID '" + steelGuid + "' (also at " + base + "[1])"},
+        {"two user records with one GUID",
+         edited([&](Json& d) { serial(d, 0, 2)["guid"] = serial(d, 0, 0)["guid"]; }),
+         base + "[2].guid: duplicate GUID '00000000-0000-4000-8000-000000000001' (also at " + base + "[0])"},
+        {"an empty GUID", edited([&](Json& d) { serial(d, 1, 0)["guid"] = ""; }),
+         "libraries[0].dpds[1].serials[0].guid: empty"},
+        {"a member twice in a record's values", withText("\"12\":\"AB\"", "\"12\":\"X\",\"12\":\"AB\""),
+         base + "[0].values: duplicate member \"12\""},
+        {"a member twice in the document", withText("{", "{\"version\":1,"),
+         "document: duplicate member \"version\""},
+        {"no library User", edited([](Json& d) { d["libraries"][0]["name"] = "user"; }),
+         "libraries: no library \"User\""},
+        {"no DPC 材质", edited([](Json& d) { d["libraries"][0]["dpcs"][0]["name"] = "材料"; }),
+         "libraries[0].dpcs: no DPC \"材质\""},
+        {"the DPC names a library that is not there",
+         edited([](Json& d) { d["libraries"][0]["dpcs"][0]["includes"] = {"Standard"}; }),
+         "libraries[0].dpcs: the DPC \"材质\" includes the library 'Standard'"},
+        {"an empty name", edited([&](Json& d) { serial(d, 0, 1)["values"]["11"] = ""; }),
+         base + "[1].values[\"11\"]: 名称 '': 材料名称不能为空！"},
+        {"a name twice in a type", edited([&](Json& d) { serial(d, 0, 2)["values"]["11"] = "甲"; }),
+         base + "[2].values[\"11\"]: 名称 '甲': 材料已经存在 (" + base + "[0] has that name)"},
+        {"a forbidden character in a name", edited([&](Json& d) { serial(d, 0, 0)["values"]["11"] = "a/b"; }),
+         base + "[0].values[\"11\"]: 名称 'a/b': 名字不能包含下列任何字符：\\/:*?\"<>|"},
+        {"a blank in an abbreviation", edited([&](Json& d) { serial(d, 0, 0)["values"]["12"] = "A B"; }),
+         base + "[0].values[\"12\"]: 缩写 'A B': 名字不能包含下列任何字符："},
+        {"a number that is no number", edited([&](Json& d) { serial(d, 0, 1)["values"]["13"] = "abc"; }),
+         base + "[1].values[\"13\"]: 密度(kg/m³) 'abc': 输入值包含非法字符！"},
+        {"a number of 0", edited([&](Json& d) { serial(d, 0, 1)["values"]["15"] = "0"; }),
+         base + "[1].values[\"15\"]: 粗糙度(mm) '0': 取值范围需大于0.000001！"},
+        {"a value missing", edited([&](Json& d) { serial(d, 0, 1)["values"].erase("14"); }),
+         base + "[1].values[\"14\"]: 导热系数(W/(m·K)) '': 输入值包含非法字符！"},
+        {"a fire-proof wrap whose fire flag is 0",
+         edited([&](Json& d) { serial(d, 1, 0)["values"]["44"] = "0"; }),
+         "libraries[0].dpds[1].serials[0].values[\"44\"]: 防火 '0': 取值范围需大于0.000001！"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const auto store = Temp("store" + std::to_string(++n) + ".db");
+        ASSERT_EQ(RunOn(store, {"load", "-"}, DocumentWithUserMaterials().dump()).exitCode, 0);
+        const std::string before = ReadBytes(store);
+        const CliResult refused = RunOn(store, {"load", "-"}, c.document);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err.rfind("kesmaterial: cannot load standard input: " + c.problem, 0), 0u)
+            << refused.err;
+        EXPECT_EQ(ReadBytes(store), before);
+        const CliResult asItIs = RunOn(store, {"load", "--no-check", "-"}, c.document);
+        EXPECT_EQ(asItIs.exitCode, 0) << asItIs.err;
+    }
+}
+
+TEST_F(CliStoreTest, LoadNamesEveryProblemOnALineOfItsOwn) {
+    Json document = DocumentWithUserMaterials();
+    Json& serials = document["libraries"][0]["dpds"][0]["serials"];
+    serials[0]["values"]["11"] = "名\n称";  // a line break is no forbidden character
+    serials[0]["values"]["13"] = "-1";
+    serials[2]["values"]["12"] = "";
+    const auto store = Temp("store.db");
+    const CliResult result = RunOn(store, {"load", "-"}, document.dump());
+    EXPECT_EQ(result.exitCode, 2);
+    const std::string prefix = "kesmaterial: cannot load standard input: libraries[0].dpds[0].serials";
+    EXPECT_EQ(result.err, prefix + "[0].values[\"13\"]: 密度(kg/m³) '-1': 取值范围需大于0.000001！\n" +
+                              prefix + "[2].values[\"12\"]: 缩写 '': 材料名称不能为空！\n"
+                              "kesmaterial: standard input: 2 problems, nothing loaded "
+                              "(load --no-check loads it as it is)\n");
+    EXPECT_FALSE(std::filesystem::exists(store));
 }
 
 TEST_F(CliStoreTest, AStoreThatCannotBeOpenedExitsWithThreeAndIsLeftAsItWas) {

@@ -12,4 +12,9 @@ namespace MaterialTool {
 // setting. Reads the whole catalogue from the store on every call.
 KESMATERIAL_API void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
 
+// The kinds GetMaterialName tells apart, in this order ("管材", "保温层", "防火包覆"),
+// compared ignoring case; callers that refuse other kinds list these.
+inline constexpr const char16_t* kMaterialKinds[] = {u"管材", u"保温层", u"防火包覆"};
+bool IsMaterialKind(const CString& strKind);
+
 }  // namespace MaterialTool

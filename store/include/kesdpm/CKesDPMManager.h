@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kes/CString.h"
+#include "kes/CStringArray.h"
 #include "kesdpm/KesDPMExport.h"
 #include "kesdpm/KesTypes.h"
 
@@ -101,6 +102,8 @@ public:
     static CKesDPMManager* GetKesDPMManager();
 
     KES::ErrorStatus GetLibrary(const CString& name, CKesDPMLibraryManager*& library);
+    // Names of the libraries in store order; non-zero on success.
+    int GetAllLibraryName(CStringArray& names);
     CKesDPMCommonManager* GetCommonManager();
     CKesDPMTemplateManager* GetTemplateManager();
     // Writes every change made through store objects since the last successful save, in
@@ -141,7 +144,10 @@ public:
 
     // Replaces the whole content with a store document (JSON). The document is checked
     // first; on error the store is unchanged. The new content is pending until SaveWork.
-    KES::ErrorStatus LoadDocument(const std::string& json);
+    // A member name given twice in one object counts with its last value, or is refused.
+    enum class DuplicateKeys { LastWins, Refused };
+    KES::ErrorStatus LoadDocument(const std::string& json,
+                                  DuplicateKeys duplicates = DuplicateKeys::LastWins);
     std::string DumpDocument() const;
 
     // The status of the last call of this thread that reports one: Open, Create,
