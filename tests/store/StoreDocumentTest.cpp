@@ -146,6 +146,62 @@ TEST_F(StoreDocumentTest, InvalidUtf8IsRefused) {
     EXPECT_NE(Store().GetLastError().find("not valid JSON"), std::string::npos);
 }
 
+// JSON leaves a member name given twice to the reader; a loader that must not guess refuses
+// it, naming the object as the other refusals name places.
+TEST_F(StoreDocumentTest, AMemberGivenTwiceCountsWithItsLastValueOrIsRefused) {
+    const auto withText = [](const std::string& from, const std::string& to) {
+        std::string text = Json::parse(kSmallDocument).dump();
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    // Twenty columns, the first of them again at the end: past what a scan of a few keys covers.
+    Json wide = Json::parse(kSmallDocument);
+    Json& values = wide["libraries"][1]["dpds"][0]["serials"][2]["values"];
+    for (int column = 100; column < 120; ++column) values[std::to_string(column)] = "v";
+    std::string wideText = wide.dump();
+    const std::string lastColumn = "\"119\":\"v\"";
+    wideText.replace(wideText.find(lastColumn), lastColumn.size(), lastColumn + ",\"100\":\"last\"");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"in the document", withText("{", "{\"version\":1,"), "document: duplicate member \"version\""},
+        {"in a library", withText("\"name\":\"System\"", "\"name\":\"System\",\"name\":\"X\""),
+         "libraries[1]: duplicate member \"name\""},
+        {"in a record", withText("\"product\":1", "\"product\":1,\"product\":1"),
+         "libraries[1].dpds[0].serials[0]: duplicate member \"product\""},
+        {"among many values", wideText,
+         "libraries[1].dpds[0].serials[2].values: duplicate member \"100\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+        const std::string before = Store().DumpDocument();
+        EXPECT_EQ(Store().LoadDocument(c.text, CKesDPMManager::DuplicateKeys::Refused),
+                  KES::eBadDocument);
+        EXPECT_EQ(Store().GetLastError(), c.message);
+        EXPECT_EQ(Store().DumpDocument(), before);
+        EXPECT_EQ(Store().LoadDocument(c.text), KES::eOk) << Store().GetLastError();
+    }
+    EXPECT_EQ(Serials(FindDpd(u"System", u"风管管材"))[2]->GetValue(100), CString(u"last"));
+    // Text that is not JSON is refused as before, whatever the rule for names.
+    EXPECT_EQ(Store().LoadDocument("{ \"format\": ", CKesDPMManager::DuplicateKeys::Refused),
+              KES::eBadDocument);
+    EXPECT_EQ(Store().GetLastError().rfind("document: not valid JSON: parse error at line 1", 0), 0u);
+}
+
+TEST_F(StoreDocumentTest, LibrariesAreListedInDocumentOrder) {
+    ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+    CStringArray names;
+    ASSERT_NE(Store().GetAllLibraryName(names), 0);
+    ASSERT_EQ(names.GetSize(), 2);
+    EXPECT_EQ(names[0], CString(u"User"));
+    EXPECT_EQ(names[1], CString(u"System"));
+}
+
 TEST_F(StoreDocumentTest, ADpcMayNameALibraryThatDoesNotExist) {
     Json document = Json::parse(kSmallDocument);
     document["libraries"][0]["dpcs"][0]["includes"] = {"Nowhere", "System"};
