@@ -15,6 +15,6 @@ KESMATERIAL_API void GetMaterialName(const CString& strKind, CStringArray& arrNa
 // The kinds GetMaterialName tells apart, in this order ("管材", "保温层", "防火包覆"),
 // compared ignoring case; callers that refuse other kinds list these.
 inline constexpr const char16_t* kMaterialKinds[] = {u"管材", u"保温层", u"防火包覆"};
-bool IsMaterialKind(const CString& strKind);
+KESMATERIAL_API bool IsMaterialKind(const CString& strKind);
 
 }  // namespace MaterialTool
