@@ -7,6 +7,7 @@
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "CatalogueState.h"
+#include "Prefetch.h"
 #include "PropIdList.h"
 
 namespace {
@@ -69,6 +70,22 @@ void DestroyInOrder(List& list)
 
 CMaterialTypeItem::CMaterialTypeItem() = default;
 
+// Destroying a long list waits on each material and on the value block it releases: asking
+// for both ahead makes (b) at 100,000 about 2 ms (15 %) faster (bench/README.md, "Speed
+// tricks").
+void CMaterialTypeItem::DestroyMaterials(MaterialList& list)
+{
+    constexpr std::size_t kAhead = kesmaterial::detail::kDestroyPrefetchAhead;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i + 2 * kAhead < list.size()) {
+            kesmaterial::detail::PrefetchObject(list[i + 2 * kAhead].get(), sizeof(CMaterialLibItem));
+        }
+        if (i + kAhead < list.size()) list[i + kAhead]->m_snapshot.Prefetch();
+        list[i].reset();
+    }
+    list.clear();
+}
+
 CMaterialTypeItem::~CMaterialTypeItem()
 {
     kesmaterial::detail::PropIdList::Release(m_pPropIds);
@@ -79,23 +96,6 @@ CMaterialTypeItem::~CMaterialTypeItem()
     m_mapUserIdCount.clear();
     DestroyMaterials(m_arrUser);
     DestroyMaterials(m_arrDelete);
-}
-
-void CMaterialTypeItem::DestroyMaterials(MaterialList& list)
-{
-    // Materials and their snapshots lie apart in memory: ask for them a little ahead.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i + 2 * kAhead < list.size()) {
-            const auto* pAhead = reinterpret_cast<const char*>(list[i + 2 * kAhead].get());
-            for (std::size_t line = 0; line < sizeof(CMaterialLibItem); line += 64) {
-                __builtin_prefetch(pAhead + line, 1);
-            }
-        }
-        if (i + kAhead < list.size()) list[i + kAhead]->m_snapshot.Prefetch();
-        list[i].reset();
-    }
-    list.clear();
 }
 
 bool CMaterialTypeItem::Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD,
@@ -194,13 +194,7 @@ void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys)
         CKesDPM_DPD_Product* pProduct = products.GetAt(0);
         if (pProduct == nullptr) return;
         const int nProductId = pProduct->GetObjectId();
-        // Records and their texts lie apart in memory: ask for them a little ahead.
-        constexpr int kAhead = 8;
         for (int i = 0; i < serials.GetCount(); ++i) {
-            if (i + 2 * kAhead < serials.GetCount()) __builtin_prefetch(serials.GetAt(i + 2 * kAhead));
-            if (i + kAhead < serials.GetCount()) {
-                if (const CKesDPM_DPD_Serial* pAhead = serials.GetAt(i + kAhead)) pAhead->PrefetchValues();
-            }
             CKesDPM_DPD_Serial* pSerial = serials.GetAt(i);
             if (pSerial != nullptr && pSerial->GetProductId() == nProductId) load(pSerial);
         }
@@ -468,18 +462,16 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save)
         return false;
     };
 
-    // Materials and records lie apart in memory and each is looked at here: asking for
-    // them a few places ahead keeps a long list from waiting on every one.
-    constexpr std::size_t kAhead = 16;
+    // The pass waits on each material and its record, which lie apart in memory: asking for
+    // them ahead saves about 1 ms of CPU per save in the 100,000 store (bench/README.md,
+    // "Speed tricks").
+    constexpr std::size_t kAhead = kesmaterial::detail::kSavePrefetchAhead;
     const auto nCurrent = static_cast<std::size_t>(current.GetCount());
     for (std::size_t i = 0; i < m_arrUser.size(); ++i) {
         if (i + 2 * kAhead < m_arrUser.size()) {
-            // Its values' list lies on the material's second cache line.
-            const auto* pAhead = reinterpret_cast<const char*>(m_arrUser[i + 2 * kAhead].get());
-            __builtin_prefetch(pAhead);
-            __builtin_prefetch(pAhead + 64);
+            kesmaterial::detail::PrefetchObject(m_arrUser[i + 2 * kAhead].get(), sizeof(CMaterialLibItem));
         }
-        if (i + kAhead < m_arrUser.size()) __builtin_prefetch(m_arrUser[i + kAhead]->m_pSerial, 1);
+        if (i + kAhead < m_arrUser.size()) kesmaterial::detail::PrefetchLine(m_arrUser[i + kAhead]->m_pSerial);
         CMaterialLibItem* pItem = m_arrUser[i].get();
         CKesDPM_DPD_Serial* pSerial = pItem->m_pSerial;
         if (!bKeptSettled && i < nCurrent && current.GetAt(static_cast<int>(i)) != pSerial) {

@@ -126,6 +126,8 @@ std::u16string_view CKesDPMValueSnapshot::GetGuidView() const {
     return m_pBlock != nullptr ? m_pBlock->GuidView() : std::u16string_view();
 }
 
+void CKesDPMValueSnapshot::Prefetch() const noexcept { __builtin_prefetch(m_pBlock, 1); }
+
 // ---- definitions ----
 
 CKesDPMDPD::CKesDPMDPD(int key, CString name) : m_nKey(key), m_strDPDName(std::move(name)) {}

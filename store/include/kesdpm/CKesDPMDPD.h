@@ -34,9 +34,9 @@ public:
     std::u16string_view GetValueView(int column) const;
     CString GetGuid() const;
     std::u16string_view GetGuidView() const;
-    // Asks for the texts ahead of their use or release: a hint for callers that go through
+    // Asks the processor for the texts ahead of their release, for a caller that releases
     // many snapshots, which lie apart in memory. Changes nothing.
-    void Prefetch() const { __builtin_prefetch(m_pBlock, 1); }
+    void Prefetch() const noexcept;
 
 private:
     friend class kesdpm::StoreAccess;
@@ -93,8 +93,6 @@ public:
     // Puts back every value of a snapshot taken of this record, as one change. False, and
     // nothing changes, for a snapshot of another record.
     bool RestoreValues(const CKesDPMValueSnapshot& taken);
-    // Asks for the texts ahead of their use (see CKesDPMValueSnapshot::Prefetch).
-    void PrefetchValues() const { m_values.Prefetch(); }
 
 private:
     friend class kesdpm::StoreAccess;
