@@ -4,7 +4,7 @@ KES_PACKAGES=(
   build-essential cmake ninja-build pkg-config file
   libsqlite3-dev libwxgtk3.2-dev nlohmann-json3-dev uuid-dev
   libgtest-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth fonts-noto-cjk
 )
 
