@@ -3,6 +3,7 @@
 #include "ExitCode.h"
 #include "RecordOutput.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kesmaterial/MaterialValueCheck.h"
 
 namespace kesmaterial {
 
@@ -53,16 +54,7 @@ int FindMaterial(CommandContext& context, CMaterialManage& manage, const CString
     return kExitOk;
 }
 
-CString RowCaption(CMaterialTypeProp& prop) {
-    CString caption = prop.GetPropName();
-    const CString unit = prop.GetUnit();
-    if (!unit.IsEmpty()) {
-        CString suffix;
-        suffix.Format(u"(%s)", unit);
-        caption += suffix;
-    }
-    return caption;
-}
+CString RowCaption(CMaterialTypeProp& prop) { return MaterialValueCheck::RowCaption(prop); }
 
 int SaveCatalogue(CommandContext& context, CMaterialManage& manage) {
     if (manage.Save()) return kExitOk;

@@ -72,6 +72,8 @@ int RunSet(CommandContext& context);
 int RunDelete(CommandContext& context);
 int RunDump(CommandContext& context);
 int RunLoad(CommandContext& context);
+int RunExport(CommandContext& context);
+int RunImport(CommandContext& context);
 int RunManage(CommandContext& context);
 
 }  // namespace kesmaterial

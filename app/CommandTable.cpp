@@ -26,6 +26,12 @@ const std::vector<Command>& Commands() {
          "replace the whole store with a document (- reads standard input), after checking the "
          "catalogue it gives as the editor would (--no-check: load it as it is)",
          RunLoad},
+        {"export", "[--csv] [--type NAME]... [FILE|-]",
+         "write user materials to a materials file (--csv: one type for spreadsheets)", RunExport},
+        {"import",
+         "[--csv --type NAME] FILE|- [--dry-run] [--on-conflict fail|skip|replace|rename]",
+         "merge a materials file (or CSV of one type) into the user materials by GUID",
+         RunImport},
 #ifdef KES_WITH_MANAGE
         {"manage", "[--view] [--type NAME] [--guid GUID]",
          "the material library dialog (--view: browse and choose); the default command", RunManage},

@@ -56,11 +56,7 @@ int ApplyAssignments(CommandContext& context, CMaterialTypeItem& type, CMaterial
             return context.Fail(kExitRejected,
                                 assignment.strProp.ToUtf8() + ": " + verdict.strMessage.ToUtf8());
         }
-        if (MaterialValueCheck::KindOfCaption(caption) == MaterialValueCheck::RowKind::Name) {
-            CMaterialLibItem* pOwner = pVal->GetMaterialItem();
-            (pOwner != nullptr ? pOwner : &item)->SetMaterialName(assignment.strValue);
-        }
-        pVal->SetPropVal(assignment.strValue);
+        MaterialValueCheck::Apply(caption, assignment.strValue, item, *pVal);
     }
     return kExitOk;
 }

@@ -3,7 +3,9 @@
 #include <limits>
 
 #include "kes/StringUtils.h"
+#include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/CMaterialTypeProp.h"
 
 namespace MaterialValueCheck {
 
@@ -80,6 +82,26 @@ Verdict Check(const CString& caption, const CString& text, CMaterialTypeItem* pT
     if (!IsNumeric(text)) return Refuse(kNotNumeric);
     if (!(ReadNumber(text) > 0.000001)) return Refuse(kOutOfRange);
     return {};
+}
+
+CString RowCaption(CMaterialTypeProp& prop) {
+    CString caption = prop.GetPropName();
+    const CString unit = prop.GetUnit();
+    if (!unit.IsEmpty()) {
+        CString suffix;
+        suffix.Format(u"(%s)", unit);
+        caption += suffix;
+    }
+    return caption;
+}
+
+void Apply(const CString& caption, const CString& text, CMaterialLibItem& material,
+           CMaterialLibPropVal& value) {
+    if (KindOfCaption(caption) == RowKind::Name) {
+        CMaterialLibItem* pOwner = value.GetMaterialItem();
+        (pOwner != nullptr ? pOwner : &material)->SetMaterialName(text);
+    }
+    value.SetPropVal(text);
 }
 
 }  // namespace MaterialValueCheck

@@ -37,6 +37,13 @@ CKesDPM_DPD_Serial::CKesDPM_DPD_Serial(int objectId) : CKesDPMObject(objectId) {
 CKesDPM_DPD_Serial::~CKesDPM_DPD_Serial() = default;
 
 CString CKesDPM_DPD_Serial::GetGuid() const { return m_values.GetGuid(); }
+
+void CKesDPM_DPD_Serial::SetGuid(const CString& guid) {
+    if (m_values.GetGuidView() == std::u16string_view(guid.str())) return;
+    kesdpm::StoreAccess::SetGuid(*this, guid.str());
+    kesdpm::StoreAccess::MarkModified(*this);
+}
+
 int CKesDPM_DPD_Serial::GetProductId() const { return m_nProductId; }
 int CKesDPM_DPD_Serial::GetShapeId() const { return m_nShapeId; }
 int CKesDPM_DPD_Serial::GetImageId() const { return m_nImageId; }

@@ -1,6 +1,9 @@
 // The object graph as the catalogue navigates it: libraries, collections, definitions,
 // properties, products, records and units, and what records do when made and changed.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
 
 #include "StoreFixture.h"
@@ -109,6 +112,35 @@ TEST_F(StoreGraphTest, NewRecordsHaveFreshGuidsAndTheNextIds) {
     for (int i = 0; i < 1000; ++i) guids.insert((new CKesDPM_DPD_Serial())->GetGuid().str());
     EXPECT_EQ(guids.size(), 1000u);
     // None of them is added: the store frees them at Close (LeakSanitizer checks).
+}
+
+TEST_F(StoreGraphTest, NewGuidsAreRandomVersionFourAndAForkedChildMakesOthers) {
+    for (int i = 0; i < 300; ++i) {
+        const std::string guid = (new CKesDPM_DPD_Serial())->GetGuid().ToUtf8();
+        ASSERT_EQ(guid.size(), 36u);
+        EXPECT_EQ(guid[14], '4') << guid;
+        EXPECT_NE(std::string("89ab").find(guid[19]), std::string::npos) << guid;
+    }
+    // A child that shared the parent's random bytes would make the parent's next GUIDs.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::string guid = (new CKesDPM_DPD_Serial())->GetGuid().ToUtf8();
+        const ssize_t written = write(pipeEnds[1], guid.data(), guid.size());
+        _exit(written == 36 ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    char text[36];
+    ASSERT_EQ(read(pipeEnds[0], text, sizeof text), 36);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    const std::string childGuid(text, sizeof text);
+    std::set<std::string> parent;
+    for (int i = 0; i < 300; ++i) parent.insert((new CKesDPM_DPD_Serial())->GetGuid().ToUtf8());
+    EXPECT_EQ(parent.count(childGuid), 0u) << childGuid;
 }
 
 TEST_F(StoreGraphTest, ValuesKeepEveryTextWhateverTheOrderOfChanges) {

@@ -107,6 +107,28 @@ TEST_F(StoreSaveTest, ListEditsWriteOnlyTheRecordsThatLeftOrCame) {
     EXPECT_EQ(Serials(reread)[0]->GetValue(2), CString(u"新建材料1"));
 }
 
+TEST_F(StoreSaveTest, AGivenGuidIsWrittenAndKeptByNewAndStoredRecords) {
+    // An imported material keeps its GUID: on a record made here and on one of the file.
+    CKesDPMLibraryManager* user = nullptr;
+    ASSERT_EQ(Store().GetLibrary(u"User", user), KES::eOk);
+    CKesDPMDPD* userDpd = nullptr;
+    ASSERT_EQ(user->CreateDPD(u"风管管材", userDpd), KES::eOk);
+    auto* fresh = new CKesDPM_DPD_Serial();
+    fresh->SetProductId(1);
+    fresh->SetGuid(u"imported-guid");
+    ASSERT_EQ(userDpd->AddSerial(fresh), KES::eOk);
+    ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+
+    Serials(System())[1]->SetGuid(u"another-guid");
+    Serials(System())[2]->SetGuid(Serials(System())[2]->GetGuid());  // the same: no change
+    ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+    ExpectStats(1, 1, 0);
+
+    Reopen();
+    EXPECT_EQ(Serials(FindDpd(u"User", u"风管管材"))[0]->GetGuid(), CString(u"imported-guid"));
+    EXPECT_EQ(Serials(System())[1]->GetGuid(), CString(u"another-guid"));
+}
+
 TEST_F(StoreSaveTest, AReorderRewritesTheListAndAMoveKeepsTheRecord) {
     auto records = Serials(System());
     PutBack(System(), {records[2], records[0], records[1]});

@@ -79,6 +79,9 @@ public:
     CKesDPM_DPD_Serial();
 
     CString GetGuid() const;
+    // Gives the record another GUID: an imported material keeps the identity it had in the
+    // store it comes from.
+    void SetGuid(const CString& guid);
     int GetProductId() const;
     void SetProductId(int productId);
     int GetShapeId() const;

@@ -1,0 +1,50 @@
+#include <algorithm>
+
+#include "CatalogueAccess.h"
+#include "ExchangeFiles.h"
+#include "ExchangeOptions.h"
+#include "ExitCode.h"
+#include "kesmaterial/exchange/MaterialsCsv.h"
+#include "kesmaterial/exchange/MaterialsExport.h"
+#include "kesmaterial/exchange/MaterialsJson.h"
+
+namespace kesmaterial {
+
+int RunExport(CommandContext& context) {
+    constexpr const char* kUsage = "export [--csv] [--type NAME]... [FILE|-]";
+    std::string problem;
+    const auto options = ParseExchangeOptions(context.Arguments(), false, problem);
+    if (!options) return context.UsageError(kUsage, problem);
+    if (options->files.size() > 1) return context.UsageError(kUsage, "more than one FILE");
+    if (options->bCsv && options->types.size() != 1) {
+        return context.UsageError(kUsage, "--csv writes one type: give exactly one --type");
+    }
+    std::vector<CString> typeNames;
+    for (const std::string& name : options->types) {
+        CString text;
+        if (!CString::TryFromUtf8(name, text)) {
+            return context.Fail(kExitRejected, "the type name of --type is not valid UTF-8");
+        }
+        typeNames.push_back(std::move(text));
+    }
+
+    CMaterialManage manage;
+    if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
+    std::vector<CMaterialTypeItem*> types;
+    for (const CString& name : typeNames) {
+        CMaterialTypeItem* pType = manage.GetItemSetByType(name);
+        if (pType == nullptr) {
+            return context.Fail(kExitRejected, "no material type is called " + Quoted(name));
+        }
+        // A type named twice is written once.
+        if (std::find(types.begin(), types.end(), pType) == types.end()) types.push_back(pType);
+    }
+
+    const std::string bytes =
+        options->bCsv
+            ? exchange::WriteMaterialsCsv(*types.front(), exchange::ExportType(*types.front()))
+            : exchange::WriteMaterialsJson(exchange::ExportMaterials(manage, types));
+    return WriteOutputFile(context, options->files.empty() ? "-" : options->files.front(), bytes);
+}
+
+}  // namespace kesmaterial

@@ -1,0 +1,83 @@
+#include <ostream>
+
+#include "CatalogueAccess.h"
+#include "ExchangeFiles.h"
+#include "ExchangeOptions.h"
+#include "ExitCode.h"
+#include "kesmaterial/exchange/MaterialsCsv.h"
+#include "kesmaterial/exchange/MaterialsJson.h"
+#include "kesmaterial/exchange/MaterialsMerge.h"
+
+namespace kesmaterial {
+namespace {
+
+// Every refusal or conflict on a line of its own, then what became of the import.
+int ReportRefused(CommandContext& context, const exchange::MergeReport& report) {
+    for (const std::string& refusal : report.refusals) context.Fail(kExitRejected, refusal);
+    for (const exchange::MergeConflict& conflict : report.conflicts) {
+        if (report.refusals.empty()) context.Fail(kExitRejected, "conflict: " + conflict.Describe());
+    }
+    if (!report.refusals.empty()) {
+        return context.Fail(kExitRejected, "nothing was imported: " +
+                                               std::to_string(report.refusals.size()) +
+                                               (report.refusals.size() == 1 ? " refusal" : " refusals"));
+    }
+    return context.Fail(kExitRejected,
+                        "nothing was imported: " + std::to_string(report.conflicts.size()) +
+                            (report.conflicts.size() == 1 ? " conflict" : " conflicts") +
+                            " (--on-conflict skip, replace or rename settles them)");
+}
+
+}  // namespace
+
+int RunImport(CommandContext& context) {
+    constexpr const char* kUsage =
+        "import [--csv --type NAME] FILE|- [--dry-run] [--on-conflict fail|skip|replace|rename]";
+    std::string problem;
+    const auto options = ParseExchangeOptions(context.Arguments(), true, problem);
+    if (!options) return context.UsageError(kUsage, problem);
+    if (options->files.size() != 1) return context.UsageError(kUsage);
+    if (options->bCsv != (options->types.size() == 1) || options->types.size() > 1) {
+        return context.UsageError(kUsage, "--csv reads one type: give it with one --type, "
+                                          "and --type only with --csv");
+    }
+    const std::string& name = options->files.front();
+    std::string bytes;
+    std::string error;
+    // The input is read before the store is touched, so that a missing file changes nothing.
+    if (!ReadInputFile(name, bytes, error)) return context.Fail(kExitRejected, error);
+
+    exchange::MaterialsFile file;
+    if (!options->bCsv && !exchange::ReadMaterialsJson(bytes, file, error)) {
+        return context.Fail(kExitRejected, "cannot import " + SourceName(name) + ": " + error);
+    }
+    CMaterialManage manage;
+    if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
+    if (options->bCsv) {
+        CString typeName;
+        if (!CString::TryFromUtf8(options->types.front(), typeName)) {
+            return context.Fail(kExitRejected, "the type name of --type is not valid UTF-8");
+        }
+        CMaterialTypeItem* pType = manage.GetItemSetByType(typeName);
+        if (pType == nullptr) {
+            return context.Fail(kExitRejected, "no material type is called " + Quoted(typeName));
+        }
+        file.types.emplace_back();
+        if (!exchange::ReadMaterialsCsv(bytes, *pType, file.types.back(), error)) {
+            return context.Fail(kExitRejected, "cannot import " + SourceName(name) + ": " + error);
+        }
+    }
+
+    const exchange::MergeReport report =
+        exchange::MergeMaterials(manage, file, options->ePolicy, options->bDryRun);
+    if (report.IsRefused(options->ePolicy) || (!options->bDryRun && !report.bApplied)) {
+        return ReportRefused(context, report);
+    }
+    if (!options->bDryRun) {
+        if (const int status = SaveCatalogue(context, manage); status != kExitOk) return status;
+    }
+    context.Out() << report.summary.Line() << '\n';
+    return kExitOk;
+}
+
+}  // namespace kesmaterial

@@ -1,0 +1,56 @@
+#include "ExchangeOptions.h"
+
+namespace kesmaterial {
+namespace {
+
+// "--name VALUE" or "--name=VALUE": true when `arguments[i]` is that option, with its value
+// (i moves past it); `problem` is set when the value is missing.
+bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i, const std::string& name,
+               std::string& value, std::string& problem) {
+    const std::string& argument = arguments[i];
+    if (argument.rfind(name + "=", 0) == 0) {
+        value = argument.substr(name.size() + 1);
+        return true;
+    }
+    if (argument != name) return false;
+    if (i + 1 >= arguments.size()) {
+        problem = name + " needs a value";
+        return true;
+    }
+    value = arguments[++i];
+    return true;
+}
+
+}  // namespace
+
+std::optional<ExchangeOptions> ParseExchangeOptions(const std::vector<std::string>& arguments,
+                                                    bool bImport, std::string& problem) {
+    ExchangeOptions options;
+    problem.clear();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        std::string value;
+        if (argument == "--csv") {
+            options.bCsv = true;
+        } else if (bImport && argument == "--dry-run") {
+            options.bDryRun = true;
+        } else if (TakeValue(arguments, i, "--type", value, problem)) {
+            if (!problem.empty()) return std::nullopt;
+            options.types.push_back(value);
+        } else if (bImport && TakeValue(arguments, i, "--on-conflict", value, problem)) {
+            if (!problem.empty()) return std::nullopt;
+            if (!exchange::ParseConflictPolicy(value, options.ePolicy)) {
+                problem = "--on-conflict takes fail, skip, replace or rename, not '" + value + "'";
+                return std::nullopt;
+            }
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            problem = "unknown option '" + argument + "'";
+            return std::nullopt;
+        } else {
+            options.files.push_back(argument);
+        }
+    }
+    return options;
+}
+
+}  // namespace kesmaterial

@@ -1,0 +1,190 @@
+// Importing N user materials from a materials file against loading a store document that
+// holds the same materials, both into a store file that holds the standard catalogue.
+//
+// bench_exchange_import [N] [--reps R] [--smoke]   (default 10000 materials, 9 repetitions)
+//
+// The import side is what `kesmaterial import FILE` does: open the store, start the
+// catalogue, read the file, merge (every value through the editor's checks) and save. The
+// load side is what `kesmaterial load FILE` does: open the store, read the document and
+// save. Both start from a fresh copy of the same store file; the two sides alternate within
+// each repetition and the figure is the median.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kes/StandardCatalogue.h"
+#include "kesdpm/CKesDPMManager.h"
+#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/exchange/MaterialsExport.h"
+#include "kesmaterial/exchange/MaterialsJson.h"
+#include "kesmaterial/exchange/MaterialsMerge.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+namespace ex = kesmaterial::exchange;
+
+[[noreturn]] void Die(const std::string& what) {
+    std::fprintf(stderr, "bench_exchange_import: %s: %s\n", what.c_str(),
+                 CKesDPMManager::GetKesDPMManager()->GetLastError().c_str());
+    std::exit(1);
+}
+
+void Require(bool ok, const std::string& what) {
+    if (!ok) Die(what);
+}
+
+// The standard catalogue with N user materials spread over its four types.
+std::string DocumentWithUsers(int count) {
+    Json document = Json::parse(StandardCatalogueDocument());
+    Json& user = document["libraries"][0]["dpds"];
+    const Json& system = document["libraries"][1]["dpds"];
+    for (std::size_t t = 0; t < system.size(); ++t) {
+        Json serials = Json::array();
+        const Json& props = system[t]["properties"];
+        for (int i = static_cast<int>(t); i < count; i += static_cast<int>(system.size())) {
+            Json values = Json::object();
+            char guid[40];
+            std::snprintf(guid, sizeof guid, "%08x-0000-4000-8000-%012x", 0xbe7c0000u + static_cast<unsigned>(t),
+                          static_cast<unsigned>(i));
+            for (const Json& prop : props) {
+                const std::string alias = prop["alias"];
+                const std::string id = std::to_string(prop["id"].get<int>());
+                if (alias == "名称") values[id] = "项目材料-" + std::to_string(i);
+                else if (alias == "缩写") values[id] = "M" + std::to_string(i % 97);
+                else values[id] = std::to_string(1 + i % 500) + "." + std::to_string(i % 7);
+            }
+            serials.push_back({{"guid", guid}, {"product", system[t]["products"][0]["id"]},
+                               {"shape", 1}, {"image", 1}, {"values", values}});
+        }
+        user.push_back({{"name", system[t]["name"]}, {"properties", Json::array()},
+                        {"products", Json::array()}, {"serials", serials}});
+    }
+    return document.dump();
+}
+
+struct Inputs {
+    fs::path folder;
+    fs::path standard;     // a store file with the standard catalogue
+    std::string document;  // the standard catalogue and the N user materials
+    std::string file;      // the same user materials as a materials file
+};
+
+Inputs Prepare(int count) {
+    Inputs in;
+    std::string pattern = (fs::temp_directory_path() / "kes-bench-exchange-XXXXXX").string();
+    Require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder");
+    in.folder = pattern;
+    in.standard = in.folder / "standard.db";
+    in.document = DocumentWithUsers(count);
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    Require(store.Create(in.standard) == KES::eOk, "the standard store");
+    Require(store.LoadDocument(std::string(StandardCatalogueDocument())) == KES::eOk &&
+                store.SaveWork() == KES::eOk,
+            "the standard catalogue");
+    store.Close();
+    store.OpenInMemory();
+    Require(store.LoadDocument(in.document) == KES::eOk, "the document");
+    {
+        CMaterialManage manage;
+        Require(manage.Init(), "the document's catalogue");
+        in.file = ex::WriteMaterialsJson(ex::ExportMaterials(manage));
+    }
+    store.Close();
+    return in;
+}
+
+fs::path FreshCopy(const Inputs& in) {
+    const fs::path target = in.folder / "target.db";
+    fs::remove(target);
+    fs::copy_file(in.standard, target);
+    return target;
+}
+
+double Load(const Inputs& in) {
+    const fs::path target = FreshCopy(in);
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    const auto start = Clock::now();
+    Require(store.Open(target) == KES::eOk, "open");
+    Require(store.LoadDocument(in.document) == KES::eOk, "load");
+    Require(store.SaveWork() == KES::eOk, "save of the load");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    store.Close();
+    return seconds;
+}
+
+double Import(const Inputs& in, int count) {
+    const fs::path target = FreshCopy(in);
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    const auto start = Clock::now();
+    Require(store.Open(target) == KES::eOk, "open");
+    {
+        CMaterialManage manage;
+        Require(manage.Init(), "the catalogue");
+        ex::MaterialsFile file;
+        std::string error;
+        Require(ex::ReadMaterialsJson(in.file, file, error), "the materials file: " + error);
+        const ex::MergeReport report =
+            ex::MergeMaterials(manage, file, ex::ConflictPolicy::Fail, false);
+        Require(report.bApplied && report.summary.nAdded == count, "the merge");
+        Require(manage.Save(), "save of the import");
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    store.Close();
+    return seconds;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int count = 10000;
+    int reps = 9;
+    bool smoke = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--smoke") smoke = true;
+        else if (arg == "--reps" && i + 1 < argc) reps = std::atoi(argv[++i]);
+        else count = std::atoi(argv[i]);
+    }
+    if (smoke) {
+        count = 200;
+        reps = 1;
+    }
+    const Inputs in = Prepare(count);
+    Load(in);  // warm-up, not counted
+    Import(in, count);
+    std::vector<double> loads;
+    std::vector<double> imports;
+    for (int r = 0; r < reps; ++r) {
+        loads.push_back(Load(in));
+        imports.push_back(Import(in, count));
+    }
+    const double load = Median(loads);
+    const double import = Median(imports);
+    std::printf("(g) import of %d materials / load of the same as a store document: %.1f ms / %.1f ms "
+                "= %.2f (target <= 2)%s\n",
+                count, import * 1e3, load * 1e3, import / load,
+                smoke ? "  [smoke run: the figures mean nothing]" : "");
+    std::printf("    materials file %.2f MB, store document %.2f MB\n", static_cast<double>(in.file.size()) / 1e6,
+                static_cast<double>(in.document.size()) / 1e6);
+    std::error_code ignored;
+    fs::remove_all(in.folder, ignored);
+    return 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Merges a materials file into the user materials of a catalogue by GUID, all or nothing.
+//
+// A GUID the catalogue does not know is a new material, appended to its type; a GUID whose
+// given values equal the material's changes nothing; one whose values differ is a conflict,
+// and so is a new material whose name its type already has. The policy decides what a
+// conflict does. System GUIDs, unknown types and properties, values the editor's checks
+// refuse and a GUID named twice are refused; one refusal, and nothing changes.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kesmaterial/exchange/ExchangeExport.h"
+#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/exchange/MaterialsFile.h"
+
+namespace kesmaterial::exchange {
+
+enum class ConflictPolicy {
+    Fail,     // report every conflict and change nothing
+    Skip,     // keep what the catalogue has
+    Replace,  // the file's values win (over the material of that GUID, or of that name)
+    Rename,   // keep both: the file's material comes in under the next free "NAME-2" name
+};
+// "fail", "skip", "replace" or "rename"; false for any other text.
+KESMATERIAL_EXCHANGE_API bool ParseConflictPolicy(std::string_view text, ConflictPolicy& policy);
+
+struct MergeConflict {
+    enum class Kind {
+        Changed,    // the GUID is there with other values
+        NameTaken,  // a new material whose name its type already has
+    };
+    Kind eKind = Kind::Changed;
+    Place place;
+    CString strType;
+    CString strName;        // the file's material's name
+    CString strGuid;        // its GUID (empty for a new material without one)
+    CString strResolution;  // what the policy made of it; empty under Fail
+
+    // One line: where, what, and what became of it.
+    KESMATERIAL_EXCHANGE_API std::string Describe() const;
+};
+
+struct MergeSummary {
+    int nAdded = 0;
+    int nReplaced = 0;
+    int nRenamed = 0;
+    int nUnchanged = 0;
+    int nSkipped = 0;
+    // "added 2, replaced 1, renamed 0, unchanged 5, skipped 0"
+    KESMATERIAL_EXCHANGE_API std::string Line() const;
+};
+
+struct MergeReport {
+    std::vector<std::string> refusals;  // one line each: where, and why
+    std::vector<MergeConflict> conflicts;
+    MergeSummary summary;               // what the merge does (or did)
+    bool bApplied = false;              // the catalogue was changed
+
+    // Nothing may change: something was refused, or conflicts met the Fail policy.
+    bool IsRefused(ConflictPolicy policy) const {
+        return !refusals.empty() || (policy == ConflictPolicy::Fail && !conflicts.empty());
+    }
+};
+
+// Plans the merge; unless `bDryRun` and unless it is refused, makes it in the catalogue
+// (which the caller saves). Nothing reaches the store here.
+KESMATERIAL_EXCHANGE_API MergeReport MergeMaterials(CMaterialManage& manage, const MaterialsFile& file,
+                           ConflictPolicy policy, bool bDryRun);
+
+}  // namespace kesmaterial::exchange

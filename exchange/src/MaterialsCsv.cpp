@@ -1,0 +1,142 @@
+#include "kesmaterial/exchange/MaterialsCsv.h"
+
+#include <unordered_map>
+
+#include "Shown.h"
+#include "kesmaterial/MaterialValueCheck.h"
+#include "kesmaterial/exchange/CsvTable.h"
+
+namespace kesmaterial::exchange {
+
+const char* const kGuidCaption = "GUID";
+
+namespace {
+
+// The type's properties that a file can name: the first of each name.
+struct Column {
+    CString strProp;
+    CString strCaption;
+};
+
+std::vector<Column> ColumnsOf(CMaterialTypeItem& type) {
+    std::vector<Column> columns;
+    for (int i = 0; i < type.GetCountProp(); ++i) {
+        CMaterialTypeProp* pProp = type.GetItemProp(i);
+        bool bSeen = false;
+        for (const Column& column : columns) bSeen = bSeen || column.strProp == pProp->GetPropName();
+        if (!bSeen) columns.push_back({pProp->GetPropName(), MaterialValueCheck::RowCaption(*pProp)});
+    }
+    return columns;
+}
+
+std::string Cell(std::size_t row, std::size_t column) {
+    return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1);
+}
+
+bool AllEmpty(const CsvRow& row) {
+    for (const std::string& field : row) {
+        if (!field.empty()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string WriteMaterialsCsv(CMaterialTypeItem& type, const TypeEntry& entry) {
+    const std::vector<Column> columns = ColumnsOf(type);
+    std::vector<CsvRow> rows;
+    CsvRow header;
+    for (const Column& column : columns) header.push_back(column.strCaption.ToUtf8());
+    header.emplace_back(kGuidCaption);
+    rows.push_back(std::move(header));
+    for (const MaterialEntry& material : entry.materials) {
+        CsvRow row(columns.size() + 1);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            for (const MaterialValue& value : material.values) {
+                if (value.strProp == columns[c].strProp) {
+                    row[c] = value.strValue.ToUtf8();
+                    break;
+                }
+            }
+        }
+        row.back() = material.strGuid.ToUtf8();
+        rows.push_back(std::move(row));
+    }
+    return WriteCsv(rows);
+}
+
+bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry& entry,
+                      std::string& error) {
+    entry = TypeEntry();
+    entry.strTypeName = type.GetTypeName();
+    std::vector<CsvRow> rows;
+    if (!ReadCsv(bytes, rows, error)) return false;
+    if (rows.empty()) {
+        error = "row 1: no header (expected the captions of " + detail::Shown(type.GetTypeName()) +
+                " and a " + kGuidCaption + " column)";
+        return false;
+    }
+
+    // What each column of the header is: a property (its index in `columns`), or the GUID.
+    const std::vector<Column> columns = ColumnsOf(type);
+    constexpr int kGuidColumn = -1;
+    std::vector<int> meaning;
+    std::unordered_map<std::string, std::size_t> seen;
+    const CsvRow& header = rows.front();
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        CString caption;
+        if (!CString::TryFromUtf8(header[c], caption)) {
+            error = Cell(0, c) + ": the caption is not valid UTF-8";
+            return false;
+        }
+        if (const auto [at, bNew] = seen.emplace(header[c], c); !bNew) {
+            error = Cell(0, c) + ": caption '" + detail::Shown(header[c]) + "' is also column " +
+                    std::to_string(at->second + 1);
+            return false;
+        }
+        if (header[c] == kGuidCaption) {
+            meaning.push_back(kGuidColumn);
+            continue;
+        }
+        int found = -2;
+        for (std::size_t k = 0; k < columns.size() && found < 0; ++k) {
+            if (columns[k].strCaption == caption) found = static_cast<int>(k);
+        }
+        if (found < 0) {
+            error = Cell(0, c) + ": material type " + detail::Quoted(type.GetTypeName()) +
+                    " has no property captioned '" + detail::Shown(header[c]) + "'";
+            return false;
+        }
+        meaning.push_back(found);
+    }
+
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const CsvRow& row = rows[r];
+        if (AllEmpty(row)) continue;
+        if (row.size() != header.size()) {
+            error = "row " + std::to_string(r + 1) + ": " + std::to_string(row.size()) +
+                    " fields, where the header has " + std::to_string(header.size());
+            return false;
+        }
+        MaterialEntry material;
+        material.place = "row " + std::to_string(r + 1);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            CString text;
+            if (!CString::TryFromUtf8(row[c], text)) {
+                error = Cell(r, c) + ": the text is not valid UTF-8";
+                return false;
+            }
+            if (meaning[c] == kGuidColumn) {
+                material.strGuid = std::move(text);
+                continue;
+            }
+            const Column& column = columns[static_cast<std::size_t>(meaning[c])];
+            material.values.push_back(
+                {column.strProp, std::move(text), Cell(r, c) + " (" + detail::Shown(header[c]) + ")"});
+        }
+        entry.materials.push_back(std::move(material));
+    }
+    return true;
+}
+
+}  // namespace kesmaterial::exchange

@@ -1,0 +1,203 @@
+// kesmaterial export and import: round trips of the materials file and of CSV through a
+// second store, the merge's refusals leaving the store file byte for byte as it was, and
+// the options.
+
+#include "CliRunner.h"
+
+namespace clitest {
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+const char* const kSystemGuid = "2df04d65-1d87-4aef-b8ae-a75168ebc739";  // 镀锌钢板
+
+class CliExchangeTest : public CliTest {
+protected:
+    // A store with user materials whose names a file must carry whole: a comma, a quote-free
+    // line break, Chinese; in two types. Returns the GUIDs.
+    std::vector<std::string> MakeSource(const std::filesystem::path& store) {
+        std::vector<std::string> guids;
+        const std::vector<std::vector<std::string>> news = {
+            {"风管管材", "名称=钢板,甲型", "缩写=GA,B", "密度=7900"},
+            {"风管管材", "名称=两行\n名称", "缩写=第二\n行"},
+            {"保温材料", "名称=岩棉板（中文）", "导热系数=0.04"},
+        };
+        for (std::vector<std::string> args : news) {
+            args.insert(args.begin(), "new");
+            const CliResult made = RunOn(store, args);
+            EXPECT_EQ(made.exitCode, 0) << made.err;
+            guids.push_back(made.out.substr(0, made.out.size() - 1));
+        }
+        return guids;
+    }
+};
+
+TEST_F(CliExchangeTest, AMaterialsFileTravelsToAnotherStoreAndBackUnchanged) {
+    const auto source = Temp("source.db");
+    const std::vector<std::string> guids = MakeSource(source);
+    const CliResult exported = RunOn(source, {"export", Temp("a.json").string()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, "");
+    const std::string file = ReadBytes(Temp("a.json"));
+    EXPECT_NE(file.find("\"format\": \"kesmaterial-materials\""), std::string::npos);
+    EXPECT_NE(file.find("\"名称\": \"两行\\n名称\""), std::string::npos) << file;
+
+    const auto target = Temp("target.db");
+    const CliResult imported = RunOn(target, {"import", Temp("a.json").string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "added 3, replaced 0, renamed 0, unchanged 0, skipped 0\n");
+    EXPECT_EQ(RunOn(target, {"export"}).out, file);  // standard output, the same bytes
+    // The GUID is the material's identity in the other store too.
+    const CliResult shown = RunOn(target, {"show", guids[0]});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("名称\t钢板,甲型\n"), std::string::npos) << shown.out;
+
+    // Again: every material is there with the same values, and the store file stays as it is.
+    const std::string before = ReadBytes(target);
+    const CliResult again = RunOn(target, {"import", "-"}, file);
+    EXPECT_EQ(again.out, "added 0, replaced 0, renamed 0, unchanged 3, skipped 0\n");
+    EXPECT_EQ(ReadBytes(target), before);
+
+    // Only the types asked for, in the order asked for.
+    const CliResult one = RunOn(source, {"export", "--type", "保温材料", "--type=风管管材", "-"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_LT(one.out.find("\"type\": \"保温材料\""), one.out.find("\"type\": \"风管管材\""));
+}
+
+TEST_F(CliExchangeTest, CsvTravelsToAnotherStoreAndBackUnchanged) {
+    const auto source = Temp("source.db");
+    MakeSource(source);
+    const CliResult exported = RunOn(source, {"export", "--csv", "--type", "风管管材"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const std::string& csv = exported.out;
+    EXPECT_EQ(csv.rfind(kBom + "名称,缩写,密度(kg/m³),导热系数(W/(m·K)),粗糙度(mm),GUID\r\n", 0), 0u)
+        << csv;
+    EXPECT_NE(csv.find("\r\n\"钢板,甲型\",\"GA,B\",7900,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n\"两行\n名称\",\"第二\n行\","), std::string::npos) << csv;
+
+    const auto target = Temp("target.db");
+    const CliResult imported = RunOn(target, {"import", "--csv", "--type", "风管管材", "-"}, csv);
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "added 2, replaced 0, renamed 0, unchanged 0, skipped 0\n");
+    EXPECT_EQ(RunOn(target, {"export", "--csv", "--type", "风管管材"}).out, csv);
+}
+
+TEST_F(CliExchangeTest, CsvFromASpreadsheetWithSemicolonsAndNoMarkAddsNewRows) {
+    const auto store = Temp("store.db");
+    const std::string csv = "名称;密度(kg/m³);GUID\n\"新板;甲\";7800;\n乙板;1200;\n";
+    const CliResult imported = RunOn(store, {"import", "--csv", "--type=风管管材", "-"}, csv);
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "added 2, replaced 0, renamed 0, unchanged 0, skipped 0\n");
+    const CliResult list = RunOn(store, {"list", "风管管材"});
+    EXPECT_NE(list.out.find("\t新板;甲\t"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\t乙板\t"), std::string::npos) << list.out;
+}
+
+TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
+    const auto store = Temp("store.db");
+    const std::string guid = MakeSource(store).front();
+    const std::string head = R"({"format": "kesmaterial-materials", "version": 1, "types": [)";
+    const auto file = [&](const std::string& type, const std::string& materials) {
+        return head + R"({"type": ")" + type + R"(", "materials": [)" + materials + "]}]}";
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string error;  // a part of the error lines
+    };
+    const std::vector<Case> cases = {
+        {{"import", "-"}, file("风管管材", R"({"guid": ")" + guid + R"(", "values": {"密度": "1"}})"),
+         "conflict: types[0].materials[0]: '钢板,甲型' (GUID " + guid + ") of '风管管材' differs"},
+        {{"import", "-"}, file("风管管材", R"({"guid": "n1", "values": {"名称": "钢板,甲型"}})"),
+         "conflict: types[0].materials[0]: the name '钢板,甲型' is taken in '风管管材'"},
+        {{"import", "-", "--on-conflict", "replace"},
+         file("风管管材", std::string(R"({"guid": ")") + kSystemGuid + R"(", "values": {}})"),
+         "types[0].materials[0]: GUID " + std::string(kSystemGuid) + " is the system material '镀锌钢板'"},
+        {{"import", "-", "--on-conflict=skip"}, file("风", R"({"guid": "n1", "values": {}})"),
+         "types[0].type: no material type is called '风'"},
+        {{"import", "-"}, file("风管管材", R"({"guid": "n1", "values": {"颜色": "红"}})"),
+         "types[0].materials[0].values.颜色: material type '风管管材' has no property '颜色'"},
+        {{"import", "-"}, file("风管管材", R"({"guid": "n1", "values": {"密度": "0"}})"),
+         "types[0].materials[0].values.密度: 取值范围需大于0.000001！"},
+        {{"import", "-"},
+         file("风管管材", R"({"guid": "n1", "values": {"名称": "x1"}}, {"guid": "n1", "values": {"名称": "x2"}})"),
+         "types[0].materials[1]: GUID n1 appears twice in the file (also at types[0].materials[0])"},
+        {{"import", "-"}, "{\"format\": \"kesmaterial-materials\"", "cannot import standard input: file: not valid JSON"},
+        {{"import", "--csv", "--type", "风管管材", "-"}, "名称,GUID\n新板,\"n1\"x\n",
+         "cannot import standard input: row 2, column 2: broken quoting"},
+        {{"import", "--csv", "--type", "风管管材", "-"}, "名称,密度(kg/m³)\n新板,-5\n",
+         "row 2, column 2 (密度(kg/m³)): 取值范围需大于0.000001！"},
+        {{"import", "--csv", "--type", "水", "-"}, "名称\n新板\n", "no material type is called '水'"},
+    };
+    const std::string before = ReadBytes(store);
+    for (const Case& c : cases) {
+        const CliResult result = RunOn(store, c.args, c.input);
+        EXPECT_EQ(result.exitCode, 2) << c.error << "\n" << result.err;
+        EXPECT_NE(result.err.find("kesmaterial: " + c.error), std::string::npos)
+            << c.error << "\n" << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(ReadBytes(store), before) << c.error;
+    }
+}
+
+TEST_F(CliExchangeTest, ADryRunPrintsTheSummaryAndChangesNothing) {
+    const auto store = Temp("store.db");
+    const std::string guid = MakeSource(store).front();
+    const std::string input = R"({"format": "kesmaterial-materials", "version": 1, "types": [
+        {"type": "风管管材", "materials": [
+          {"guid": ")" + guid + R"(", "values": {"密度": "1"}},
+          {"guid": "", "values": {"名称": "两行\n名称"}},
+          {"guid": "", "values": {"名称": "新的"}} ]}]})";
+    const std::string before = ReadBytes(store);
+    const CliResult dry = RunOn(store, {"import", "--dry-run", "-", "--on-conflict", "rename"}, input);
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(dry.out, "added 1, replaced 0, renamed 2, unchanged 0, skipped 0\n");
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(ReadBytes(store), before);
+
+    // The same without --dry-run does what the dry run said.
+    const CliResult real = RunOn(store, {"import", "-", "--on-conflict", "rename"}, input);
+    ASSERT_EQ(real.exitCode, 0) << real.err;
+    EXPECT_EQ(real.out, dry.out);
+    const CliResult list = RunOn(store, {"list", "风管管材"});
+    EXPECT_NE(list.out.find("\t钢板,甲型-2\t"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\t两行\n名称-2\t"), std::string::npos) << list.out;
+}
+
+TEST_F(CliExchangeTest, OptionsAndFilesAreChecked) {
+    const auto store = Temp("store.db");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"export", "--csv"}, 1, "give exactly one --type"},
+        {{"export", "--csv", "--type", "风管管材", "--type", "保温材料"}, 1, "give exactly one --type"},
+        {{"export", "a.json", "b.json"}, 1, "more than one FILE"},
+        {{"export", "--dry-run"}, 1, "unknown option '--dry-run'"},
+        {{"export", "--type"}, 1, "--type needs a value"},
+        {{"import"}, 1, "usage: kesmaterial [--store PATH] import"},
+        {{"import", "--type", "风管管材", "x.json"}, 1, "--type only with --csv"},
+        {{"import", "x.json", "--on-conflict", "merge"}, 1,
+         "--on-conflict takes fail, skip, replace or rename, not 'merge'"},
+        {{"import", Temp("missing.json").string()}, 2, "missing.json"},
+    };
+    for (const Case& c : cases) {
+        const CliResult result = RunOn(store, c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.error << ": " << result.err;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    }
+    // None of them made the store.
+    EXPECT_FALSE(std::filesystem::exists(store));
+
+    const CliResult unknown = RunOn(store, {"export", "--type", "风"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("no material type is called '风'"), std::string::npos);
+    const CliResult unwritable = RunOn(store, {"export", Temp("no/such/folder.json").string()});
+    EXPECT_EQ(unwritable.exitCode, 3);
+    EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+}
+
+}  // namespace
+}  // namespace clitest
