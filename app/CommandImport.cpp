@@ -73,11 +73,11 @@ int RunImport(CommandContext& context) {
     if (report.IsRefused(options->ePolicy) || (!options->bDryRun && !report.bApplied)) {
         return ReportRefused(context, report);
     }
-    if (!options->bDryRun) {
-        if (const int status = SaveCatalogue(context, manage); status != kExitOk) return status;
-    }
+    // As for every command that changes the store: when the summary cannot be printed,
+    // nothing is saved either.
     context.Out() << report.summary.Line() << '\n';
-    return kExitOk;
+    if (const int status = context.FlushOutput(); status != kExitOk) return status;
+    return options->bDryRun ? kExitOk : SaveCatalogue(context, manage);
 }
 
 }  // namespace kesmaterial
