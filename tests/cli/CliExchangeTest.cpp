@@ -160,7 +160,7 @@ TEST_F(CliExchangeTest, ADryRunPrintsTheSummaryAndChangesNothing) {
     EXPECT_EQ(real.out, dry.out);
     const CliResult list = RunOn(store, {"list", "风管管材"});
     EXPECT_NE(list.out.find("\t钢板,甲型-2\t"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("\t两行\n名称-2\t"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\t两行\\n名称-2\t"), std::string::npos) << list.out;  // escaped
 }
 
 TEST_F(CliExchangeTest, OptionsAndFilesAreChecked) {
