@@ -221,12 +221,18 @@ TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
         ExpectOneErrorLine(result);
         EXPECT_EQ(result.out, "");
     }
+#ifdef KES_WITH_MANAGE
     // Without a command it opens the management dialog, which needs a display.
+    constexpr int kNoCommand = 3;
+#else
+    // A build without the dialog has no command to fall back on.
+    constexpr int kNoCommand = 1;
+#endif
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, std::vector<std::string>{"--store", store.string()}}) {
         const CliResult noCommand =
             Run(args, "", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
-        EXPECT_EQ(noCommand.exitCode, 3) << ::testing::PrintToString(args);
+        EXPECT_EQ(noCommand.exitCode, kNoCommand) << ::testing::PrintToString(args);
         ExpectOneErrorLine(noCommand);
         EXPECT_EQ(noCommand.out, "");
     }
@@ -235,6 +241,15 @@ TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
     const CliResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("load [--no-check] FILE"), std::string::npos);
+    // --version answers before any store is looked for.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--store", store.string(), "--version"}}) {
+        const CliResult version = Run(args);
+        EXPECT_EQ(version.exitCode, 0) << version.err;
+        EXPECT_EQ(version.out, "kesmaterial " KES_PROJECT_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(store));
 }
 
 // The standard catalogue with user materials: 甲, Ab and ab of the air-duct type (names are
