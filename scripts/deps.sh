@@ -26,7 +26,9 @@ kes_install_deps() {
 # kes_configure PRESET DIR: configures DIR once with a preset of CMakePresets.json, where
 # the options of every build live; later runs only build it.
 kes_configure() {
-  if [ ! -f "$2/build.ninja" ]; then
+  # Every preset makes warnings errors; a folder without that was configured some other way
+  # and gets the preset's options once.
+  if [ ! -f "$2/build.ninja" ] || ! grep -qx 'KES_WERROR:BOOL=ON' "$2/CMakeCache.txt"; then
     (cd "$KES_ROOT" && cmake --preset "$1" -B "$2") >&2
   fi
 }

@@ -45,7 +45,7 @@ TEST(HostWithoutToolkit, WithoutADisplayTheEntryPointsSaySoAndShowNothing) {
 TEST(HostWithoutToolkit, EachCallStartsTheToolkitForItselfAndEndsIt) {
     if (!HasDisplay()) GTEST_SKIP() << "needs an X display (ctest runs under xvfb-run)";
     OpenStandardStore();
-    INT_PTR nAnswer = IDCANCEL;
+    int nAnswer = IDCANCEL;
     int nShown = 0;
     kes::ui::SetModalShownHook([&](CDialog& dialog) {
         ++nShown;
