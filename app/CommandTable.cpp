@@ -10,11 +10,15 @@ namespace kesmaterial {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"types", "", "the material types: id, name, system and user material counts", RunTypes},
-        {"list", "TYPE", "the materials of a type, system then user", RunList},
+        {"list", "TYPE",
+         "the materials of a type, system then user: sys/user, material id (the record's "
+         "product), GUID, name, fire flag",
+         RunList},
         {"show", "GUID", "one material's property values, captioned as the editor shows them",
          RunShow},
         {"names", "KIND [--water]",
-         "display names of a kind (管材, 保温层, 防火包覆) for an air-duct or water-pipe setting",
+         "display names of a kind (管材, 保温层, 防火包覆) for an air-duct setting, or a "
+         "water-pipe one with --water",
          RunNames},
         {"density", "NAME", "density of the air-duct material of that display name", RunDensity},
         {"short", "NAME", "short name of the air-duct material of that display name", RunShort},
