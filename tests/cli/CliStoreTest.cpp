@@ -214,6 +214,7 @@ TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
         {"--store", store.string(), "--store", Temp("other.db").string(), "dump"},
         {"--store=" + store.string(), "--store", store.string(), "dump"},
         {"--help", "-h"},
+        {"--version", "--version"},
     };
     for (const auto& args : cases) {
         const CliResult result = Run(args);
