@@ -13,6 +13,7 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
+#include <wx/treectrl.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -36,6 +37,48 @@ std::deque<ModalStep>& Steps() {
 std::vector<MessageBoxRecord>& Boxes() {
     static std::vector<MessageBoxRecord> boxes;
     return boxes;
+}
+
+std::deque<CString>& MenuAnswers() {
+    static std::deque<CString> answers;
+    return answers;
+}
+
+std::deque<CString>& FileAnswers() {
+    static std::deque<CString> answers;
+    return answers;
+}
+
+std::vector<std::vector<CString>>& Menus() {
+    static std::vector<std::vector<CString>> menus;
+    return menus;
+}
+
+UINT AnswerMenu(const std::vector<kes::ui::MenuHookItem>& items) {
+    std::vector<CString> texts;
+    for (const auto& item : items) texts.push_back(item.strText);
+    Menus().push_back(texts);
+    if (MenuAnswers().empty()) {
+        ADD_FAILURE() << "a menu opened with no answer waiting; dismissed";
+        return 0;
+    }
+    const CString wanted = MenuAnswers().front();
+    MenuAnswers().pop_front();
+    for (const auto& item : items) {
+        if (item.strText == wanted) return item.nID;
+    }
+    ADD_FAILURE() << "the menu has no item " << wanted.ToUtf8();
+    return 0;
+}
+
+bool AnswerFileDialog(bool, const CString&, const CString&, CString& strPath) {
+    if (FileAnswers().empty()) {
+        ADD_FAILURE() << "a file dialog opened with no answer waiting; cancelled";
+        return false;
+    }
+    strPath = FileAnswers().front();
+    FileAnswers().pop_front();
+    return !strPath.IsEmpty();
 }
 
 void RunStep(CDialog& dialog) {
@@ -108,6 +151,12 @@ const std::vector<MessageBoxRecord>& MessageBoxes() { return Boxes(); }
 
 void ClearMessageBoxes() { Boxes().clear(); }
 
+void ChooseInNextMenu(const CString& strItem) { MenuAnswers().push_back(strItem); }
+
+void AnswerNextFileDialog(const CString& strPath) { FileAnswers().push_back(strPath); }
+
+const std::vector<std::vector<CString>>& MenusShown() { return Menus(); }
+
 bool PressButton(CWnd& dialog, int nID) {
     CWnd* item = dialog.GetDlgItem(nID);
     auto* button = item != nullptr ? dynamic_cast<wxButton*>(item->m_hWnd) : nullptr;
@@ -128,6 +177,16 @@ void SendMouse(wxWindow* window, wxEventType type, const wxPoint& at) {
     window->ProcessWindowEvent(event);
 }
 }  // namespace
+
+bool RightClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem) {
+    auto* window = dynamic_cast<wxTreeCtrl*>(tree.m_hWnd);
+    if (window == nullptr || hItem == nullptr) return false;
+    tree.EnsureVisible(hItem);
+    ProcessEvents(10);
+    wxTreeEvent event(wxEVT_TREE_ITEM_MENU, window, wxTreeItemId(hItem));
+    window->GetEventHandler()->ProcessEvent(event);
+    return true;
+}
 
 bool ClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem) {
     if (tree.m_hWnd == nullptr) return false;
@@ -229,10 +288,15 @@ std::string SaveScreenshot(CWnd& window, const std::string& name) {
 void GuiTest::SetUp() {
     Steps().clear();
     ClearMessageBoxes();
+    MenuAnswers().clear();
+    FileAnswers().clear();
+    Menus().clear();
 }
 
 void GuiTest::TearDown() {
     EXPECT_EQ(PendingModalSteps(), 0U) << "a modal step was never used";
+    EXPECT_TRUE(MenuAnswers().empty()) << "a menu answer was never used";
+    EXPECT_TRUE(FileAnswers().empty()) << "a file dialog answer was never used";
     Steps().clear();
 }
 
@@ -242,11 +306,15 @@ void InstallHooks() {
         Boxes().push_back(MessageBoxRecord{text, type});
         return IDOK;
     });
+    kes::ui::SetMenuHook(&AnswerMenu);
+    kes::ui::SetFileDialogHook(&AnswerFileDialog);
 }
 
 void RemoveHooks() {
     kes::ui::SetModalShownHook(nullptr);
     kes::ui::SetMessageBoxHook(nullptr);
+    kes::ui::SetMenuHook(nullptr);
+    kes::ui::SetFileDialogHook(nullptr);
 }
 
 }  // namespace kes::testing

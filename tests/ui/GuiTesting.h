@@ -71,6 +71,18 @@ bool TypeIntoGridRow(CXTPPropertyGridItem* row, const CString& text);
 // toolbar has no such button. A click on a disabled button delivers nothing.
 bool ClickToolBarButton(CButtonToolBar& toolbar, UINT nID);
 
+// Opens the item's context menu as a right click does (the toolkit's item-menu event).
+bool RightClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem);
+
+// The answers to the next popup menus and file dialogs, in order: a menu chooses the item of
+// that text, a file dialog gives that path (an empty one cancels). A menu or file dialog
+// with no answer waiting fails the test and is dismissed; GuiTest fails a test that leaves
+// an answer unused.
+void ChooseInNextMenu(const CString& strItem);
+void AnswerNextFileDialog(const CString& strPath);
+// The items' texts of every menu shown since the test began (separators as empty texts).
+const std::vector<std::vector<CString>>& MenusShown();
+
 // Lets the toolkit deliver what is pending (paint, size, idle) for about `ms` milliseconds.
 void ProcessEvents(int ms = 50);
 

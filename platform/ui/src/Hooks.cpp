@@ -13,7 +13,36 @@ MessageBoxHook& BoxHook() {
     static MessageBoxHook hook;
     return hook;
 }
+MenuHook& ChooserHook() {
+    static MenuHook hook;
+    return hook;
+}
+FileDialogHook& FileHook() {
+    static FileDialogHook hook;
+    return hook;
+}
 }  // namespace
+
+MenuHook SetMenuHook(MenuHook hook) { return std::exchange(ChooserHook(), std::move(hook)); }
+
+FileDialogHook SetFileDialogHook(FileDialogHook hook) {
+    return std::exchange(FileHook(), std::move(hook));
+}
+
+bool RunMenuHook(const std::vector<MenuHookItem>& items, UINT& chosen) {
+    const MenuHook hook = ChooserHook();
+    if (!hook) return false;
+    chosen = hook(items);
+    return true;
+}
+
+bool RunFileDialogHook(bool bOpen, const CString& strFileName, const CString& strFilter,
+                       bool& bChosen, CString& strPath) {
+    const FileDialogHook hook = FileHook();
+    if (!hook) return false;
+    bChosen = hook(bOpen, strFileName, strFilter, strPath);
+    return true;
+}
 
 ModalShownHook SetModalShownHook(ModalShownHook hook) {
     return std::exchange(ModalHook(), std::move(hook));

@@ -23,6 +23,7 @@ bool TreeWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     if (!wxTreeCtrl::Create(parent, id, pos, size, style | wxTR_HIDE_ROOT)) return false;
     AddRoot(wxString());
     Bind(wxEVT_TREE_SEL_CHANGED, &TreeWindow::OnSelChanged, this);
+    Bind(wxEVT_TREE_ITEM_MENU, &TreeWindow::OnItemMenu, this);
     return true;
 }
 
@@ -43,6 +44,20 @@ void TreeWindow::OnInternalIdle() {
 
 void TreeWindow::OnSelChanged(wxTreeEvent& event) {
     Notify(event.GetOldItem(), event.GetItem());
+}
+
+void TreeWindow::OnItemMenu(wxTreeEvent& event) {
+    // The menu is about the item under the mouse (or the selected one, from the keyboard):
+    // it becomes the selection first, so that the parent asks the selection.
+    const wxTreeItemId item = event.GetItem();
+    if (item.IsOk() && item != GetSelection()) SelectItem(item);
+    CWnd* parent = BoundObject(GetParent());
+    if (parent == nullptr) return;
+    NMHDR nm;
+    nm.hwndFrom = this;
+    nm.idFrom = static_cast<UINT_PTR>(GetId());
+    nm.code = NM_RCLICK;
+    parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetId()), reinterpret_cast<LPARAM>(&nm));
 }
 
 void TreeWindow::Notify(const wxTreeItemId& oldItem, const wxTreeItemId& newItem) {

@@ -1,6 +1,6 @@
 #pragma once
 // The toolkit tree behind CTreeCtrl: a hidden root carries the top-level items, and every
-// selection change reaches the parent as TVN_SELCHANGED.
+// selection change reaches the parent as TVN_SELCHANGED, a right click as NM_RCLICK.
 
 #include <wx/treectrl.h>
 
@@ -30,6 +30,7 @@ protected:
 
 private:
     void OnSelChanged(wxTreeEvent& event);
+    void OnItemMenu(wxTreeEvent& event);
     void Notify(const wxTreeItemId& oldItem, const wxTreeItemId& newItem);
 };
 

@@ -19,6 +19,9 @@
 class CMaterialLibItem;
 class CMaterialManage;
 class CMaterialTypeItem;
+namespace kesmaterial::exchange {
+enum class ConflictPolicy;
+}
 
 class KESMATERIAL_DIALOGS_API CDlgPipeLibManage : public CDialog {
     DECLARE_DYNAMIC(CDlgPipeLibManage)
@@ -27,6 +30,13 @@ public:
     static constexpr UINT kMsgNewMaterial = WM_USER + 1000;
     static constexpr UINT kMsgEditMaterial = WM_USER + 1002;
     static constexpr UINT kMsgDeleteMaterial = WM_USER + 1003;
+    // The commands of the user side's context menu.
+    static constexpr UINT kCmdExportType = 0x8101;
+    static constexpr UINT kCmdExportAll = 0x8102;
+    static constexpr UINT kCmdImport = 0x8103;
+    static constexpr UINT kCmdImportSkip = 0x8104;
+    static constexpr UINT kCmdImportReplace = 0x8105;
+    static constexpr UINT kCmdImportRename = 0x8106;
 
     explicit CDlgPipeLibManage(CWnd* pParent = nullptr);
     ~CDlgPipeLibManage() override;
@@ -63,6 +73,17 @@ protected:
     afx_msg LRESULT OnEditMaterial(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeleteMaterial(WPARAM wParam, LPARAM lParam);
     afx_msg void OnBnClickedOk();
+
+    // The context menu of the user root and its type nodes: export and import of user
+    // materials (CDlgPipeLibManageExchange.cpp). An import changes the dialog's catalogue
+    // only; like every other change it reaches the store with OK.
+    afx_msg void OnRclickTree(NMHDR* pNMHDR, LRESULT* pResult);
+    // pType null: every type's user materials.
+    void ExportMaterials(CMaterialTypeItem* pType);
+    // pType null: a materials file of any types; else a CSV file may be read into the type.
+    void ImportMaterials(CMaterialTypeItem* pType, kesmaterial::exchange::ConflictPolicy ePolicy);
+    // Puts every user type node's material nodes back in line with the catalogue.
+    void RefillUserTree();
     // After a failed save, Cancel also drops whatever the store still holds unsaved, so
     // that no later save of the host writes it.
     void OnCancel() override;

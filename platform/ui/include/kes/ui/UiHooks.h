@@ -1,9 +1,10 @@
 #pragma once
 // Hooks through which a test harness drives the real dialogs: what runs once a modal dialog
-// is up, and what answers a message box instead of showing it. Without a hook the layer
+// is up, and what answers a message box, a popup menu or a file dialog instead of showing it. Without a hook the layer
 // behaves as for a user.
 
 #include <functional>
+#include <vector>
 
 #include "kes/CString.h"
 #include "kes/ui/UiExport.h"
@@ -21,5 +22,22 @@ KES_UI_API ModalShownHook SetModalShownHook(ModalShownHook hook);
 // Answers AfxMessageBox in place of the message box; gets the text and the type bits.
 using MessageBoxHook = std::function<int(const CString& text, UINT nType)>;
 KES_UI_API MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
+// Chooses from a popup menu in place of the user; gets the items and returns the chosen
+// command, 0 for none.
+struct MenuHookItem {
+    UINT nID;
+    CString strText;
+    bool bEnabled;
+};
+using MenuHook = std::function<UINT(const std::vector<MenuHookItem>& items)>;
+KES_UI_API MenuHook SetMenuHook(MenuHook hook);
+
+// Answers a file dialog in place of the user: gets whether a file is to be opened, the
+// proposed file name and the filter; returns false for cancel, else true with the path.
+using FileDialogHook =
+    std::function<bool(bool bOpen, const CString& strFileName, const CString& strFilter,
+                       CString& strPath)>;
+KES_UI_API FileDialogHook SetFileDialogHook(FileDialogHook hook);
 
 }  // namespace kes::ui

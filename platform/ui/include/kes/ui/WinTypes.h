@@ -82,6 +82,8 @@ constexpr UINT SIZE_MAXIMIZED = 2;
 
 // Notification codes.
 constexpr UINT BN_CLICKED = 0;
+// A right click (or the menu key) on a tree item, which the tree has selected first.
+constexpr UINT NM_RCLICK = 0U - 5U;
 constexpr UINT TVN_FIRST = 0U - 400U;
 constexpr UINT TVN_SELCHANGED = TVN_FIRST - 51U;
 

@@ -1,0 +1,39 @@
+#pragma once
+// The toolkit's dialog for choosing a file to open or to save.
+//
+//   CFileDialog dlg(FALSE, u"json", u"材料.json", OFN_OVERWRITEPROMPT,
+//                   u"材料文件 (*.json)|*.json|CSV 文件 (*.csv)|*.csv||", this);
+//   if (dlg.DoModal() == IDOK) ... dlg.GetPathName()
+
+#include "kes/CString.h"
+#include "kes/ui/UiExport.h"
+#include "kes/ui/WinTypes.h"
+
+class CWnd;
+
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+
+class KES_UI_API CFileDialog {
+public:
+    // bOpenFileDialog TRUE to open a file, FALSE to save one. The filter is pairs of a text
+    // and its patterns separated by '|', ending in "||".
+    CFileDialog(BOOL bOpenFileDialog, const CString& strDefExt = CString(),
+                const CString& strFileName = CString(), DWORD dwFlags = 0,
+                const CString& strFilter = CString(), CWnd* pParentWnd = nullptr);
+
+    // IDOK once a file is chosen, IDCANCEL otherwise.
+    INT_PTR DoModal();
+    CString GetPathName() const { return m_strPath; }
+    // The chosen file's extension, without the point.
+    CString GetFileExt() const;
+
+private:
+    bool m_bOpen;
+    CString m_strDefExt;
+    CString m_strFileName;
+    DWORD m_dwFlags;
+    CString m_strFilter;
+    CWnd* m_pParent;
+    CString m_strPath;
+};

@@ -1,0 +1,213 @@
+// Export and import in the library dialog, as a user does them: a right click on the user
+// root or a user type node, a command of its menu, a file chosen in the file dialog (the
+// tests answer it), the summary or the conflicts in a message box, and the store changed
+// only by OK.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GuiTesting.h"
+#include "LibraryTestSupport.h"
+#include "kes/testing/FileBytes.h"
+#include "kesdpm/CKesDPMManager.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialLibPropVal.h"
+#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/ui/CDlgPipeLibManage.h"
+
+using namespace librarytest;
+using kes::testing::AnswerNextFileDialog;
+using kes::testing::ChooseInNextMenu;
+using kes::testing::MessageBoxes;
+using kes::testing::PressButton;
+
+namespace {
+
+const char16_t* const kExportType = u"导出本类型…";
+const char16_t* const kExportAll = u"导出全部用户材料…";
+const char16_t* const kImport = u"导入…";
+const char16_t* const kImportReplace = u"导入（冲突时替换）…";
+
+std::string Utf8(const CString& text) { return text.ToUtf8(); }
+
+class LibraryExchangeTest : public kes::testing::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        OpenStandardStore();
+        StartCatalogue(m_manage);
+        std::string pattern = (std::filesystem::temp_directory_path() / "kes-ui-exchange-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+        GuiTest::TearDown();
+    }
+
+    CString Path(const std::string& name) const { return CString::FromUtf8((m_dir / name).string()); }
+
+    INT_PTR Run(bool bEdit, std::function<void(CDlgPipeLibManage&)> step) {
+        m_dlg = std::make_unique<CDlgPipeLibManage>();
+        m_dlg->SetData(&m_manage, nullptr, bEdit);
+        kes::testing::DriveNextModal([this, step = std::move(step)](CDialog&) { step(*m_dlg); });
+        return m_dlg->DoModal();
+    }
+
+    // Right-clicks the node and chooses the menu item; false when there is no such node.
+    static bool Choose(CDlgPipeLibManage& dlg, const std::vector<CString>& path, const CString& item) {
+        HTREEITEM hNode = FindNode(dlg.GetTree(), path);
+        if (hNode == nullptr) return false;
+        ChooseInNextMenu(item);
+        return kes::testing::RightClickTreeItem(dlg.GetTree(), hNode);
+    }
+
+    std::string SteelGuid() { return Utf8(UserMaterial(m_manage, kDuct, kSteelName)->GetGUID()); }
+
+    static std::string MaterialsFile(const std::string& materials) {
+        return R"({"format": "kesmaterial-materials", "version": 1, "types": [
+            {"type": "风管管材", "materials": [)" + materials + "]}]}";
+    }
+
+    CMaterialManage m_manage;
+    std::unique_ptr<CDlgPipeLibManage> m_dlg;
+    std::filesystem::path m_dir;
+};
+
+TEST_F(LibraryExchangeTest, TheMenuIsOnTheUserRootAndTypesWhenManaging) {
+    Run(true, [&](CDlgPipeLibManage& dlg) {
+        ASSERT_TRUE(Choose(dlg, {kUserRoot}, CString()));          // dismissed
+        ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, CString()));
+        // Nowhere else: no menu opens (an answer would be left over).
+        for (const std::vector<CString>& path :
+             {std::vector<CString>{kSystemRoot}, {kSystemRoot, kDuct}, {kUserRoot, kDuct, kSteelName}}) {
+            kes::testing::RightClickTreeItem(dlg.GetTree(), FindNode(dlg.GetTree(), path));
+        }
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    const auto& menus = kes::testing::MenusShown();
+    ASSERT_EQ(menus.size(), 2U);
+    const std::vector<CString> imports = {kImport, u"导入（冲突时跳过）…", kImportReplace,
+                                          u"导入（冲突时重命名）…"};
+    std::vector<CString> onRoot = {kExportAll, CString()};
+    onRoot.insert(onRoot.end(), imports.begin(), imports.end());
+    EXPECT_EQ(menus[0], onRoot);
+    std::vector<CString> onType = {kExportType, kExportAll, CString()};
+    onType.insert(onType.end(), imports.begin(), imports.end());
+    EXPECT_EQ(menus[1], onType);
+
+    // Browsing: no menu at all.
+    Run(false, [&](CDlgPipeLibManage& dlg) {
+        kes::testing::RightClickTreeItem(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot}));
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    EXPECT_EQ(kes::testing::MenusShown().size(), 2U);
+}
+
+TEST_F(LibraryExchangeTest, ExportWritesTheTypeOrEverythingAsJsonOrCsv) {
+    Run(true, [&](CDlgPipeLibManage& dlg) {
+        AnswerNextFileDialog(Path("duct.json"));
+        ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, kExportType));
+        AnswerNextFileDialog(Path("duct.csv"));
+        ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, kExportType));
+        AnswerNextFileDialog(Path("all.json"));
+        ASSERT_TRUE(Choose(dlg, {kUserRoot}, kExportAll));
+        AnswerNextFileDialog(Path("all.csv"));  // CSV holds one type
+        ASSERT_TRUE(Choose(dlg, {kUserRoot}, kExportAll));
+        AnswerNextFileDialog(CString());  // cancelled
+        ASSERT_TRUE(Choose(dlg, {kUserRoot}, kExportAll));
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    const std::string duct = kes::testing::ReadBytes(m_dir / "duct.json");
+    EXPECT_NE(duct.find("\"format\": \"kesmaterial-materials\""), std::string::npos) << duct;
+    EXPECT_NE(duct.find(Utf8(kSteelName)), std::string::npos);
+    EXPECT_EQ(duct.find(Utf8(kWoolName)), std::string::npos);
+    const std::string all = kes::testing::ReadBytes(m_dir / "all.json");
+    EXPECT_NE(all.find(Utf8(kWoolName)), std::string::npos);
+    const std::string csv = kes::testing::ReadBytes(m_dir / "duct.csv");
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF名称,缩写,密度(kg/m³)", 0), 0U) << csv;
+    EXPECT_NE(csv.find(SteelGuid()), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "all.csv"));
+    ASSERT_EQ(MessageBoxes().size(), 1U);
+    EXPECT_EQ(MessageBoxes()[0].text, CString(u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。"));
+}
+
+TEST_F(LibraryExchangeTest, AnImportReachesTheStoreOnlyWithOk) {
+    kes::testing::WriteBytes(m_dir / "new.json",
+                             MaterialsFile(R"({"guid": "0f0f0f0f-0000-4000-8000-000000000001",
+                                               "values": {"名称": "导入的钢板", "密度": "7777"}})"));
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    const std::string before = store.DumpDocument();
+    for (const int nButton : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(nButton == IDOK ? "OK" : "Cancel");
+        StartCatalogue(m_manage);
+        kes::testing::ClearMessageBoxes();
+        Run(true, [&](CDlgPipeLibManage& dlg) {
+            AnswerNextFileDialog(Path("new.json"));
+            ASSERT_TRUE(Choose(dlg, {kUserRoot}, kImport));
+            ASSERT_EQ(MessageBoxes().size(), 1U);
+            EXPECT_EQ(MessageBoxes()[0].text,
+                      CString(u"导入完成：新增 1，替换 0，重命名 0，未变 0，跳过 0。"));
+            // The tree shows it at once, as the last of its type.
+            const std::vector<CString> names = ChildTexts(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct}));
+            ASSERT_FALSE(names.empty());
+            EXPECT_EQ(names.back(), CString(u"导入的钢板"));
+            EXPECT_EQ(store.DumpDocument(), before);  // not yet in the store
+            EXPECT_TRUE(PressButton(dlg, nButton));
+        });
+        const std::string after = store.DumpDocument();
+        if (nButton == IDCANCEL) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_NE(after.find("0f0f0f0f-0000-4000-8000-000000000001"), std::string::npos);
+        }
+    }
+    CMaterialManage fresh;
+    StartCatalogue(fresh);
+    CMaterialLibItem* pImported = UserMaterial(fresh, kDuct, u"导入的钢板");
+    ASSERT_NE(pImported, nullptr);
+    EXPECT_EQ(pImported->GetGUID(), CString(u"0f0f0f0f-0000-4000-8000-000000000001"));
+}
+
+TEST_F(LibraryExchangeTest, ConflictsAreListedAndChangeNothingUntilAPolicyIsChosen) {
+    kes::testing::WriteBytes(m_dir / "changed.csv",
+                             "名称,密度(kg/m³),GUID\n" + Utf8(kSteelName) + ",1234," + SteelGuid() + "\n");
+    kes::testing::WriteBytes(m_dir / "bad.json", MaterialsFile(R"({"guid": "", "values": {"密度": "-1"}})"));
+    CMaterialLibItem* pSteel = UserMaterial(m_manage, kDuct, kSteelName);
+    const CString density = pSteel->GetPropW(CString(u"密度"))->GetPropVal();
+    Run(true, [&](CDlgPipeLibManage& dlg) {
+        AnswerNextFileDialog(Path("changed.csv"));
+        ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, kImport));
+        AnswerNextFileDialog(Path("bad.json"));
+        ASSERT_TRUE(Choose(dlg, {kUserRoot}, kImport));
+        AnswerNextFileDialog(Path("changed.csv"));  // CSV needs its type
+        ASSERT_TRUE(Choose(dlg, {kUserRoot}, kImport));
+        EXPECT_EQ(pSteel->GetPropW(CString(u"密度"))->GetPropVal(), density);
+
+        AnswerNextFileDialog(Path("changed.csv"));
+        ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, kImportReplace));
+        EXPECT_EQ(pSteel->GetPropW(CString(u"密度"))->GetPropVal(), CString(u"1234"));
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    ASSERT_EQ(MessageBoxes().size(), 4U);
+    const std::string conflict = Utf8(MessageBoxes()[0].text);
+    EXPECT_EQ(conflict.rfind(Utf8(u"导入没有进行，材料没有改变。"), 0), 0U) << conflict;
+    EXPECT_NE(conflict.find(Utf8(CString(u"风管管材「") + kSteelName + u"」与材料库中同一 GUID 的材料不同")),
+              std::string::npos)
+        << conflict;
+    const std::string refused = Utf8(MessageBoxes()[1].text);
+    EXPECT_EQ(refused, Utf8(u"导入失败，材料没有改变：\ntypes[0].materials[0].values.密度: 取值范围需大于0.000001！"));
+    EXPECT_EQ(MessageBoxes()[2].text, CString(u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。"));
+    const std::string replaced = Utf8(MessageBoxes()[3].text);
+    EXPECT_EQ(replaced.rfind(Utf8(u"导入完成：新增 0，替换 1，重命名 0，未变 0，跳过 0。\n冲突："), 0), 0U)
+        << replaced;
+}
+
+}  // namespace

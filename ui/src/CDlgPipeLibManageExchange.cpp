@@ -1,0 +1,232 @@
+// The library dialog's exchange of user materials: the context menu of the user root and
+// its type nodes, export into a materials file or CSV, and import with the merge by GUID
+// into the dialog's catalogue.
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "kes/ui/FileDialog.h"
+#include "kes/ui/Menu.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/exchange/MaterialsCsv.h"
+#include "kesmaterial/exchange/MaterialsExport.h"
+#include "kesmaterial/exchange/MaterialsJson.h"
+#include "kesmaterial/exchange/MaterialsMerge.h"
+#include "kesmaterial/ui/CDlgPipeLibManage.h"
+
+namespace ex = kesmaterial::exchange;
+
+namespace {
+
+const char16_t* const kMenuExportType = u"导出本类型…";
+const char16_t* const kMenuExportAll = u"导出全部用户材料…";
+const char16_t* const kMenuImport = u"导入…";
+const char16_t* const kMenuImportSkip = u"导入（冲突时跳过）…";
+const char16_t* const kMenuImportReplace = u"导入（冲突时替换）…";
+const char16_t* const kMenuImportRename = u"导入（冲突时重命名）…";
+
+const char16_t* const kFilter = u"材料文件 (*.json)|*.json|CSV 文件 (*.csv)|*.csv||";
+const char16_t* const kAllMaterialsFile = u"用户材料.json";
+const char16_t* const kCsvNeedsType = u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。";
+const char16_t* const kWriteFailed = u"文件写入失败：";
+const char16_t* const kReadFailed = u"文件读取失败：";
+const char16_t* const kImportRefused = u"导入失败，材料没有改变：";
+const char16_t* const kImportConflicts = u"导入没有进行，材料没有改变。以下材料与材料库中的冲突：";
+const char16_t* const kChoosePolicy = u"可在右键菜单中选择冲突时的处理方式后再导入。";
+
+// Long lists end after this many lines, with how many there are.
+constexpr std::size_t kMaxListed = 12;
+
+bool IsCsvPath(const CString& strPath) {
+    const int dot = strPath.GetLength() - 4;
+    if (dot < 0) return false;
+    CString ext = strPath.Mid(dot);
+    return ext.CompareNoCase(u".csv") == 0;
+}
+
+CString Listed(const std::vector<CString>& lines) {
+    CString text;
+    for (std::size_t i = 0; i < lines.size() && i < kMaxListed; ++i) {
+        text += u"\n";
+        text += lines[i];
+    }
+    if (lines.size() > kMaxListed) {
+        CString more;
+        more.Format(u"\n……共 %d 项", static_cast<int>(lines.size()));
+        text += more;
+    }
+    return text;
+}
+
+// One conflict as a line for the user.
+CString ConflictLine(const ex::MergeConflict& conflict) {
+    CString line;
+    if (conflict.eKind == ex::MergeConflict::Kind::Changed) {
+        line.Format(u"%s「%s」与材料库中同一 GUID 的材料不同", conflict.strType, conflict.strName);
+    } else {
+        line.Format(u"%s「%s」：材料库中已有同名材料", conflict.strType, conflict.strName);
+    }
+    return line;
+}
+
+CString SummaryText(const ex::MergeSummary& s) {
+    CString text;
+    text.Format(u"导入完成：新增 %d，替换 %d，重命名 %d，未变 %d，跳过 %d。", s.nAdded,
+                s.nReplaced, s.nRenamed, s.nUnchanged, s.nSkipped);
+    return text;
+}
+
+bool WriteFile(const CString& strPath, const std::string& bytes) {
+    std::ofstream out(strPath.ToUtf8(), std::ios::binary | std::ios::trunc);
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out) out.close();
+    return static_cast<bool>(out);
+}
+
+bool ReadFile(const CString& strPath, std::string& bytes) {
+    std::ifstream in(strPath.ToUtf8(), std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return false;
+    bytes = std::move(buffer).str();
+    return true;
+}
+
+}  // namespace
+
+void CDlgPipeLibManage::OnRclickTree(NMHDR*, LRESULT* pResult) {
+    if (pResult != nullptr) *pResult = 0;
+    if (!m_bEdit || m_pManage == nullptr) return;
+    // The tree has selected the node under the mouse: the user root or a user type node.
+    HTREEITEM hSelected = m_treeLib.GetSelectedItem();
+    if (hSelected == nullptr) return;
+    CMaterialTypeItem* pType = nullptr;
+    if (hSelected != m_hUserRoot) {
+        if (m_treeLib.GetParentItem(hSelected) != m_hUserRoot) return;
+        pType = TypeOf(hSelected);
+        if (pType == nullptr) return;
+    }
+
+    CMenu menu;
+    menu.CreatePopupMenu();
+    if (pType != nullptr) menu.AppendMenu(MF_STRING, kCmdExportType, kMenuExportType);
+    menu.AppendMenu(MF_STRING, kCmdExportAll, kMenuExportAll);
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, kCmdImport, kMenuImport);
+    menu.AppendMenu(MF_STRING, kCmdImportSkip, kMenuImportSkip);
+    menu.AppendMenu(MF_STRING, kCmdImportReplace, kMenuImportReplace);
+    menu.AppendMenu(MF_STRING, kCmdImportRename, kMenuImportRename);
+    CRect rc;
+    m_treeLib.GetItemRect(hSelected, rc, TRUE);
+    m_treeLib.ClientToScreen(rc);
+    switch (menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, rc.left, rc.bottom, this)) {
+    case kCmdExportType: ExportMaterials(pType); break;
+    case kCmdExportAll: ExportMaterials(nullptr); break;
+    case kCmdImport: ImportMaterials(pType, ex::ConflictPolicy::Fail); break;
+    case kCmdImportSkip: ImportMaterials(pType, ex::ConflictPolicy::Skip); break;
+    case kCmdImportReplace: ImportMaterials(pType, ex::ConflictPolicy::Replace); break;
+    case kCmdImportRename: ImportMaterials(pType, ex::ConflictPolicy::Rename); break;
+    default: break;
+    }
+}
+
+void CDlgPipeLibManage::ExportMaterials(CMaterialTypeItem* pType) {
+    const CString strName = pType != nullptr ? pType->GetTypeName() + u".json" : CString(kAllMaterialsFile);
+    CFileDialog dlg(FALSE, u"json", strName, OFN_OVERWRITEPROMPT, kFilter, this);
+    if (dlg.DoModal() != IDOK) return;
+    const CString strPath = dlg.GetPathName();
+    const bool bCsv = IsCsvPath(strPath);
+    if (bCsv && pType == nullptr) {
+        AfxMessageBox(kCsvNeedsType, MB_OK);
+        return;
+    }
+    const std::string bytes =
+        bCsv ? ex::WriteMaterialsCsv(*pType, ex::ExportType(*pType))
+             : ex::WriteMaterialsJson(pType != nullptr ? ex::ExportMaterials(*m_pManage, {pType})
+                                                       : ex::ExportMaterials(*m_pManage));
+    if (!WriteFile(strPath, bytes)) AfxMessageBox(CString(kWriteFailed) + strPath, MB_OK);
+}
+
+void CDlgPipeLibManage::ImportMaterials(CMaterialTypeItem* pType, ex::ConflictPolicy ePolicy) {
+    CFileDialog dlg(TRUE, u"json", CString(), OFN_FILEMUSTEXIST, kFilter, this);
+    if (dlg.DoModal() != IDOK) return;
+    const CString strPath = dlg.GetPathName();
+    const bool bCsv = IsCsvPath(strPath);
+    if (bCsv && pType == nullptr) {
+        AfxMessageBox(kCsvNeedsType, MB_OK);
+        return;
+    }
+    std::string bytes;
+    if (!ReadFile(strPath, bytes)) {
+        AfxMessageBox(CString(kReadFailed) + strPath, MB_OK);
+        return;
+    }
+    ex::MaterialsFile file;
+    std::string error;
+    const bool bRead = bCsv ? (file.types.emplace_back(),
+                               ex::ReadMaterialsCsv(bytes, *pType, file.types.back(), error))
+                            : ex::ReadMaterialsJson(bytes, file, error);
+    if (!bRead) {
+        AfxMessageBox(CString(kImportRefused) + u"\n" + CString::FromUtf8(error), MB_OK);
+        return;
+    }
+
+    // A dry run first: the page must let go of nothing, and a refused import leaves the
+    // catalogue exactly as it was.
+    const ex::MergeReport plan = ex::MergeMaterials(*m_pManage, file, ePolicy, true);
+    if (!plan.refusals.empty()) {
+        std::vector<CString> lines;
+        for (const std::string& refusal : plan.refusals) lines.push_back(CString::FromUtf8(refusal));
+        AfxMessageBox(CString(kImportRefused) + Listed(lines), MB_OK);
+        return;
+    }
+    if (plan.IsRefused(ePolicy)) {
+        std::vector<CString> lines;
+        for (const ex::MergeConflict& conflict : plan.conflicts) lines.push_back(ConflictLine(conflict));
+        AfxMessageBox(CString(kImportConflicts) + Listed(lines) + u"\n" + kChoosePolicy, MB_OK);
+        return;
+    }
+    const ex::MergeReport done = ex::MergeMaterials(*m_pManage, file, ePolicy, false);
+    if (!done.bApplied) {
+        std::vector<CString> lines;
+        for (const std::string& refusal : done.refusals) lines.push_back(CString::FromUtf8(refusal));
+        AfxMessageBox(CString(kImportRefused) + Listed(lines), MB_OK);
+        return;
+    }
+    RefillUserTree();
+    CString text = SummaryText(done.summary);
+    if (!done.conflicts.empty()) {
+        std::vector<CString> lines;
+        for (const ex::MergeConflict& conflict : done.conflicts) {
+            lines.push_back(ConflictLine(conflict) + u"：" + conflict.strResolution);
+        }
+        text += u"\n冲突：" + Listed(lines);
+    }
+    AfxMessageBox(text, MB_OK);
+}
+
+void CDlgPipeLibManage::RefillUserTree() {
+    if (m_hUserRoot == nullptr) return;
+    // A material node may be selected; the type node above it takes the selection.
+    HTREEITEM hSelected = m_treeLib.GetSelectedItem();
+    if (hSelected != nullptr && m_treeLib.GetParentItem(hSelected) != nullptr &&
+        m_treeLib.GetParentItem(m_treeLib.GetParentItem(hSelected)) == m_hUserRoot) {
+        m_treeLib.SelectItem(m_treeLib.GetParentItem(hSelected));
+    }
+    for (HTREEITEM hType = m_treeLib.GetChildItem(m_hUserRoot); hType != nullptr;
+         hType = m_treeLib.GetNextSiblingItem(hType)) {
+        CMaterialTypeItem* pType = TypeOf(hType);
+        if (pType == nullptr) continue;
+        while (HTREEITEM hChild = m_treeLib.GetChildItem(hType)) m_treeLib.DeleteItem(hChild);
+        for (int i = 0; i < pType->GetCountUser(); ++i) {
+            CMaterialLibItem* pItem = pType->GetItemUser(i);
+            HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), 2, 3, hType, TVI_LAST);
+            m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
+        }
+    }
+}
