@@ -623,6 +623,36 @@ TEST_F(LibraryDialogTest, CommandsOutsideTheUserSideOnlyAskForAUserMaterial) {
     });
 }
 
+// Shown for real, each message box carries the title of the dialog it speaks for, the
+// library dialog's or the nested edit dialog's, and one button labelled in the interface's
+// language.
+TEST_F(LibraryDialogTest, MessageBoxesCarryTheirDialogsTitleAndAChineseOkButton) {
+    kes::testing::RealMessageBoxes boxes;
+    Run(true, [&](CDlgPipeLibManage& dlg) {
+        ASSERT_TRUE(ClickNode(dlg, {kSystemRoot}));
+        dlg.SendMessage(CDlgPipeLibManage::kMsgNewMaterial);
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+            EXPECT_TRUE(ChangeRow(edit, u"密度", u"abc"));
+            EXPECT_TRUE(PressButton(edit, IDCANCEL));
+        });
+        EXPECT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgEditMaterial));
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    EXPECT_TRUE(MessageBoxes().empty());  // none went to the recording hook
+    ASSERT_EQ(boxes.Boxes().size(), 2U);
+    const struct {
+        const char16_t* title;
+        const char16_t* text;
+    } expected[] = {{u"材料库", kSelectUserMaterial}, {u"材料编辑", u"输入值包含非法字符！"}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(boxes.Boxes()[i].title, CString(expected[i].title));
+        EXPECT_EQ(boxes.Boxes()[i].text, CString(expected[i].text));
+        EXPECT_EQ(boxes.Boxes()[i].buttons, std::vector<CString>{CString(u"确定")});
+    }
+}
+
 // -------------------------------------------------------------------------------------------
 // OK
 

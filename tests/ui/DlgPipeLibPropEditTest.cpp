@@ -226,9 +226,10 @@ TEST_F(DlgPipeLibPropEditTest, ANewMaterialKeepsItsValuesOnOkAndIsBackToNewOnCan
 }
 
 // OK commits a text still in its editor through the page's check before the values are
-// applied, whether it comes from the button or as the command alone: a rejected text shows
-// its message and never reaches the material, and the dialog still closes with IDOK.
-TEST_F(DlgPipeLibPropEditTest, OkChecksAnEditorStillOpenBeforeApplying) {
+// applied, whether it comes from the button or as the command alone. A refused text shows
+// its message, the row is back at the stored text and the dialog stays open, so that the
+// user can correct it; OK then completes with the corrected text.
+TEST_F(DlgPipeLibPropEditTest, OkWithARefusedOpenEditorKeepsTheDialogOpen) {
     struct Case {
         const char* what;
         const char16_t* caption;
@@ -241,10 +242,16 @@ TEST_F(DlgPipeLibPropEditTest, OkChecksAnEditorStillOpenBeforeApplying) {
         {"bad number, button", u"密度(kg/m³)", u"密度", u"abc", u"输入值包含非法字符！", true},
         {"bad number, command", u"密度(kg/m³)", u"密度", u"abc", u"输入值包含非法字符！", false},
         {"too small, command", u"粗糙度(mm)", u"粗糙度", u"0", u"取值范围需大于0.000001！", false},
-        {"taken name, command", u"名称", u"名称", page_test::kUserAluminium.c_str(), u"材料已经存在", false},
+        {"taken name, button", u"名称", u"名称", page_test::kUserAluminium.c_str(), u"材料已经存在", true},
         {"good number, command", u"密度(kg/m³)", u"密度", u"8100", nullptr, false},
         {"new name, button", u"名称", u"名称", u"开着的新名字", nullptr, true},
         {"new name, command", u"名称", u"名称", u"开着的新名字", nullptr, false},
+    };
+    const auto pressOk = [](CDlgPipeLibPropEdit& dlg, bool byButton) {
+        if (byButton)
+            EXPECT_TRUE(PressButton(dlg, IDOK));
+        else
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,24 +259,31 @@ TEST_F(DlgPipeLibPropEditTest, OkChecksAnEditorStillOpenBeforeApplying) {
         kes::testing::ClearMessageBoxes();
         CMaterialLibItem* mine = UserMaterial(page_test::kUserSteel);
         const MaterialState before = MaterialState::Of(mine);
+        const CString stored = mine->GetPropW(CString(c.property))->GetPropVal();
         const INT_PTR result = RunDialog(mine, [&](CDlgPipeLibPropEdit& dlg) {
-            ASSERT_TRUE(kes::testing::TypeIntoGridRow(Row(dlg.GetPage(), c.caption), c.typed));
+            CXTPPropertyGridItem* row = Row(dlg.GetPage(), c.caption);
+            ASSERT_TRUE(kes::testing::TypeIntoGridRow(row, c.typed));
             EXPECT_TRUE(MessageBoxes().empty());
-            if (c.byButton)
-                EXPECT_TRUE(PressButton(dlg, IDOK));
-            else
-                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            pressOk(dlg, c.byButton);
             // Checked by OK itself, not later when the closing window drops its editor.
-            EXPECT_TRUE(dlg.HasEnded());
             EXPECT_EQ(MessageBoxes().size(), c.message != nullptr ? 1U : 0U);
             if (c.message == nullptr) {
+                EXPECT_TRUE(dlg.HasEnded());
                 EXPECT_EQ(mine->GetPropW(CString(c.property))->GetPropVal(), CString(c.typed));
+                return;
             }
+            ASSERT_EQ(MessageBoxes().size(), 1U);
+            EXPECT_EQ(MessageBoxes()[0].text, CString(c.message));
+            EXPECT_FALSE(dlg.HasEnded());
+            EXPECT_EQ(row->GetValue(), stored);
+            EXPECT_EQ(MaterialState::Of(mine), before);
+            // Pressed again with nothing left to refuse, OK completes.
+            pressOk(dlg, c.byButton);
+            EXPECT_TRUE(dlg.HasEnded());
+            EXPECT_EQ(MessageBoxes().size(), 1U);
         });
         EXPECT_EQ(result, IDOK);
         if (c.message != nullptr) {
-            ASSERT_EQ(MessageBoxes().size(), 1U);
-            EXPECT_EQ(MessageBoxes()[0].text, CString(c.message));
             EXPECT_EQ(MaterialState::Of(mine), before);
         } else {
             EXPECT_TRUE(MessageBoxes().empty());
@@ -282,6 +296,21 @@ TEST_F(DlgPipeLibPropEditTest, OkChecksAnEditorStillOpenBeforeApplying) {
             EXPECT_EQ(mine->GetPropW(CString(c.property))->GetPropVal(), typed);
         }
     }
+}
+
+// The user corrects the refused text in the dialog that stayed open; OK keeps the correction.
+TEST_F(DlgPipeLibPropEditTest, ARefusedTextCorrectedThenOkKeepsTheCorrection) {
+    CMaterialLibItem* mine = UserMaterial(page_test::kUserSteel);
+    const INT_PTR result = RunDialog(mine, [&](CDlgPipeLibPropEdit& dlg) {
+        ASSERT_TRUE(kes::testing::TypeIntoGridRow(Row(dlg.GetPage(), u"密度(kg/m³)"), u"abc"));
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+        ASSERT_FALSE(dlg.HasEnded());
+        ASSERT_TRUE(kes::testing::TypeIntoGridRow(Row(dlg.GetPage(), u"密度(kg/m³)"), u"7950"));
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(MessageBoxes().size(), 1U);
+    EXPECT_EQ(mine->GetPropW(CString(u"密度"))->GetPropVal(), CString(u"7950"));
 }
 
 // Opened without a material the dialog shows no page, and neither OK nor Cancel touches a

@@ -18,10 +18,13 @@
 #include <wx/window.h>
 
 #include <wx/propgrid/propgrid.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "GuiTestingInternal.h"
 #include "kes/ui/ButtonToolBar.h"
+#include "kes/ui/MessageBox.h"
 #include "kes/ui/PropertyGrid.h"
 #include "kes/ui/UiHooks.h"
 
@@ -142,6 +145,55 @@ bool GrabFromScreen(wxWindow* window, const std::string& path) {
 }
 
 }  // namespace
+
+struct RealMessageBoxes::Watch {
+    kes::ui::MessageBoxHook saved;
+    std::vector<Shown> boxes;
+    wxTimer timer;
+
+    // Looks for a box that is up, notes what it shows and clicks its button.
+    void Poll() {
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* box = dynamic_cast<wxDialog*>(top);
+            if (box == nullptr || box->GetName() != kMessageBoxName || !box->IsModal()) continue;
+            Shown shown;
+            shown.title = CString::FromWide(box->GetTitle().ToStdWstring());
+            wxButton* first = nullptr;
+            for (wxWindow* child : box->GetChildren()) {
+                if (auto* text = dynamic_cast<wxStaticText*>(child))
+                    shown.text = CString::FromWide(text->GetLabelText().ToStdWstring());
+                if (auto* button = dynamic_cast<wxButton*>(child)) {
+                    shown.buttons.push_back(CString::FromWide(button->GetLabel().ToStdWstring()));
+                    if (first == nullptr) first = button;
+                }
+            }
+            boxes.push_back(shown);
+            if (first != nullptr) {
+                wxCommandEvent click(wxEVT_BUTTON, first->GetId());
+                click.SetEventObject(first);
+                first->ProcessWindowEvent(click);
+            } else {
+                box->EndModal(wxID_OK);
+            }
+            return;
+        }
+    }
+};
+
+RealMessageBoxes::RealMessageBoxes() : m_watch(std::make_unique<Watch>()) {
+    m_watch->saved = kes::ui::SetMessageBoxHook(nullptr);
+    m_watch->timer.Bind(wxEVT_TIMER, [watch = m_watch.get()](wxTimerEvent&) { watch->Poll(); });
+    m_watch->timer.Start(20);
+}
+
+RealMessageBoxes::~RealMessageBoxes() {
+    m_watch->timer.Stop();
+    kes::ui::SetMessageBoxHook(std::move(m_watch->saved));
+}
+
+const std::vector<RealMessageBoxes::Shown>& RealMessageBoxes::Boxes() const {
+    return m_watch->boxes;
+}
 
 void DriveNextModal(ModalStep step) { Steps().push_back(std::move(step)); }
 

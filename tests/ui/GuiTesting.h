@@ -16,6 +16,7 @@
 // Message boxes are never shown: each is recorded (text and type bits) and answered IDOK.
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,6 +50,26 @@ struct MessageBoxRecord {
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
 void ClearMessageBoxes();
+
+// Lets message boxes show for real while it lives, instead of recording them: each box that
+// appears is looked at and closed with its button, as a user would click it.
+class RealMessageBoxes {
+public:
+    struct Shown {
+        CString title;
+        CString text;
+        std::vector<CString> buttons;  // the labels, in order
+    };
+    RealMessageBoxes();
+    ~RealMessageBoxes();
+    RealMessageBoxes(const RealMessageBoxes&) = delete;
+    RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
+    const std::vector<Shown>& Boxes() const;
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> m_watch;
+};
 
 // Clicks a button of the dialog as a user would; false when the dialog has no such button
 // or it is hidden or disabled.

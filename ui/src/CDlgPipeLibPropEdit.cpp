@@ -48,7 +48,9 @@ BOOL CDlgPipeLibPropEdit::OnInitDialog() {
 }
 
 void CDlgPipeLibPropEdit::OnBnClickedOk() {
-    // ApplyValues commits an editor that is still open through the page's check first.
+    // A text still in its editor goes through the page's check first. Refused, it has been
+    // put back with its message, and the dialog stays so that the user can correct it.
+    if (!m_pageProp.CommitOpenEditor()) return;
     m_pageProp.ApplyValues();
     CDialog::OnOK();
 }

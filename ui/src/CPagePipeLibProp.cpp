@@ -102,6 +102,8 @@ void CPagePipeLibProp::ApplyValues() {
     }
 }
 
+bool CPagePipeLibProp::CommitOpenEditor() { return m_wndGrid.CommitOpenEditor() != FALSE; }
+
 void CPagePipeLibProp::OnSize(UINT nType, int cx, int cy) {
     CPropertyPage::OnSize(nType, cx, cy);
     // The first size event comes while the page is still at its template size, before the

@@ -7,6 +7,7 @@
 #include <wx/statbox.h>
 
 #include "Toolkit.h"
+#include "kes/ui/PropertyGrid.h"
 #include "TreeWindow.h"
 #include "WindowLink.h"
 
@@ -41,7 +42,8 @@ void SendCommand(wxWindow* control, UINT notifyCode) {
     CWnd* owner = BoundObject(control->GetParent());
     if (owner == nullptr) return;
     const int id = control->GetId();
-    if (id == IDOK) CommitOpenEditors(owner->m_hWnd);
+    // A refused text has been put back with its message; the user goes on from there.
+    if (id == IDOK && !CommitOpenEditors(owner->m_hWnd)) return;
     owner->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), notifyCode),
                        reinterpret_cast<LPARAM>(control));
 }
@@ -201,15 +203,19 @@ wxWindow* BuildDialogWindow(const DialogTemplate& tpl, CDialog& owner, wxWindow*
     return window;
 }
 
-void CommitOpenEditors(wxWindow* root) {
-    if (root == nullptr) return;
+bool CommitOpenEditors(wxWindow* root) {
+    if (root == nullptr) return true;
     if (auto* grid = dynamic_cast<wxPropertyGrid*>(root)) {
+        if (auto* owner = dynamic_cast<CXTPPropertyGrid*>(CWnd::FromHandlePermanent(grid)))
+            return owner->CommitOpenEditor() != FALSE;
         grid->CommitChangesFromEditor();
-        return;
+        return true;
     }
+    bool accepted = true;
     for (wxWindow* child : root->GetChildren()) {
-        if (!child->IsTopLevel()) CommitOpenEditors(child);
+        if (!child->IsTopLevel() && !CommitOpenEditors(child)) accepted = false;
     }
+    return accepted;
 }
 
 void FocusFirstTabStop(wxWindow* dialog) {

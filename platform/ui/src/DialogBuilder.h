@@ -17,8 +17,9 @@ wxWindow* BuildDialogWindow(const DialogTemplate& tpl, CDialog& owner, wxWindow*
 // Pixels from dialog units, rounding as the window system does.
 RECT MapDialogUnits(const RECT& dlu, CSize baseUnits);
 
-// Commits the in-place editors still open in any property grid under the window.
-void CommitOpenEditors(wxWindow* root);
+// Commits the in-place editors still open in any property grid under the window; false when
+// a grid's owner refused a text.
+bool CommitOpenEditors(wxWindow* root);
 
 // Gives the focus to the first visible, enabled control with WS_TABSTOP.
 void FocusFirstTabStop(wxWindow* dialog);

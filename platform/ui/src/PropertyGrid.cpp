@@ -186,14 +186,18 @@ CXTPPropertyGridItem* CXTPPropertyGrid::AddCategory(const CString& strCaption) {
     return InsertCategory(m_categories.GetCount(), strCaption);
 }
 
-void CXTPPropertyGrid::CommitOpenEditor() {
-    if (wxPropertyGrid* grid = GetToolkitGrid()) grid->CommitChangesFromEditor();
+BOOL CXTPPropertyGrid::CommitOpenEditor() {
+    wxPropertyGrid* grid = GetToolkitGrid();
+    if (grid == nullptr) return TRUE;
+    m_bChangeRefused = false;
+    grid->CommitChangesFromEditor();
+    return m_bChangeRefused ? FALSE : TRUE;
 }
 
 void CXTPPropertyGrid::OnUserChange(CXTPPropertyGridItem* pItem) {
     if (m_hWnd == nullptr) return;
     CWnd* parent = kes::ui::BoundObject(m_hWnd->GetParent());
     if (parent == nullptr) return;
-    parent->SendMessage(XTPWM_PROPERTYGRID_NOTIFY, XTP_PGN_ITEMVALUE_CHANGED,
-                        reinterpret_cast<LPARAM>(pItem));
+    m_bChangeRefused = parent->SendMessage(XTPWM_PROPERTYGRID_NOTIFY, XTP_PGN_ITEMVALUE_CHANGED,
+                                           reinterpret_cast<LPARAM>(pItem)) != 0;
 }

@@ -37,6 +37,9 @@ public:
     // Writes each row's text into its property value, without checks. An editor still open
     // is committed first, so its text is checked as any other change.
     void ApplyValues();
+    // Commits an editor still open through the check; false when its text was refused (the
+    // row shows the stored text again).
+    bool CommitOpenEditor();
 
     BOOL OnInitDialog() override;
     afx_msg void OnSize(UINT nType, int cx, int cy);

@@ -124,8 +124,9 @@ public:
     void ShowHelp(BOOL bShow = TRUE) { m_bShowHelp = bShow != FALSE; }
     BOOL IsHelpVisible() const { return m_bShowHelp ? TRUE : FALSE; }
 
-    // Commits a value the user is still typing, as leaving the editor would.
-    void CommitOpenEditor();
+    // Commits a value the user is still typing, as leaving the editor would. FALSE when the
+    // parent refused it (answered the change notification with non-zero).
+    BOOL CommitOpenEditor();
 
     wxPropertyGrid* GetToolkitGrid() const;
 
@@ -139,6 +140,7 @@ private:
     void OnUserChange(CXTPPropertyGridItem* pItem);
 
     CXTPPropertyGridItems m_categories;
+    bool m_bChangeRefused = false;  // the parent's answer to the latest change
     int m_nTheme = 0;
     bool m_bShowHelp = true;
 };
