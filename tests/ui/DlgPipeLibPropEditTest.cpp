@@ -139,9 +139,14 @@ TEST_F(DlgPipeLibPropEditTest, EditsThenCancelRestoreEverything) {
              ASSERT_TRUE(kes::testing::TypeIntoGridRow(Row(dlg.GetPage(), 2), u"abc"));
              EXPECT_TRUE(PressButton(dlg, IDCANCEL));
          }},
+        // Escape in an open editor cancels that edit alone; the next one the dialog.
         {"escape, editor open",
          [](CDlgPipeLibPropEdit& dlg) {
-             ASSERT_TRUE(kes::testing::TypeIntoGridRow(Row(dlg.GetPage(), 0), u"又一个名字"));
+             CXTPPropertyGridItem* row = Row(dlg.GetPage(), 0);
+             ASSERT_TRUE(kes::testing::TypeIntoGridRow(row, u"又一个名字"));
+             kes::testing::PressEscape(dlg);
+             EXPECT_FALSE(dlg.HasEnded());
+             EXPECT_EQ(row->GetValue(), CString(u"改名钢板"));
              kes::testing::PressEscape(dlg);
          }},
     };
@@ -332,8 +337,9 @@ TEST_F(DlgPipeLibPropEditTest, WithoutAMaterialThereIsNoPageAndNothingToRestore)
     }
 }
 
-// The sizing border resizes the dialog alone: there is no size handler.
-TEST_F(DlgPipeLibPropEditTest, ResizingTheDialogMovesNothing) {
+// The sizing border resizes the dialog from its template's size up: the page (and the grid
+// in it) grows with it, and the buttons keep to the bottom right corner.
+TEST_F(DlgPipeLibPropEditTest, ResizingTheDialogTakesThePageAndItsGridAlong) {
     CMaterialLibItem* mine = UserMaterial(page_test::kUserSteel);
     RunDialog(mine, [](CDlgPipeLibPropEdit& dlg) {
         auto placeOf = [&dlg](CWnd* wnd) {
@@ -342,22 +348,50 @@ TEST_F(DlgPipeLibPropEditTest, ResizingTheDialogMovesNothing) {
             dlg.ScreenToClient(rc);
             return rc;
         };
-        CWnd* controls[] = {&dlg.GetPage(), dlg.GetDlgItem(IDOK), dlg.GetDlgItem(IDCANCEL),
-                            &dlg.GetPage().GetGrid()};
+        struct Control {
+            const char* name;
+            CWnd* wnd;
+            int left, top, right, bottom;  // which edges follow dx (x) or dy (y): 0 or 1
+        };
+        const Control controls[] = {
+            {"page", &dlg.GetPage(), 0, 0, 1, 1},
+            {"OK", dlg.GetDlgItem(IDOK), 1, 1, 1, 1},
+            {"Cancel", dlg.GetDlgItem(IDCANCEL), 1, 1, 1, 1},
+        };
         std::vector<CRect> before;
-        for (CWnd* wnd : controls) before.push_back(placeOf(wnd));
+        for (const Control& c : controls) before.push_back(placeOf(c.wnd));
         CRect window, client;
         dlg.GetWindowRect(window);
         dlg.GetClientRect(client);
-        for (const CSize delta : {CSize(200, 150), CSize(-100, -80)}) {
+        for (const CSize delta : {CSize(200, 150), CSize(0, 0), CSize(35, 0)}) {
+            SCOPED_TRACE(delta.cx);
             dlg.MoveWindow(window.left, window.top, window.Width() + delta.cx,
                            window.Height() + delta.cy, TRUE);
             kes::testing::ProcessEvents(50);
             CRect resized;
             dlg.GetClientRect(resized);
-            EXPECT_EQ(resized.Width(), client.Width() + delta.cx);
-            for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(placeOf(controls[i]), before[i]) << i;
+            ASSERT_EQ(resized.Width(), client.Width() + delta.cx);
+            ASSERT_EQ(resized.Height(), client.Height() + delta.cy);
+            for (std::size_t i = 0; i < std::size(controls); ++i) {
+                const Control& c = controls[i];
+                const CRect& b = before[i];
+                EXPECT_EQ(placeOf(c.wnd), CRect(b.left + c.left * delta.cx, b.top + c.top * delta.cy,
+                                                b.right + c.right * delta.cx,
+                                                b.bottom + c.bottom * delta.cy))
+                    << c.name;
+            }
+            // The grid fills the page.
+            CRect page, grid;
+            dlg.GetPage().GetClientRect(page);
+            dlg.GetPage().GetGrid().GetWindowRect(grid);
+            EXPECT_EQ(grid.Size(), page.Size());
         }
+        // Smaller than the template it does not go.
+        dlg.MoveWindow(window.left, window.top, window.Width() - 100, window.Height() - 80, TRUE);
+        kes::testing::ProcessEvents(50);
+        CRect smallest;
+        dlg.GetClientRect(smallest);
+        EXPECT_EQ(smallest.Size(), client.Size());
         EXPECT_TRUE(PressButton(dlg, IDOK));
     });
 }

@@ -1,5 +1,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 
+#include <algorithm>
+
 #include "kes/resources/ResourceIds.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialManage.h"
@@ -15,6 +17,9 @@ BEGIN_MESSAGE_MAP(CDlgPipeLibManage, CDialog)
     ON_NOTIFY(NM_RCLICK, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnRclickTree)
     ON_BN_CLICKED(IDOK, &CDlgPipeLibManage::OnBnClickedOk)
     ON_WM_SIZE()
+    ON_WM_GETMINMAXINFO()
+    ON_NOTIFY(SBN_DRAGGED, IDC_SPLITTER_PIPELIB, &CDlgPipeLibManage::OnSplitterDragged)
+    ON_NOTIFY(NM_DBLCLK, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnDblclkTree)
 END_MESSAGE_MAP()
 
 namespace {
@@ -30,13 +35,22 @@ constexpr int kImageMaterialSelected = 3;
 constexpr int kImageSystemRoot = 4;
 constexpr int kImageUserRoot = 5;
 
+// The narrowest tree and page the divider leaves, in dialog units.
+constexpr int kMinTreeWidthDlu = 40;
+constexpr int kMinPageWidthDlu = 100;
+
+CRect ClientRectOf(CWnd& dialog, CWnd& control) {
+    CRect rc;
+    control.GetWindowRect(rc);
+    dialog.ScreenToClient(rc);
+    return rc;
+}
+
 // A control's window rectangle in the dialog's client coordinates, with each edge moved by
 // its delta, repainted there. A control without a window stays as it is.
 void MoveEdges(CWnd& dialog, CWnd* pControl, int dLeft, int dTop, int dRight, int dBottom) {
     if (pControl == nullptr || pControl->GetSafeHwnd() == nullptr) return;
-    CRect rc;
-    pControl->GetWindowRect(rc);
-    dialog.ScreenToClient(rc);
+    CRect rc = ClientRectOf(dialog, *pControl);
     rc.left += dLeft;
     rc.top += dTop;
     rc.right += dRight;
@@ -70,6 +84,12 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
     m_arrOldName.RemoveAll();
     m_arrNewName.RemoveAll();
 
+    // Resizable from the template's size up: OnSize keeps the layout for any larger size.
+    CRect rcStart;
+    GetWindowRect(rcStart);
+    m_sizeMinTrack = rcStart.Size();
+    ModifyStyle(0, WS_THICKFRAME);
+
     // The page fills the space right of the tree.
     CRect rcDialog;
     CRect rcTree;
@@ -83,6 +103,9 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
         m_pageProp.ShowWindow(SW_SHOW);
         m_pageProp.MoveWindow(rcPage, TRUE);
     }
+    // The divider fills the gap between the tree and the page.
+    m_splitter.Create(CRect(rcTree.right, rcTree.top, rcPage.left, rcTree.bottom), this,
+                      IDC_SPLITTER_PIPELIB);
 
     m_imageList.Create(IDB_PIPELIB_TREE, 16, 1, RGB(0, 128, 128));
     m_treeLib.SetImageList(&m_imageList, TVSIL_NORMAL);
@@ -93,7 +116,8 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
         pFrame->GetWindowRect(rcBar);
         ScreenToClient(rcBar);
     }
-    DWORD dwBarStyle = WS_CHILD | SS_NOTIFY | SS_CENTERIMAGE;
+    // A stop of the Tab key, whose buttons the key then goes through.
+    DWORD dwBarStyle = WS_CHILD | WS_TABSTOP | SS_NOTIFY | SS_CENTERIMAGE;
     if (IsWindowVisible()) dwBarStyle |= WS_VISIBLE;
     if (!m_toolBar.CreateEx(WS_EX_STATICEDGE, u"Static", u"", dwBarStyle, rcBar, this,
                             IDC_STATIC_TOOLBAR)) {
@@ -106,6 +130,14 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
     m_toolBar.AddButton(2, u"", kMsgDeleteMaterial);
     if (IsWindowEnabled()) m_toolBar.EnableWindow(TRUE);
     m_toolBar.ShowWindow(m_bEdit ? SW_SHOW : SW_HIDE);
+    // Tab goes as the eye does: the tree, the toolbar under it, the page, then the buttons.
+    // The toolbar's frame goes along ahead of it, so that its id still finds the frame.
+    if (CWnd* pFrame = GetDlgItem(IDC_STATIC_TOOLBAR); pFrame != nullptr && pFrame != &m_toolBar) {
+        pFrame->SetWindowPos(&m_treeLib, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        m_toolBar.SetWindowPos(pFrame, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+    if (m_pageProp.GetSafeHwnd() != nullptr)
+        m_pageProp.SetWindowPos(&m_toolBar, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
     FillTree();
     UpdateSelection();
@@ -236,7 +268,65 @@ void CDlgPipeLibManage::OnSize(UINT nType, int cx, int cy) {
         MoveEdges(*this, GetDlgItem(IDCANCEL), dx, dy, dx, dy);
         MoveEdges(*this, GetDlgItem(IDC_STATIC_TOOLBAR), 0, dy, 0, dy);
         MoveEdges(*this, GetDlgItem(IDC_STATIC_PAGE), 0, 0, dx, dy);
+        MoveEdges(*this, &m_splitter, 0, 0, 0, dy);
+        // A tree widened in a large dialog gives way when the dialog gets smaller again.
+        MoveDivider(0);
     }
     m_nLastCx = cx;
     m_nLastCy = cy;
+}
+
+void CDlgPipeLibManage::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+    if (lpMMI == nullptr || m_sizeMinTrack.cx <= 0) return;
+    lpMMI->ptMinTrackSize.x = m_sizeMinTrack.cx;
+    lpMMI->ptMinTrackSize.y = m_sizeMinTrack.cy;
+}
+
+std::vector<CWnd*> CDlgPipeLibManage::TreeColumn() {
+    return {&m_treeLib, &m_toolBar, GetDlgItem(IDC_STATIC_TOOLBAR)};
+}
+
+std::vector<CWnd*> CDlgPipeLibManage::PageColumn() {
+    return {&m_pageProp, GetDlgItem(IDC_STATIC_PAGE)};
+}
+
+void CDlgPipeLibManage::MoveDivider(int dx) {
+    if (m_treeLib.GetSafeHwnd() == nullptr || m_pageProp.GetSafeHwnd() == nullptr) return;
+    CRect rcMinTree(0, 0, kMinTreeWidthDlu, 0);
+    CRect rcMinPage(0, 0, kMinPageWidthDlu, 0);
+    MapDialogRect(rcMinTree);
+    MapDialogRect(rcMinPage);
+    const int minTree = rcMinTree.Width();
+    const int minPage = rcMinPage.Width();
+    const int treeWidth = ClientRectOf(*this, m_treeLib).Width();
+    const int pageWidth = ClientRectOf(*this, m_pageProp).Width();
+    // The page keeps its width before the tree does.
+    dx = std::min(std::max(dx, minTree - treeWidth), pageWidth - minPage);
+    if (dx == 0) return;
+    for (CWnd* pControl : TreeColumn()) MoveEdges(*this, pControl, 0, 0, dx, 0);
+    MoveEdges(*this, &m_splitter, dx, 0, dx, 0);
+    for (CWnd* pControl : PageColumn()) MoveEdges(*this, pControl, dx, 0, 0, 0);
+}
+
+void CDlgPipeLibManage::OnSplitterDragged(NMHDR* pNMHDR, LRESULT* pResult) {
+    const auto* pDrag = reinterpret_cast<const NMSPLITTERBAR*>(pNMHDR);
+    if (pDrag != nullptr && m_splitter.GetSafeHwnd() != nullptr)
+        MoveDivider(pDrag->xLeft - ClientRectOf(*this, m_splitter).left);
+    if (pResult != nullptr) *pResult = 0;
+}
+
+void CDlgPipeLibManage::OnDblclkTree(NMHDR*, LRESULT* pResult) {
+    if (pResult != nullptr) *pResult = 0;
+    HTREEITEM hTypeNode = nullptr;
+    HTREEITEM hMaterialNode = nullptr;
+    const bool bUserSide = GetSelNodes(hTypeNode, hMaterialNode);
+    // Elsewhere than on a material the tree opens or closes the node, as it always does.
+    if (hMaterialNode == nullptr) return;
+    if (pResult != nullptr) *pResult = 1;
+    if (!m_bEdit) {
+        // Browsing: the material is the choice, as if OK were pressed with it selected.
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    } else if (bUserSide) {
+        SendMessage(kMsgEditMaterial);
+    }
 }

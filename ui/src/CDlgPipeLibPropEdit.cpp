@@ -8,7 +8,27 @@ IMPLEMENT_DYNAMIC(CDlgPipeLibPropEdit, CDialog)
 BEGIN_MESSAGE_MAP(CDlgPipeLibPropEdit, CDialog)
     ON_BN_CLICKED(IDOK, &CDlgPipeLibPropEdit::OnBnClickedOk)
     ON_BN_CLICKED(IDCANCEL, &CDlgPipeLibPropEdit::OnBnClickedCancel)
+    ON_WM_SIZE()
+    ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
+
+namespace {
+
+// A control's window rectangle in the dialog's client coordinates, with each edge moved by
+// its delta. A control without a window stays as it is.
+void MoveEdges(CWnd& dialog, CWnd* pControl, int dLeft, int dTop, int dRight, int dBottom) {
+    if (pControl == nullptr || pControl->GetSafeHwnd() == nullptr) return;
+    CRect rc;
+    pControl->GetWindowRect(rc);
+    dialog.ScreenToClient(rc);
+    rc.left += dLeft;
+    rc.top += dTop;
+    rc.right += dRight;
+    rc.bottom += dBottom;
+    pControl->MoveWindow(rc, TRUE);
+}
+
+}  // namespace
 
 CDlgPipeLibPropEdit::CDlgPipeLibPropEdit(CWnd* pParent)
     : CDialog(IDD_PIPELIB_PROPEDIT, pParent), m_pBackup(std::make_unique<CMaterialLibItem>()) {}
@@ -24,6 +44,9 @@ void CDlgPipeLibPropEdit::SetMaterial(CMaterialTypeItem* pTypeItem, CMaterialLib
 
 BOOL CDlgPipeLibPropEdit::OnInitDialog() {
     CDialog::OnInitDialog();
+    CRect rcWindow;
+    GetWindowRect(rcWindow);
+    m_sizeMinTrack = rcWindow.Size();
     if (m_pMaterial == nullptr) return TRUE;
 
     CRect rc;
@@ -34,6 +57,8 @@ BOOL CDlgPipeLibPropEdit::OnInitDialog() {
     m_pageProp.Create(IDD_PAGE_PIPELIB_PROP, this);
     m_pageProp.ShowWindow(SW_SHOW);
     m_pageProp.MoveWindow(rc, TRUE);
+    // The grid comes first in the Tab order and takes the focus when the dialog opens.
+    m_pageProp.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
     // Values of the backup's own, so that Cancel can put everything back.
     *m_pBackup = *m_pMaterial;
@@ -42,7 +67,7 @@ BOOL CDlgPipeLibPropEdit::OnInitDialog() {
 
     SetIcon(nullptr, FALSE);
     SetIcon(nullptr, TRUE);
-    // Resizable, but nothing follows the border: there is no size handler.
+    // Resizable from its template's size up; the page follows the border (OnSize).
     ModifyStyle(0, WS_THICKFRAME);
     return TRUE;
 }
@@ -66,4 +91,25 @@ void CDlgPipeLibPropEdit::OnBnClickedCancel() {
         m_pageProp.ShowMaterial(m_pTypeItem, m_pMaterial, false);
     }
     CDialog::OnCancel();
+}
+
+void CDlgPipeLibPropEdit::OnSize(UINT nType, int cx, int cy) {
+    CDialog::OnSize(nType, cx, cy);
+    // The first notification comes while the window is made: it only records the size.
+    if (m_nLastCx > 0 && cx > 0) {
+        const int dx = cx - m_nLastCx;
+        const int dy = cy - m_nLastCy;
+        MoveEdges(*this, &m_pageProp, 0, 0, dx, dy);
+        MoveEdges(*this, GetDlgItem(IDC_STATIC_PROPPAGE), 0, 0, dx, dy);
+        MoveEdges(*this, GetDlgItem(IDOK), dx, dy, dx, dy);
+        MoveEdges(*this, GetDlgItem(IDCANCEL), dx, dy, dx, dy);
+    }
+    m_nLastCx = cx;
+    m_nLastCy = cy;
+}
+
+void CDlgPipeLibPropEdit::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+    if (lpMMI == nullptr || m_sizeMinTrack.cx <= 0) return;
+    lpMMI->ptMinTrackSize.x = m_sizeMinTrack.cx;
+    lpMMI->ptMinTrackSize.y = m_sizeMinTrack.cy;
 }

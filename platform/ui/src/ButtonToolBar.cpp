@@ -79,6 +79,11 @@ BOOL CButtonToolBar::GetButtonRect(UINT nID, LPRECT lpRect) const {
     return TRUE;
 }
 
+UINT CButtonToolBar::GetFocusedButtonID() const {
+    const auto* window = dynamic_cast<const kes::ui::ToolBarWindow*>(m_hWnd);
+    return window != nullptr ? GetButtonID(window->FocusedButton()) : 0;
+}
+
 int CButtonToolBar::HitTest(POINT pt) const {
     for (int i = 0; i < GetButtonCount(); ++i) {
         const CRect rect(m_buttons[static_cast<std::size_t>(i)].rect);

@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 
 #include "DialogBuilder.h"
+#include "DialogNavigation.h"
 #include "Hooks.h"
 #include "WindowLink.h"
 
@@ -44,6 +45,7 @@ INT_PTR CDialog::DoModal() {
     const BOOL bSetFocus = OnInitDialog();
     if (m_hWnd == nullptr) return -1;  // destroyed during initialisation
     if (bSetFocus) kes::ui::FocusFirstTabStop(dialog);
+    kes::ui::ApplyTrackSizes(dialog);
     if (!m_bEnded) {
         if (kes::ui::HasModalShownHook()) {
             dialog->CallAfter([this] {

@@ -6,10 +6,12 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/statbox.h>
 
+#include "DialogNavigation.h"
+#include "ToolBarWindow.h"
 #include "Toolkit.h"
-#include "kes/ui/PropertyGrid.h"
 #include "TreeWindow.h"
 #include "WindowLink.h"
+#include "kes/ui/PropertyGrid.h"
 
 namespace kes::ui {
 
@@ -48,10 +50,18 @@ void SendCommand(wxWindow* control, UINT notifyCode) {
                        reinterpret_cast<LPARAM>(control));
 }
 
-bool FocusInPropertyGrid() {
+// The property grid that holds the focus, itself or in its editor; null for none.
+wxPropertyGrid* FocusedPropertyGrid() {
     for (wxWindow* w = wxWindow::FindFocus(); w != nullptr && !w->IsTopLevel(); w = w->GetParent())
-        if (dynamic_cast<wxPropertyGrid*>(w) != nullptr) return true;
-    return false;
+        if (auto* grid = dynamic_cast<wxPropertyGrid*>(w)) return grid;
+    return nullptr;
+}
+
+// Controls that take Return themselves: a grid's editor commits with it (and the grid opens
+// its editor), a toolbar clicks its focused button.
+bool FocusTakesReturn() {
+    return FocusedPropertyGrid() != nullptr ||
+           dynamic_cast<ToolBarWindow*>(wxWindow::FindFocus()) != nullptr;
 }
 
 long TreeStyle(DWORD style) {
@@ -153,18 +163,30 @@ wxWindow* BuildDialogWindow(const DialogTemplate& tpl, CDialog& owner, wxWindow*
             delete dialog;
             return nullptr;
         }
-        // Escape and the close box both mean IDCANCEL, as a command the dialog can map.
-        // Enter presses the default button, unless a property grid, whose editor takes
-        // Enter to commit, has the focus.
+        // Escape and the close box both mean IDCANCEL, as a command the dialog can map,
+        // except that Escape in a grid's open editor cancels that edit alone. Enter presses
+        // the default button, unless the control with the focus takes it itself. Tab goes
+        // from control to control.
         dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
             const int key = event.GetKeyCode();
             if (key == WXK_ESCAPE) {
+                wxPropertyGrid* grid = FocusedPropertyGrid();
+                auto* gridOwner = grid != nullptr
+                                  ? dynamic_cast<CXTPPropertyGrid*>(CWnd::FromHandlePermanent(grid))
+                                  : nullptr;
+                if (gridOwner != nullptr && gridOwner->CancelOpenEditor()) return;
                 if (CWnd* wnd = BoundObject(dialog))
                     wnd->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
                 return;
             }
-            if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !FocusInPropertyGrid()) {
-                auto* button = dynamic_cast<wxButton*>(dialog->GetDefaultItem());
+            if (key == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
+                if (NavigateTab(dialog, !event.ShiftDown())) return;
+            }
+            if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !FocusTakesReturn()) {
+                // A button with the focus is the one Return presses; else the default one.
+                auto* button = dynamic_cast<wxButton*>(wxWindow::FindFocus());
+                if (button == nullptr || wxGetTopLevelParent(button) != dialog)
+                    button = dynamic_cast<wxButton*>(dialog->GetDefaultItem());
                 if (button != nullptr && button->IsShown() && button->IsEnabled()) {
                     SendCommand(button, BN_CLICKED);
                     return;
@@ -216,17 +238,6 @@ bool CommitOpenEditors(wxWindow* root) {
         if (!child->IsTopLevel() && !CommitOpenEditors(child)) accepted = false;
     }
     return accepted;
-}
-
-void FocusFirstTabStop(wxWindow* dialog) {
-    for (wxWindow* child : dialog->GetChildren()) {
-        const WindowLink* link = WindowLink::Find(child);
-        if (link == nullptr || (link->style & WS_TABSTOP) == 0) continue;
-        if (child->IsShown() && child->IsEnabled()) {
-            child->SetFocus();
-            return;
-        }
-    }
 }
 
 }  // namespace kes::ui

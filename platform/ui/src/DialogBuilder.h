@@ -21,7 +21,4 @@ RECT MapDialogUnits(const RECT& dlu, CSize baseUnits);
 // a grid's owner refused a text.
 bool CommitOpenEditors(wxWindow* root);
 
-// Gives the focus to the first visible, enabled control with WS_TABSTOP.
-void FocusFirstTabStop(wxWindow* dialog);
-
 }  // namespace kes::ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/propgrid/propgrid.h>
+#include <wx/propgrid/editors.h>
 #include <wx/propgrid/props.h>
 
 #include "Toolkit.h"
@@ -147,6 +148,23 @@ HWND CXTPPropertyGrid::CreateToolkitWindow(HWND hParent, UINT nID, const RECT& r
         hParent, static_cast<wxWindowID>(nID), wxPoint(rect.left, rect.top),
         wxSize(std::max(0, rect.right - rect.left), std::max(0, rect.bottom - rect.top)),
         wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER | wxBORDER_THEME);
+    // Return or F2 opens the selected row's editor; in the editor Return commits and Escape
+    // cancels the edit.
+    grid->AddActionTrigger(wxPG_ACTION_EDIT, WXK_RETURN);
+    grid->AddActionTrigger(wxPG_ACTION_EDIT, WXK_NUMPAD_ENTER);
+    grid->AddActionTrigger(wxPG_ACTION_EDIT, WXK_F2);
+    // A grid that gets the focus with nothing selected selects its first row, so that the
+    // keys have a row to work on.
+    grid->Bind(wxEVT_SET_FOCUS, [grid](wxFocusEvent& event) {
+        event.Skip();
+        if (grid->GetSelection() != nullptr) return;
+        for (wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd(); ++it) {
+            if (!(*it)->IsCategory()) {
+                grid->SelectProperty(*it, false);
+                break;
+            }
+        }
+    });
     grid->Bind(wxEVT_PG_CHANGED, [this](wxPropertyGridEvent& event) {
         wxPGProperty* property = event.GetProperty();
         auto* item = property != nullptr
@@ -192,6 +210,17 @@ BOOL CXTPPropertyGrid::CommitOpenEditor() {
     m_bChangeRefused = false;
     grid->CommitChangesFromEditor();
     return m_bChangeRefused ? FALSE : TRUE;
+}
+
+BOOL CXTPPropertyGrid::CancelOpenEditor() {
+    wxPropertyGrid* grid = GetToolkitGrid();
+    wxPGProperty* property = grid != nullptr ? grid->GetSelection() : nullptr;
+    if (property == nullptr || !grid->IsEditorFocused()) return FALSE;
+    if (wxWindow* editor = grid->GetEditorControl())
+        property->GetEditorClass()->UpdateControl(property, editor);
+    grid->EditorsValueWasNotModified();
+    grid->UnfocusEditor();
+    return TRUE;
 }
 
 void CXTPPropertyGrid::OnUserChange(CXTPPropertyGridItem* pItem) {

@@ -18,6 +18,72 @@ ToolBarWindow::ToolBarWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos
     Bind(wxEVT_LEFT_UP, &ToolBarWindow::OnLeftUp, this);
     Bind(wxEVT_MOTION, &ToolBarWindow::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &ToolBarWindow::OnLeave, this);
+    Bind(wxEVT_KEY_DOWN, &ToolBarWindow::OnKeyDown, this);
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        if (!IsEnabledButton(m_focused)) FocusNextButtonFrom(-1, true);
+        Refresh();
+        event.Skip();
+    });
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        Refresh();
+        event.Skip();
+    });
+}
+
+int ToolBarWindow::ButtonCount() const {
+    return m_owner != nullptr ? m_owner->GetButtonCount() : 0;
+}
+
+bool ToolBarWindow::IsEnabledButton(int index) const {
+    return m_owner != nullptr && index >= 0 && index < ButtonCount() &&
+           m_owner->Buttons()[static_cast<std::size_t>(index)].enabled;
+}
+
+bool ToolBarWindow::AcceptsFocus() const {
+    if (!wxWindow::AcceptsFocus()) return false;
+    for (int i = 0; i < ButtonCount(); ++i)
+        if (IsEnabledButton(i)) return true;
+    return false;
+}
+
+bool ToolBarWindow::FocusNextButtonFrom(int from, bool forward) {
+    const int step = forward ? 1 : -1;
+    for (int i = from + step; i >= 0 && i < ButtonCount(); i += step) {
+        if (IsEnabledButton(i)) {
+            m_focused = i;
+            Refresh();
+            return true;
+        }
+    }
+    return false;
+}
+
+void ToolBarWindow::FocusEdgeButton(bool first) {
+    FocusNextButtonFrom(first ? -1 : ButtonCount(), first);
+    SetFocus();
+    Refresh();
+}
+
+bool ToolBarWindow::FocusNextButton(bool forward) { return FocusNextButtonFrom(m_focused, forward); }
+
+void ToolBarWindow::OnKeyDown(wxKeyEvent& event) {
+    switch (event.GetKeyCode()) {
+    case WXK_SPACE:
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        if (IsEnabledButton(m_focused) && m_owner != nullptr) m_owner->OnButtonClicked(m_focused);
+        return;
+    case WXK_LEFT:
+    case WXK_UP:
+        FocusNextButtonFrom(m_focused, false);
+        return;
+    case WXK_RIGHT:
+    case WXK_DOWN:
+        FocusNextButtonFrom(m_focused, true);
+        return;
+    default:
+        event.Skip();
+    }
 }
 
 int ToolBarWindow::HitTest(const wxPoint& at) const {
@@ -54,6 +120,12 @@ void ToolBarWindow::OnPaint(wxPaintEvent&) {
                                                     : m_owner->DisabledImageOf(button.image)) {
             dc.DrawBitmap(*bitmap, x, y, true);
             x += image.cx + 3;
+        }
+        if (i == m_focused && HasFocus()) {
+            // The focused button, as the dotted frame of a focused control.
+            dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT), 1, wxPENSTYLE_DOT));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(wxRect(r).Deflate(2));
         }
         if (!button.text.IsEmpty()) {
             dc.SetFont(GetFont());

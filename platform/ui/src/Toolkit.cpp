@@ -44,10 +44,15 @@ namespace {
 // GTK is loaded with the toolkit; its calls are looked up rather than linked, as only its
 // runtime library is installed.
 using SetResizableFn = void (*)(void*, int);
+using GetWindowFn = void* (*)(void*);
+using SetBitsFn = void (*)(void*, int);
 template <typename Fn>
 Fn GtkFunction(const char* name) {
     return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
 }
+// GDK's window-manager functions and decorations of a sizing border.
+constexpr int kGdkFuncResize = 1 << 1;
+constexpr int kGdkDecorResizeHandle = 1 << 2;
 }  // namespace
 
 void SetResizable(wxTopLevelWindow* window, bool resizable) {
@@ -55,9 +60,27 @@ void SetResizable(wxTopLevelWindow* window, bool resizable) {
     long style = window->GetWindowStyleFlag();
     style = resizable ? (style | wxRESIZE_BORDER) : (style & ~static_cast<long>(wxRESIZE_BORDER));
     window->SetWindowStyleFlag(style);
+    // The window manager offers a resize only when the window's Motif hints allow it; the
+    // toolkit takes them from the style at creation and applies them when the window is
+    // realised, so both are brought up to date here.
+    if (resizable) {
+        window->m_gdkFunc |= kGdkFuncResize;
+        window->m_gdkDecor |= kGdkDecorResizeHandle;
+    } else {
+        window->m_gdkFunc &= ~kGdkFuncResize;
+        window->m_gdkDecor &= ~kGdkDecorResizeHandle;
+    }
+    void* widget = window->GetHandle();
+    if (widget == nullptr) return;
     static const auto setResizable = GtkFunction<SetResizableFn>("gtk_window_set_resizable");
-    if (setResizable != nullptr && window->GetHandle() != nullptr)
-        setResizable(window->GetHandle(), resizable ? 1 : 0);
+    if (setResizable != nullptr) setResizable(widget, resizable ? 1 : 0);
+    static const auto gdkWindowOf = GtkFunction<GetWindowFn>("gtk_widget_get_window");
+    static const auto setFunctions = GtkFunction<SetBitsFn>("gdk_window_set_functions");
+    static const auto setDecorations = GtkFunction<SetBitsFn>("gdk_window_set_decorations");
+    if (void* gdkWindow = gdkWindowOf != nullptr ? gdkWindowOf(widget) : nullptr) {
+        if (setFunctions != nullptr) setFunctions(gdkWindow, window->m_gdkFunc);
+        if (setDecorations != nullptr) setDecorations(gdkWindow, window->m_gdkDecor);
+    }
 }
 
 }  // namespace kes::ui

@@ -24,7 +24,26 @@ bool TreeWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     AddRoot(wxString());
     Bind(wxEVT_TREE_SEL_CHANGED, &TreeWindow::OnSelChanged, this);
     Bind(wxEVT_TREE_ITEM_MENU, &TreeWindow::OnItemMenu, this);
+    Bind(wxEVT_LEFT_DCLICK, &TreeWindow::OnDoubleClick, this);
     return true;
+}
+
+void TreeWindow::OnDoubleClick(wxMouseEvent& event) {
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    CWnd* parent = BoundObject(GetParent());
+    if (!item.IsOk() || (flags & (wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMICON)) == 0 ||
+        parent == nullptr) {
+        event.Skip();
+        return;
+    }
+    if (GetSelection() != item) SelectItem(item);
+    NMHDR nm;
+    nm.hwndFrom = this;
+    nm.idFrom = static_cast<UINT_PTR>(GetId());
+    nm.code = NM_DBLCLK;
+    if (parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetId()), reinterpret_cast<LPARAM>(&nm)) == 0)
+        event.Skip();
 }
 
 void TreeWindow::ClearSelection() {

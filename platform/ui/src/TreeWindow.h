@@ -1,6 +1,8 @@
 #pragma once
-// The toolkit tree behind CTreeCtrl: a hidden root carries the top-level items, and every
-// selection change reaches the parent as TVN_SELCHANGED, a right click as NM_RCLICK.
+// The toolkit tree behind CTreeCtrl: a hidden root carries the top-level items, every
+// selection change reaches the parent as TVN_SELCHANGED, a right click as NM_RCLICK, and
+// a double click on an item as NM_DBLCLK (after the item is selected); a non-zero result
+// stops the tree's own handling.
 
 #include <wx/treectrl.h>
 
@@ -31,6 +33,7 @@ protected:
 private:
     void OnSelChanged(wxTreeEvent& event);
     void OnItemMenu(wxTreeEvent& event);
+    void OnDoubleClick(wxMouseEvent& event);
     void Notify(const wxTreeItemId& oldItem, const wxTreeItemId& newItem);
 };
 

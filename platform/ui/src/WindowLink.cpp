@@ -86,6 +86,18 @@ void ReportSizeIfChanged(wxWindow* window) {
                                               static_cast<unsigned>(size.y)));
 }
 
+void ApplyTrackSizes(wxWindow* window) {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    WindowLink* link = WindowLink::Find(top);
+    if (top == nullptr || link == nullptr || link->Permanent() == nullptr) return;
+    MINMAXINFO info;
+    link->Permanent()->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const auto limit = [](const POINT& p) {
+        return wxSize(p.x > 0 ? p.x : wxDefaultCoord, p.y > 0 ? p.y : wxDefaultCoord);
+    };
+    top->SetSizeHints(limit(info.ptMinTrackSize), limit(info.ptMaxTrackSize));
+}
+
 CWnd* BoundObject(wxWindow* window) {
     for (wxWindow* w = window; w != nullptr; w = w->GetParent()) {
         if (WindowLink* link = WindowLink::Find(w); link != nullptr && link->Permanent() != nullptr)

@@ -51,6 +51,10 @@ void DetachWindowTree(wxWindow* root);
 // reported (sizes of zero, which the toolkit reports before a window is laid out, are not).
 void ReportSizeIfChanged(wxWindow* window);
 
+// Asks a top-level window's object for the sizes its border may give it (WM_GETMINMAXINFO)
+// and hands them to the window manager.
+void ApplyTrackSizes(wxWindow* window);
+
 // The object bound to the nearest window, starting from this one and going up.
 CWnd* BoundObject(wxWindow* window);
 

@@ -234,6 +234,41 @@ void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
                lpRect->bottom - lpRect->top, bRepaint);
 }
 
+const CWnd CWnd::wndTop;
+
+BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
+    if (m_hWnd == nullptr) return FALSE;
+    wxWindow* parent = m_hWnd->GetParent();
+    if ((nFlags & SWP_NOZORDER) == 0 && !m_hWnd->IsTopLevel() && parent != nullptr) {
+        if (pWndInsertAfter == &wndTop) {
+            for (wxWindow* sibling : parent->GetChildren()) {
+                if (sibling == m_hWnd) break;
+                if (!sibling->IsTopLevel()) {
+                    m_hWnd->MoveBeforeInTabOrder(sibling);
+                    break;
+                }
+            }
+        } else if (pWndInsertAfter != nullptr && pWndInsertAfter->m_hWnd != nullptr &&
+                   pWndInsertAfter->m_hWnd != m_hWnd &&
+                   pWndInsertAfter->m_hWnd->GetParent() == parent) {
+            m_hWnd->MoveAfterInTabOrder(pWndInsertAfter->m_hWnd);
+        }
+    }
+    if ((nFlags & SWP_NOMOVE) != 0 && (nFlags & SWP_NOSIZE) != 0) return TRUE;
+    CRect rc;
+    GetWindowRect(rc);
+    if (!m_hWnd->IsTopLevel() && parent != nullptr) {
+        if (CWnd* owner = FromHandle(parent)) owner->ScreenToClient(rc);
+    }
+    if ((nFlags & SWP_NOMOVE) == 0) rc.OffsetRect(x - rc.left, y - rc.top);
+    if ((nFlags & SWP_NOSIZE) == 0) {
+        rc.right = rc.left + cx;
+        rc.bottom = rc.top + cy;
+    }
+    MoveWindow(rc, (nFlags & SWP_NOREDRAW) == 0);
+    return TRUE;
+}
+
 BOOL CWnd::ShowWindow(int nCmdShow) {
     if (m_hWnd == nullptr) return FALSE;
     const bool wasVisible = m_hWnd->IsShown();
@@ -318,8 +353,10 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) {
     WindowLink::Ensure(m_hWnd).style = after;
     if (((before ^ after) & WS_VISIBLE) != 0) m_hWnd->Show((after & WS_VISIBLE) != 0);
     if (((before ^ after) & WS_DISABLED) != 0) m_hWnd->Enable((after & WS_DISABLED) == 0);
-    if (((before ^ after) & WS_THICKFRAME) != 0 && m_hWnd->IsTopLevel())
+    if (((before ^ after) & WS_THICKFRAME) != 0 && m_hWnd->IsTopLevel()) {
         kes::ui::SetResizable(static_cast<wxTopLevelWindow*>(m_hWnd), (after & WS_THICKFRAME) != 0);
+        kes::ui::ApplyTrackSizes(m_hWnd);
+    }
     return before != after ? TRUE : FALSE;
 }
 

@@ -6,6 +6,7 @@ constexpr unsigned IDD_PIPELIB_MANAGE = 8001;
 constexpr unsigned IDC_TREE_PIPELIB = 8002;
 constexpr unsigned IDC_STATIC_TOOLBAR = 11054;
 constexpr unsigned IDC_STATIC_PAGE = 11060;
+constexpr unsigned IDC_SPLITTER_PIPELIB = 11070;  // the divider between tree and page
 
 // "材料编辑", the material edit dialog.
 constexpr unsigned IDD_PIPELIB_PROPEDIT = 11001;

@@ -3,12 +3,17 @@
 // its user materials, a toolbar with new, edit and delete under it, and the property page
 // beside it, which shows the selected material read-only. OK saves the catalogue.
 //
+// The dialog is resizable from its template's size up; a divider between the tree's column
+// and the page lets the user widen the tree.
+//
 //   CDlgPipeLibManage dlg;
 //   dlg.SetData(pManage, nullptr, true);   // the catalogue is not owned
 //   if (dlg.DoModal() == IDOK) ... dlg.GetCurItem(), dlg.m_arrOldName, dlg.m_arrNewName
 //
 // Every node's item data points into the catalogue: the type on a type node, the material
 // on a material node; the roots carry none.
+
+#include <vector>
 
 #include "kes/CString.h"
 #include "kes/CStringArray.h"
@@ -55,6 +60,7 @@ public:
     CTreeCtrl& GetTree() { return m_treeLib; }
     CButtonToolBar& GetToolBar() { return m_toolBar; }
     CPagePipeLibProp& GetPage() { return m_pageProp; }
+    CSplitterBar& GetSplitter() { return m_splitter; }
     HTREEITEM GetUserRoot() const { return m_hUserRoot; }
 
 protected:
@@ -69,6 +75,9 @@ protected:
 
     afx_msg void OnSelchangedTree(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+    afx_msg void OnSplitterDragged(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnDblclkTree(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg LRESULT OnNewMaterial(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnEditMaterial(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeleteMaterial(WPARAM wParam, LPARAM lParam);
@@ -97,16 +106,25 @@ protected:
     // The common start of new, edit and delete: false when the command is to do nothing more.
     bool StartUserCommand(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode);
 
+    // The divider's layout. The tree's column (the tree and the toolbar under it) keeps its
+    // left edge and the page's column its right edge; the divider moves the right edges of
+    // the one and the left edges of the other, by dx as far as the minimum widths allow.
+    std::vector<CWnd*> TreeColumn();
+    std::vector<CWnd*> PageColumn();
+    void MoveDivider(int dx);
+
     CButtonToolBar m_toolBar;
     CPagePipeLibProp m_pageProp;
     CImageList m_imageList;
     CTreeCtrl m_treeLib;
+    CSplitterBar m_splitter;
     CMaterialManage* m_pManage = nullptr;   // not owned
     HTREEITEM m_hUserRoot = nullptr;
     CMaterialLibItem* m_pCurItem = nullptr;  // not owned
     bool m_bEdit = false;
     int m_nLastCx = 0;  // client size at the last size notification
     int m_nLastCy = 0;
+    CSize m_sizeMinTrack;  // the window's size at start-up, the smallest the border gives
     CString m_strTypeFilter;
     bool m_bSaveFailed = false;
 

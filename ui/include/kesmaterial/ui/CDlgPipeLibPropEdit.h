@@ -1,7 +1,7 @@
 #pragma once
 // "材料编辑", the modal dialog in which the user edits one user material through the
 // property page. Edits go straight into the caller's material; Cancel puts back the copy
-// taken when the dialog opened.
+// taken when the dialog opened. Its border resizes it, the page and its grid following.
 //
 //   CDlgPipeLibPropEdit dlg;
 //   dlg.SetMaterial(pType, pMaterial);
@@ -33,6 +33,8 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     afx_msg void OnBnClickedOk();
     afx_msg void OnBnClickedCancel();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
 
     DECLARE_MESSAGE_MAP()
 
@@ -40,4 +42,7 @@ protected:
     CMaterialTypeItem* m_pTypeItem = nullptr;  // not owned
     CMaterialLibItem* m_pMaterial = nullptr;   // not owned; edited in place
     std::unique_ptr<CMaterialLibItem> m_pBackup;  // the material as it was at start-up
+    CSize m_sizeMinTrack;  // the window's size at start-up, the smallest the border gives
+    int m_nLastCx = 0;     // client size at the last size notification
+    int m_nLastCy = 0;
 };

@@ -12,6 +12,7 @@
 #include "kes/ui/PropertyGrid.h"
 #include "kes/ui/Resources.h"
 #include "kes/ui/RuntimeClass.h"
+#include "kes/ui/SplitterBar.h"
 #include "kes/ui/TreeCtrl.h"
 #include "kes/ui/WinTypes.h"
 #include "kes/ui/Wnd.h"

@@ -44,6 +44,9 @@ public:
     // Where the button is, in the toolbar's client coordinates.
     BOOL GetButtonRect(UINT nID, LPRECT lpRect) const;
 
+    // The button that has the keyboard focus; 0 when the toolbar does not have it.
+    UINT GetFocusedButtonID() const;
+
     // The button under a client point, -1 for none; and a completed click on it.
     int HitTest(POINT pt) const;
     void OnButtonClicked(int nIndex);

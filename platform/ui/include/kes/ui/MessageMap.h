@@ -12,6 +12,7 @@
 //       ON_NOTIFY(TVN_SELCHANGED, 8002, &CMyDialog::OnSelchanged) // void (NMHDR*, LRESULT*)
 //       ON_BN_CLICKED(IDOK, &CMyDialog::OnBnClickedOk)          // void ()
 //       ON_WM_SIZE()                                           // void OnSize(UINT, int, int)
+//       ON_WM_GETMINMAXINFO()                       // void OnGetMinMaxInfo(MINMAXINFO*)
 //   END_MESSAGE_MAP()
 
 #include "kes/ui/WinTypes.h"
@@ -104,5 +105,12 @@ protected:                                                     \
             static_cast<ThisClass*>(w)->OnSize(static_cast<UINT>(wp),               \
                 static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lp))),          \
                 static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lp))));         \
+            return 0;                                                               \
+        }},
+
+#define ON_WM_GETMINMAXINFO()                                                       \
+    ::kes::ui::MessageMapEntry{WM_GETMINMAXINFO, ::kes::ui::MessageMatch::Message, 0u, 0u, \
+        [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                 \
+            static_cast<ThisClass*>(w)->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp)); \
             return 0;                                                               \
         }},

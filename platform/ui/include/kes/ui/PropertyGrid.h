@@ -127,6 +127,9 @@ public:
     // Commits a value the user is still typing, as leaving the editor would. FALSE when the
     // parent refused it (answered the change notification with non-zero).
     BOOL CommitOpenEditor();
+    // While the user types in a row's editor: drops what was typed, puts the row's text back
+    // in the editor and returns the focus to the grid. FALSE when no editor has the focus.
+    BOOL CancelOpenEditor();
 
     wxPropertyGrid* GetToolkitGrid() const;
 

@@ -70,6 +70,7 @@ constexpr UINT MB_ICONINFORMATION = 0x00000040;
 // Messages.
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
@@ -82,6 +83,8 @@ constexpr UINT SIZE_MAXIMIZED = 2;
 
 // Notification codes.
 constexpr UINT BN_CLICKED = 0;
+constexpr UINT NM_FIRST = 0U;
+constexpr UINT NM_DBLCLK = NM_FIRST - 3U;
 // A right click (or the menu key) on a tree item, which the tree has selected first.
 constexpr UINT NM_RCLICK = 0U - 5U;
 constexpr UINT TVN_FIRST = 0U - 400U;
@@ -143,6 +146,13 @@ constexpr DWORD TVS_HASLINES = 0x0002;
 constexpr DWORD TVS_LINESATROOT = 0x0004;
 constexpr DWORD TVS_SHOWSELALWAYS = 0x0020;
 
+// SetWindowPos flags: what is left as it is.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
@@ -171,6 +181,14 @@ struct RECT {
     int top = 0;
     int right = 0;
     int bottom = 0;
+};
+// The sizes a user may give a window with its border (window sizes, 0: no limit).
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
 };
 using LPPOINT = POINT*;
 using LPRECT = RECT*;

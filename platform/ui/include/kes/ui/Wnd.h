@@ -54,6 +54,11 @@ public:
     // A child moves in its parent's client coordinates, a top-level window on the screen.
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
+    // Moves, sizes and places the window in its siblings' order, which is the order the Tab
+    // key follows: after pWndInsertAfter, or first for &wndTop. Flags leave out what is to
+    // stay (SWP_NOMOVE, SWP_NOSIZE, SWP_NOZORDER).
+    BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+    static const CWnd wndTop;
 
     BOOL ShowWindow(int nCmdShow);
     BOOL IsWindowVisible() const;

@@ -1,0 +1,32 @@
+#pragma once
+// A thin vertical bar between two panes of a dialog that the user drags sideways. The bar
+// does not move itself: while it is dragged, its parent gets SBN_DRAGGED in a WM_NOTIFY with
+// the left edge the user asks for, and places the panes and the bar as its layout allows.
+//
+//   m_splitter.Create(CRect(rcTree.right, rcTree.top, rcPage.left, rcTree.bottom), this, 11070);
+//   ON_NOTIFY(SBN_DRAGGED, 11070, &CMyDialog::OnSplitterDragged)
+
+#include "kes/ui/MessageMap.h"
+#include "kes/ui/Wnd.h"
+
+constexpr UINT SBN_DRAGGED = 0U - 1250U;
+
+struct NMSPLITTERBAR {
+    NMHDR hdr;
+    int xLeft = 0;  // the bar's left edge the user asks for, in the parent's client coordinates
+};
+
+class CSplitterBar : public CWnd {
+    DECLARE_DYNAMIC(CSplitterBar)
+public:
+    CSplitterBar() = default;
+    ~CSplitterBar() override;
+
+    // A visible child over the rectangle (parent's client coordinates); FALSE when the parent
+    // has no window.
+    BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+protected:
+    HWND CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD dwStyle,
+                             DWORD dwExStyle) override;
+};
