@@ -7,6 +7,7 @@
 //   ON_NOTIFY(SBN_DRAGGED, 11070, &CMyDialog::OnSplitterDragged)
 
 #include "kes/ui/MessageMap.h"
+#include "kes/ui/UiExport.h"
 #include "kes/ui/Wnd.h"
 
 constexpr UINT SBN_DRAGGED = 0U - 1250U;
@@ -16,7 +17,7 @@ struct NMSPLITTERBAR {
     int xLeft = 0;  // the bar's left edge the user asks for, in the parent's client coordinates
 };
 
-class CSplitterBar : public CWnd {
+class KES_UI_API CSplitterBar : public CWnd {
     DECLARE_DYNAMIC(CSplitterBar)
 public:
     CSplitterBar() = default;
