@@ -5,7 +5,7 @@ KES_PACKAGES=(
   libsqlite3-dev libwxgtk3.2-dev nlohmann-json3-dev uuid-dev libcsv-dev
   libgtest-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk openbox x11-utils libx11-dev
 )
 
 kes_install_deps() {

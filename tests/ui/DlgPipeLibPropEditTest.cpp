@@ -1,7 +1,7 @@
 // The material edit dialog on real windows: the page in editable mode over the dialog's
-// frame, OK keeping what the page accepted (an editor still open included, after its check),
-// Cancel, Escape and the close box restoring the material from the backup, and the dialog
-// without a material.
+// frame, OK keeping what the page accepted (an editor still open included, after its check,
+// and staying open when it refuses), Cancel, Escape and the close box restoring the material
+// from the backup, resizing, and the dialog without a material.
 
 #include <filesystem>
 #include <functional>
@@ -310,6 +310,7 @@ TEST_F(DlgPipeLibPropEditTest, ARefusedTextCorrectedThenOkKeepsTheCorrection) {
         ASSERT_TRUE(kes::testing::TypeIntoGridRow(Row(dlg.GetPage(), u"密度(kg/m³)"), u"abc"));
         EXPECT_TRUE(PressButton(dlg, IDOK));
         ASSERT_FALSE(dlg.HasEnded());
+        EXPECT_FALSE(kes::testing::SaveScreenshot(dlg, "edit_dialog_refused_at_ok").empty());
         ASSERT_TRUE(kes::testing::TypeIntoGridRow(Row(dlg.GetPage(), u"密度(kg/m³)"), u"7950"));
         EXPECT_TRUE(PressButton(dlg, IDOK));
     });

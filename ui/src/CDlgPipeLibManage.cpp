@@ -261,6 +261,12 @@ void CDlgPipeLibManage::OnSize(UINT nType, int cx, int cy) {
     if (m_treeLib.GetSafeHwnd() != nullptr && cx > 0) {
         const int dx = cx - m_nLastCx;
         const int dy = cy - m_nLastCy;
+        // A tree widened in a large dialog gives way first when the dialog gets smaller, so
+        // that the page keeps its least width.
+        if (dx < 0 && m_pageProp.GetSafeHwnd() != nullptr) {
+            const int pageWidth = ClientRectOf(*this, m_pageProp).Width() + dx;
+            if (pageWidth < MinPageWidth()) MoveDivider(pageWidth - MinPageWidth());
+        }
         MoveEdges(*this, &m_treeLib, 0, 0, 0, dy);
         MoveEdges(*this, &m_toolBar, 0, dy, 0, dy);
         MoveEdges(*this, &m_pageProp, 0, 0, dx, dy);
@@ -269,8 +275,6 @@ void CDlgPipeLibManage::OnSize(UINT nType, int cx, int cy) {
         MoveEdges(*this, GetDlgItem(IDC_STATIC_TOOLBAR), 0, dy, 0, dy);
         MoveEdges(*this, GetDlgItem(IDC_STATIC_PAGE), 0, 0, dx, dy);
         MoveEdges(*this, &m_splitter, 0, 0, 0, dy);
-        // A tree widened in a large dialog gives way when the dialog gets smaller again.
-        MoveDivider(0);
     }
     m_nLastCx = cx;
     m_nLastCy = cy;
@@ -290,14 +294,18 @@ std::vector<CWnd*> CDlgPipeLibManage::PageColumn() {
     return {&m_pageProp, GetDlgItem(IDC_STATIC_PAGE)};
 }
 
+int CDlgPipeLibManage::MinPageWidth() const {
+    CRect rcMinPage(0, 0, kMinPageWidthDlu, 0);
+    MapDialogRect(rcMinPage);
+    return rcMinPage.Width();
+}
+
 void CDlgPipeLibManage::MoveDivider(int dx) {
     if (m_treeLib.GetSafeHwnd() == nullptr || m_pageProp.GetSafeHwnd() == nullptr) return;
     CRect rcMinTree(0, 0, kMinTreeWidthDlu, 0);
-    CRect rcMinPage(0, 0, kMinPageWidthDlu, 0);
     MapDialogRect(rcMinTree);
-    MapDialogRect(rcMinPage);
     const int minTree = rcMinTree.Width();
-    const int minPage = rcMinPage.Width();
+    const int minPage = MinPageWidth();
     const int treeWidth = ClientRectOf(*this, m_treeLib).Width();
     const int pageWidth = ClientRectOf(*this, m_pageProp).Width();
     // The page keeps its width before the tree does.

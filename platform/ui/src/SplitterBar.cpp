@@ -17,6 +17,8 @@ public:
         : wxWindow(parent, id, pos, size, wxBORDER_NONE) {
         SetCursor(wxCursor(wxCURSOR_SIZEWE));
         Bind(wxEVT_LEFT_DOWN, &SplitterBarWindow::OnLeftDown, this);
+        // A press soon after the last one, where the bar now is, comes as a double click.
+        Bind(wxEVT_LEFT_DCLICK, &SplitterBarWindow::OnLeftDown, this);
         Bind(wxEVT_MOTION, &SplitterBarWindow::OnMotion, this);
         Bind(wxEVT_LEFT_UP, &SplitterBarWindow::OnLeftUp, this);
         Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_grab = -1; });

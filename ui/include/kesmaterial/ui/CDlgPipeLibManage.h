@@ -112,6 +112,7 @@ protected:
     std::vector<CWnd*> TreeColumn();
     std::vector<CWnd*> PageColumn();
     void MoveDivider(int dx);
+    int MinPageWidth() const;
 
     CButtonToolBar m_toolBar;
     CPagePipeLibProp m_pageProp;

@@ -1,0 +1,142 @@
+#include "WindowManagerClient.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+#include <wx/time.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+// Before Xlib, whose macros (None, Status, ...) would clash with its names.
+#include "GuiTesting.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+
+namespace kes::testing {
+
+namespace {
+Display* DisplayOf(void* display) { return static_cast<Display*>(display); }
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    const wxLongLong end = wxGetLocalTimeMillis() + timeoutMs;
+    while (!condition()) {
+        if (wxGetLocalTimeMillis() > end) return false;
+        ProcessEvents(10);
+    }
+    return true;
+}
+
+WmWindow::WmWindow(CWnd& dialog) : m_top(dynamic_cast<wxTopLevelWindow*>(dialog.m_hWnd)) {
+    m_display = XOpenDisplay(nullptr);
+    // The toolkit's X window, through GTK's own calls (only its runtime is installed).
+    using GetWindow = void* (*)(void*);
+    using GetXid = unsigned long (*)(void*);
+    auto* getWindow = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    auto* getXid = reinterpret_cast<GetXid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    if (m_top != nullptr && getWindow != nullptr && getXid != nullptr) {
+        if (void* gdkWindow = getWindow(m_top->GetHandle())) m_xid = getXid(gdkWindow);
+    }
+}
+
+WmWindow::~WmWindow() {
+    if (m_display != nullptr) XCloseDisplay(DisplayOf(m_display));
+}
+
+bool WmWindow::Ok() const { return m_display != nullptr && m_xid != 0 && m_top != nullptr; }
+
+unsigned long WmWindow::Intern(const char* name) const {
+    return XInternAtom(DisplayOf(m_display), name, False);
+}
+
+std::vector<std::string> WmWindow::AllowedActions() const {
+    std::vector<std::string> names;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(DisplayOf(m_display), m_xid, Intern("_NET_WM_ALLOWED_ACTIONS"), 0, 64,
+                           False, XA_ATOM, &type, &format, &count, &rest, &data) != Success ||
+        data == nullptr)
+        return names;
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(DisplayOf(m_display), atoms[i]);
+        names.emplace_back(name);
+        XFree(name);
+    }
+    XFree(data);
+    return names;
+}
+
+bool WmWindow::Offers(const std::string& action) const {
+    const std::vector<std::string> actions = AllowedActions();
+    return std::find(actions.begin(), actions.end(), action) != actions.end();
+}
+
+CSize WmWindow::Hint(long flag, bool min) const {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(DisplayOf(m_display), m_xid, &hints, &supplied) == 0 ||
+        (hints.flags & flag) == 0)
+        return CSize();
+    return min ? CSize(hints.min_width, hints.min_height) : CSize(hints.max_width, hints.max_height);
+}
+
+CSize WmWindow::MinSize() const { return Hint(PMinSize, true); }
+CSize WmWindow::MaxSize() const { return Hint(PMaxSize, false); }
+
+void WmWindow::SendToRoot(const char* message, const long (&data)[5]) {
+    Display* display = DisplayOf(m_display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = m_xid;
+    event.xclient.message_type = Intern(message);
+    event.xclient.format = 32;
+    std::copy(std::begin(data), std::end(data), event.xclient.data.l);
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
+void WmWindow::RequestSize(int width, int height) {
+    constexpr long kWidthHeight = (1L << 10) | (1L << 11);
+    constexpr long kFromPager = 2L << 12;
+    SendToRoot("_NET_MOVERESIZE_WINDOW", {kWidthHeight | kFromPager, 0, 0, width, height});
+}
+
+bool WmWindow::Activate() {
+    constexpr long kFromPager = 2;
+    SendToRoot("_NET_ACTIVE_WINDOW", {kFromPager, CurrentTime, 0, 0, 0});
+    // The focus goes to the toolkit's own input window inside it; the toolkit knows.
+    const bool active = WaitFor([this] { return m_top->IsActive(); });
+    return active;
+}
+
+CSize WmWindow::ClientSize() const {
+    const wxSize size = m_top->GetClientSize();
+    return CSize(size.x, size.y);
+}
+
+bool WmWindow::WaitForClientSize(CSize size) {
+    return WaitFor([&] { return ClientSize() == size; });
+}
+
+CSize WmWindow::SettledClientSize() {
+    CSize last = ClientSize();
+    const wxLongLong end = wxGetLocalTimeMillis() + 5000;
+    for (int quiet = 0; quiet < 10 && wxGetLocalTimeMillis() < end;) {
+        ProcessEvents(20);
+        const CSize now = ClientSize();
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+}  // namespace kes::testing

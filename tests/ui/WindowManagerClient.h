@@ -1,0 +1,58 @@
+#pragma once
+// The window manager's side of a dialog, for the tests that run under one: what it offers,
+// the size hints it was given, and requests to it as a pager or a user would make them.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kes/ui/Wnd.h"
+
+class wxTopLevelWindow;
+
+namespace kes::testing {
+
+// Polls the condition while the toolkit delivers events; false when it did not come true
+// within the time.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+class WmWindow {
+public:
+    explicit WmWindow(CWnd& dialog);
+    ~WmWindow();
+    WmWindow(const WmWindow&) = delete;
+    WmWindow& operator=(const WmWindow&) = delete;
+
+    bool Ok() const;
+    wxTopLevelWindow* Top() const { return m_top; }
+
+    // The actions the window manager offers for the window (_NET_WM_ALLOWED_ACTIONS); empty
+    // until a window manager has taken the window.
+    std::vector<std::string> AllowedActions() const;
+    bool Offers(const std::string& action) const;
+
+    // The smallest and largest client sizes the window tells the window manager; 0 for none.
+    CSize MinSize() const;
+    CSize MaxSize() const;
+
+    // Asks the window manager to give the window this client size, as a pager would.
+    void RequestSize(int width, int height);
+    // Asks the window manager to make the window the active one, and waits for the focus.
+    bool Activate();
+
+    CSize ClientSize() const;
+    bool WaitForClientSize(CSize size);
+    // Waits until the client size has stopped changing, and returns it.
+    CSize SettledClientSize();
+
+private:
+    CSize Hint(long flag, bool min) const;
+    unsigned long Intern(const char* name) const;
+    void SendToRoot(const char* message, const long (&data)[5]);
+
+    wxTopLevelWindow* m_top;
+    void* m_display = nullptr;  // the X display, a connection of the test's own
+    unsigned long m_xid = 0;
+};
+
+}  // namespace kes::testing
