@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,18 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
+    // Tests that need a window manager run on a display of their own, named in a file by
+    // the fixture that started it.
+    if (const char* displayFile = std::getenv("KES_TEST_DISPLAY_FILE")) {
+        std::ifstream in(displayFile);
+        std::string display;
+        if (!(in >> display)) {
+            std::fprintf(stderr, "no display named in %s: is the window manager fixture running?\n",
+                         displayFile);
+            return 1;
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+    }
     if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
         std::fprintf(stderr,
                      "GUI tests need an X display: run them under xvfb-run "

@@ -222,6 +222,8 @@ TEST_F(WindowManagerTest, TheDividerWidensTheTreeAtAnySize) {
         ASSERT_TRUE(WaitFor([&] { return wm.Top()->IsMaximized() && wm.ClientSize().cx > 1500; }));
         wm.SettledClientSize();
         drag(900);
+        ASSERT_TRUE(kes::testing::ClickTreeItem(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct, kLongName})));
+        kes::testing::SaveScreenshot(dlg, "library_dialog_maximised_wide_tree");
         wm.Top()->Maximize(false);
         ASSERT_TRUE(WaitFor([&] { return !wm.Top()->IsMaximized(); }));
         const CSize restored = wm.SettledClientSize();
