@@ -3,6 +3,7 @@
 #include "ExitCode.h"
 #include "RecordOutput.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kesdpm/StoreLocation.h"
 #include "kesmaterial/MaterialValueCheck.h"
 
 namespace kesmaterial {
@@ -29,7 +30,7 @@ int StartCatalogue(CommandContext& context, CMaterialManage& manage) {
 
 int NoCatalogue(CommandContext& context) {
     return context.Fail(kExitStore,
-                        "store '" + CKesDPMManager::GetKesDPMManager()->GetPath() +
+                        "store '" + kesdpm::ShownLocation(CKesDPMManager::GetKesDPMManager()->GetPath()) +
                             "' holds no material catalogue (it needs the library \"User\" with "
                             "its DPC \"材质\", and the system library that DPC includes)");
 }

@@ -5,12 +5,14 @@
 
 #include "kes/StandardCatalogue.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kesdpm/StoreLocation.h"
 
 namespace kesmaterial {
 
 bool StoreSession::Open(const StoreLocation& location, std::string& error) {
     CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
     m_strPath = location.path;
+    if (kesdpm::IsServerStore(location.path)) return OpenOnServer(location, error);
     std::error_code ignored;
     const bool exists = std::filesystem::symlink_status(location.path, ignored).type() !=
                         std::filesystem::file_type::not_found;
@@ -20,6 +22,24 @@ bool StoreSession::Open(const StoreLocation& location, std::string& error) {
         if (created != KES::eExists) return created == KES::eOk;
     }
     if (store.Open(location.path) != KES::eOk) {
+        error = store.GetLastError();
+        return false;
+    }
+    return true;
+}
+
+bool StoreSession::OpenOnServer(const StoreLocation& location, std::string& error) {
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    KES::ErrorStatus opened = store.Open(location.path);
+    if (opened == KES::eNotFound) {
+        // A database without the store: the first user sets it up with the standard
+        // catalogue, as a new file is; eExists: another program did so meanwhile.
+        const KES::ErrorStatus created = Create(location, error);
+        if (created == KES::eOk) return true;
+        if (created != KES::eExists) return false;
+        opened = store.Open(location.path);
+    }
+    if (opened != KES::eOk) {
         error = store.GetLastError();
         return false;
     }
@@ -46,7 +66,8 @@ KES::ErrorStatus StoreSession::Create(const StoreLocation& location, std::string
     KES::ErrorStatus saved = store.LoadDocument(std::string(document));
     if (saved == KES::eOk) saved = store.SaveWork();
     if (saved != KES::eOk) {
-        error = "cannot create store '" + location.path + "': " + store.GetLastError();
+        error = "cannot create store '" + kesdpm::ShownLocation(location.path) +
+                "': " + store.GetLastError();
         // The new store reaches its path only with its first save, so there is nothing to
         // remove; eExists: another program made a store there meanwhile, to be opened.
         store.Close();
@@ -58,6 +79,11 @@ KES::ErrorStatus StoreSession::Create(const StoreLocation& location, std::string
 
 void StoreSession::DiscardCreated() {
     if (!m_bCreated) return;
+    // A store set up on a server stays: other programs may be using it already.
+    if (kesdpm::IsServerStore(m_strPath)) {
+        m_bCreated = false;
+        return;
+    }
     CKesDPMManager::GetKesDPMManager()->Close();
     std::error_code ignored;
     std::filesystem::remove(m_strPath, ignored);

@@ -1,6 +1,6 @@
 #pragma once
 // Opens the store a command works on, making a new one with the standard catalogue when the
-// path does not exist yet.
+// path does not exist yet (on a server: when the database has no store yet).
 
 #include <string>
 
@@ -22,6 +22,7 @@ public:
 
 private:
     KES::ErrorStatus Create(const StoreLocation& location, std::string& error);
+    bool OpenOnServer(const StoreLocation& location, std::string& error);
 
     std::string m_strPath;
     bool m_bCreated = false;

@@ -1,10 +1,12 @@
 #include "kesdpm/CKesDPMManager.h"
 
+#include "PostgresBackend.h"
 #include "SqliteBackend.h"
 #include "StoreAccess.h"
 #include "StoreDocument.h"
 #include "StoreState.h"
 #include "TestHookState.h"
+#include "kesdpm/StoreLocation.h"
 
 using KES::ErrorStatus;
 
@@ -179,9 +181,18 @@ ErrorStatus CKesDPMManager::Reload() {
 }
 
 ErrorStatus CKesDPMManager::Open(const std::string& path) {
-    std::unique_ptr<kesdpm::SqliteBackend> backend;
+    std::unique_ptr<kesdpm::StoreBackend> backend;
     std::string error;
-    ErrorStatus status = kesdpm::SqliteBackend::Open(path, backend, error);
+    ErrorStatus status = KES::eOk;
+    if (kesdpm::IsServerStore(path)) {
+        std::unique_ptr<kesdpm::PostgresBackend> server;
+        status = kesdpm::PostgresBackend::Open(path, server, error);
+        backend = std::move(server);
+    } else {
+        std::unique_ptr<kesdpm::SqliteBackend> file;
+        status = kesdpm::SqliteBackend::Open(path, file, error);
+        backend = std::move(file);
+    }
     if (status != KES::eOk) return Fail(status, error);
     auto content = std::make_unique<kesdpm::StoreContent>();
     status = backend->ReadAll(*content, error);
@@ -192,9 +203,18 @@ ErrorStatus CKesDPMManager::Open(const std::string& path) {
 }
 
 ErrorStatus CKesDPMManager::Create(const std::string& path) {
-    std::unique_ptr<kesdpm::SqliteBackend> backend;
+    std::unique_ptr<kesdpm::StoreBackend> backend;
     std::string error;
-    const ErrorStatus status = kesdpm::SqliteBackend::Create(path, backend, error);
+    ErrorStatus status = KES::eOk;
+    if (kesdpm::IsServerStore(path)) {
+        std::unique_ptr<kesdpm::PostgresBackend> server;
+        status = kesdpm::PostgresBackend::Create(path, server, error);
+        backend = std::move(server);
+    } else {
+        std::unique_ptr<kesdpm::SqliteBackend> file;
+        status = kesdpm::SqliteBackend::Create(path, file, error);
+        backend = std::move(file);
+    }
     if (status != KES::eOk) return Fail(status, error);
     m_pState = std::make_unique<kesdpm::StoreState>(path, std::move(backend),
                                                     std::make_unique<kesdpm::StoreContent>());

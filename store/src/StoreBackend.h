@@ -64,6 +64,9 @@ public:
     virtual bool NeedsWholeContent() const { return false; }
     // ReadAll may be called again, on a fresh content, to see what the store holds now.
     virtual bool CanReadAgain() const { return true; }
+    // The content the store now holds in memory, given before its first save and again
+    // whenever it is replaced; it outlives the backend's use of it.
+    virtual void AttachContent(StoreContent& /*content*/) {}
 };
 
 // A store without a file: nothing to read, and a save only counts what it would write.

@@ -103,6 +103,17 @@ void StoreContent::AddTemplate(const CString& name) {
 }
 
 int StoreContent::NewObjectId() {
+    if (m_idSource) {
+        if (m_nIdNext >= m_nIdEnd) {
+            int first = 0;
+            int count = 0;
+            if (m_idSource(first, count) && first > 0 && count > 0 && first <= INT_MAX - count) {
+                m_nIdNext = first;
+                m_nIdEnd = first + count;
+            }
+        }
+        if (m_nIdNext < m_nIdEnd) return m_nIdNext++;
+    }
     if (m_nMaxObjectId < INT_MAX) return m_nMaxObjectId + 1;
     std::unordered_set<int> used;
     for (const auto& p : m_arrProperty) used.insert(p->GetObjectId());

@@ -1,6 +1,7 @@
 #pragma once
 // Everything a store holds, and the owner of every object of it.
 
+#include <functional>
 #include <vector>
 
 #include "StoreAccess.h"
@@ -56,6 +57,14 @@ public:
     // An object id no property, product or record holds: max + 1, or the smallest free
     // positive id once max has reached the top of the range.
     int NewObjectId();
+    // Where new ids come from when several programs add to one store at once: each call
+    // hands out a fresh range [first, first + count) that no other program is given, or
+    // returns false (the ids then continue from max + 1).
+    using IdSource = std::function<bool(int& first, int& count)>;
+    void SetIdSource(IdSource source) {
+        m_idSource = std::move(source);
+        m_nIdNext = m_nIdEnd = 0;
+    }
 
     CKesDPMLibraryManager* FindLibrary(const CString& name) const;
     const std::vector<Owned<CKesDPMLibraryManager>>& Libraries() const { return m_arrLibrary; }
@@ -81,6 +90,9 @@ private:
     Owned<CKesDPMCommonManager> m_pCommon;
     Owned<CKesDPMTemplateManager> m_pTemplates;
     int m_nMaxObjectId = 0;
+    IdSource m_idSource;
+    int m_nIdNext = 0;  // the rest of the range the source gave: [next, end)
+    int m_nIdEnd = 0;
     int m_nNextKey = 1;
 };
 

@@ -9,7 +9,9 @@ StoreState::StoreState() : m_pContent(std::make_unique<StoreContent>()) {}
 
 StoreState::StoreState(std::string path, std::unique_ptr<StoreBackend> backend,
                        std::unique_ptr<StoreContent> content)
-    : m_strPath(std::move(path)), m_pBackend(std::move(backend)), m_pContent(std::move(content)) {}
+    : m_strPath(std::move(path)), m_pBackend(std::move(backend)), m_pContent(std::move(content)) {
+    if (m_pBackend != nullptr) m_pBackend->AttachContent(*m_pContent);
+}
 
 StoreState::~StoreState() = default;
 
@@ -17,6 +19,7 @@ void StoreState::ReplaceContent(std::unique_ptr<StoreContent> content) {
     if (!m_pSavedContent) m_pSavedContent = m_pContent;
     m_pContent = std::move(content);
     m_pContent->m_bReplaceAll = true;
+    if (m_pBackend != nullptr) m_pBackend->AttachContent(*m_pContent);
 }
 
 bool StoreState::Discard() {

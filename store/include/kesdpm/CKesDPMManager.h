@@ -128,10 +128,14 @@ public:
     // ---- Host side: what a host program does before it builds a catalogue. ----
     // Reads the whole store of an existing file into memory. Refuses (and never writes to)
     // a file that is not a store of ours. A read-only file opens; its SaveWork fails.
+    // A "postgresql://" or "postgres://" address (a libpq connection URI) opens the store
+    // in a schema of that database instead (kesdpm/StoreLocation.h); eNotFound when the
+    // database has none yet.
     KES::ErrorStatus Open(const std::string& path);
     // Makes a new, empty store for a path that must not exist. The file appears at the path
     // with the first successful SaveWork, whole, so that a program killed before leaves no
     // half-made store; a SaveWork that finds the path taken meanwhile fails with eExists.
+    // On a server, the schema is made with the first SaveWork, in one transaction.
     KES::ErrorStatus Create(const std::string& path);
     // An empty store without a file; SaveWork succeeds and writes nothing.
     void OpenInMemory();

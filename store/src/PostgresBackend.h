@@ -1,0 +1,59 @@
+#pragma once
+// The store in a schema of a PostgreSQL database, shared by many programs at once. Every
+// record carries the version it was last written with; a save writes only what changed and
+// only over the versions it read, so that programs changing different materials all save
+// and none overwrites another's work unseen.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "StoreBackend.h"
+
+struct pg_conn;
+
+namespace kesdpm {
+
+class PostgresBackend final : public StoreBackend {
+public:
+    // Connects and checks that the schema holds a store of ours. eNotFound: the database
+    // has no such schema yet (nothing was written).
+    static KES::ErrorStatus Open(const std::string& uri, std::unique_ptr<PostgresBackend>& out,
+                                 std::string& error);
+    // For a database without the schema: the schema is made, whole, with the first Write;
+    // eExists when it is there already.
+    static KES::ErrorStatus Create(const std::string& uri, std::unique_ptr<PostgresBackend>& out,
+                                   std::string& error);
+    ~PostgresBackend() override;
+
+    KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
+    KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats,
+                           std::string& error) override;
+    bool NeedsWholeContent() const override { return m_bCreating; }
+    void AttachContent(StoreContent& content) override;
+
+    // What a record was when this program last read or wrote it.
+    struct Known {
+        int dpd = 0;
+        long long version = 0;
+    };
+
+private:
+    PostgresBackend(std::string shown, pg_conn* connection, std::string schema);
+    // The schema name quoted for SQL, then `table` inside it.
+    std::string Table(const char* table) const;
+    // Takes a range of ids for new objects from the server.
+    bool TakeIds(int& first, int& count);
+
+    std::string m_strShown;   // the address without its password, for messages
+    pg_conn* m_pConn;
+    std::string m_strSchema;  // unquoted
+    std::string m_strQuoted;  // quoted once, for every statement
+    bool m_bCreating = false;
+    long long m_nGeneration = 0;  // the store's save counter as last read or written; -1: unknown
+    long long m_nEpoch = 0;       // how many times its whole content was replaced
+    std::unordered_map<int, Known> m_known;  // by record id
+    StoreContent* m_pContent = nullptr;
+};
+
+}  // namespace kesdpm
