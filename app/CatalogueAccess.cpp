@@ -4,6 +4,8 @@
 #include "RecordOutput.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesdpm/StoreLocation.h"
+#include "kesmaterial/CMaterialLibPropVal.h"
+#include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/MaterialValueCheck.h"
 
 namespace kesmaterial {
@@ -52,6 +54,20 @@ int FindMaterial(CommandContext& context, CMaterialManage& manage, const CString
     if (!bSystemToo && found.pItem->IsSys()) {
         return context.Fail(kExitRejected, CString(u"请选择用户材料").ToUtf8());
     }
+    if (CommandContext::SeenMaterials* seen = context.Seen()) {
+        std::string values = found.pItem->GetMaterialName().ToUtf8();
+        for (int i = 0; i < found.pItem->GetCount(); ++i) {
+            if (CMaterialLibPropVal* pVal = found.pItem->GetItem(i)) {
+                values += '\x1f' + pVal->GetPropVal().ToUtf8();
+            }
+        }
+        const auto [it, first] = seen->emplace(strGuid.ToUtf8(), values);
+        if (!first && it->second != values) {
+            return context.Fail(kExitStore, "material " + Quoted(strGuid) +
+                                                " was changed by another program meanwhile; "
+                                                "nothing was saved");
+        }
+    }
     return kExitOk;
 }
 
@@ -61,6 +77,9 @@ int SaveCatalogue(CommandContext& context, CMaterialManage& manage) {
     if (manage.Save()) return kExitOk;
     // The store's reason names the store and says that it cannot be saved.
     const std::string& reason = CKesDPMManager::GetKesDPMManager()->GetLastError();
+    if (CKesDPMManager::GetKesDPMManager()->GetLastStatus() == KES::eConflict) {
+        context.NoteSaveConflict();
+    }
     return context.Fail(kExitStore, reason.empty() ? "cannot save the store" : reason);
 }
 

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "StoreLocation.h"
@@ -36,12 +37,23 @@ public:
     int OpenStore();
     StoreSession& Session() { return m_session; }
 
+    // A change refused because another program saved first is redone on what that program
+    // saved, unless that program changed one of the same materials. The tries of one run
+    // share what each material was when the first try read it (GUID -> its values).
+    using SeenMaterials = std::unordered_map<std::string, std::string>;
+    void ShareSeen(SeenMaterials& seen) { m_pSeen = &seen; }
+    SeenMaterials* Seen() { return m_pSeen; }
+    void NoteSaveConflict() { m_bSaveConflict = true; }
+    bool SaveConflicted() const { return m_bSaveConflict; }
+
 private:
     std::vector<std::string> m_arguments;
     StoreLocation m_location;
     std::ostream& m_out;
     std::ostream& m_err;
     StoreSession m_session;
+    SeenMaterials* m_pSeen = nullptr;
+    bool m_bSaveConflict = false;
 };
 
 using CommandFunction = int (*)(CommandContext& context);

@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <random>
+#include <sstream>
+#include <string_view>
+#include <thread>
 
 #include "Command.h"
 #include "CommandLine.h"
@@ -56,6 +61,14 @@ void ReserveClosedStandardStreams() {
     }
 }
 
+// A change of one material is one small unit of work: refused because another program
+// saved first, it is read again and redone, this many times at most.
+constexpr int kChangeAttempts = 16;
+
+bool RedoesOnConflict(std::string_view command) {
+    return command == "new" || command == "set" || command == "delete";
+}
+
 int Run(const std::vector<std::string>& args) {
     ReserveClosedStandardStreams();
     // A reader that went away is a failed write: reported and undone like a full disk, not
@@ -92,15 +105,33 @@ int Run(const std::vector<std::string>& args) {
         std::cerr << "kesmaterial: " << error << "\n";
         return kExitStore;
     }
-    CommandContext context(line->arguments, *location, std::cout, std::cerr);
-    int status = command->run(context);
-    // Output lost after a failure adds nothing to the one error line already printed.
-    if (std::string lost; !FlushOutput(std::cout, lost) && status == kExitOk) {
-        status = context.Fail(kExitStore, lost);
+    const bool redoes = RedoesOnConflict(line->command);
+    CommandContext::SeenMaterials seen;
+    std::minstd_rand jitter(std::random_device{}());
+    for (int attempt = 1;; ++attempt) {
+        // The errors of a try that is redone are not the run's.
+        std::ostringstream tryErrors;
+        CommandContext context(line->arguments, *location, std::cout,
+                               redoes ? static_cast<std::ostream&>(tryErrors) : std::cerr);
+        context.ShareSeen(seen);
+        int status = command->run(context);
+        if (status != kExitOk && redoes && context.SaveConflicted() && attempt < kChangeAttempts) {
+            context.Session().DiscardCreated();
+            CKesDPMManager::GetKesDPMManager()->Close();
+            // Programs that met at one save must not meet again at the next.
+            std::this_thread::sleep_for(std::chrono::milliseconds(
+                std::uniform_int_distribution<int>(1, 10 * attempt)(jitter)));
+            continue;
+        }
+        // Output lost after a failure adds nothing to the one error line already printed.
+        if (std::string lost; !FlushOutput(std::cout, lost) && status == kExitOk) {
+            status = context.Fail(kExitStore, lost);
+        }
+        // A failed run leaves no trace: a store that this run made goes again.
+        if (status != kExitOk) context.Session().DiscardCreated();
+        std::cerr << tryErrors.str();
+        return status;
     }
-    // A failed run leaves no trace: a store that this run made goes again.
-    if (status != kExitOk) context.Session().DiscardCreated();
-    return status;
 }
 
 }  // namespace

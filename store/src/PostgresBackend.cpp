@@ -842,16 +842,17 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
             writer.CreateTables();
         } else {
             // A load (a whole new content) replaces what this program read and nothing else:
-            // any save since refuses it. Other saves only refuse to follow a load.
+            // any save since refuses it. Other saves only refuse to follow a load; they lock
+            // nothing but the epoch, shared, so that they wait for a load and not each other.
             const bool whole = changes.replaceAll != nullptr;
-            const Result meta = Run(m_pConn, "SELECT key, value FROM " + Table("meta") +
-                                                 " WHERE key IN ('generation', 'epoch') ORDER BY key" +
-                                                 (whole ? " FOR UPDATE" : " FOR SHARE"),
+            // Both lock the epoch before the save counter, so that neither waits for the other
+            // in a circle.
+            const Result meta = Run(m_pConn, "SELECT value FROM " + Table("meta") +
+                                                 (whole ? " WHERE key IN ('epoch', 'generation') ORDER BY key FOR UPDATE"
+                                                        : " WHERE key = 'epoch' FOR SHARE"),
                                     {}, true);
-            if (PQntuples(meta.get()) != 2) Throw(KES::eBadFile, "the store has no save counter");
-            const long long epoch = Int8(meta.get(), 0, 1);
-            const long long generation = Int8(meta.get(), 1, 1);
-            if (whole ? generation != m_nGeneration : epoch != m_nEpoch) {
+            if (PQntuples(meta.get()) != (whole ? 2 : 1)) Throw(KES::eBadFile, "the store has no save counter");
+            if (Int8(meta.get(), whole ? 1 : 0, 0) != (whole ? m_nGeneration : m_nEpoch)) {
                 Conflict(whole ? "the store was changed by another program since it was read"
                                : "the whole store was replaced by another program since it was read");
             }
