@@ -1,0 +1,195 @@
+// kesmaterial on a store on the PostgreSQL server: first use sets it up, a library moves to
+// the server and back with dump and load, and every address, role or schema that cannot
+// serve gives one line, exit status 3, no password, and leaves the server as it was.
+
+#include <filesystem>
+#include <functional>
+
+#include "CliRunner.h"
+#include "kes/testing/TestServer.h"
+
+namespace clitest {
+namespace {
+
+using kes::testing::TestServer;
+
+// Given to every role the tests make: it must never appear in any output.
+const std::string kPassword = "Pw-Secret-7731";
+
+class CliServerStoreTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        if (!TestServer::Available()) GTEST_SKIP() << "no test server (run through ctest)";
+        m_schema = TestServer::UniqueName("cli");
+        m_store = TestServer::StoreUri(m_schema);
+    }
+
+public:
+    std::string TempPath(const std::string& name) const { return Temp(name).string(); }
+    // A role that logs in with kPassword and gets `grants` (with {S} the store's schema).
+    std::string Role(const std::string& prefix, const std::string& grants) {
+        const std::string role = TestServer::UniqueName(prefix);
+        TestServer::Exec("CREATE ROLE " + role + " LOGIN PASSWORD '" + kPassword + "'");
+        std::string sql = grants;
+        for (auto at = sql.find("{R}"); at != std::string::npos; at = sql.find("{R}")) sql.replace(at, 3, role);
+        for (auto at = sql.find("{S}"); at != std::string::npos; at = sql.find("{S}")) sql.replace(at, 3, m_schema);
+        if (!sql.empty()) TestServer::Exec(sql);
+        return role;
+    }
+
+protected:
+    // What the server holds of the store: its counters and every record, as text.
+    std::string ServerState() {
+        return TestServer::Value("SELECT coalesce((SELECT string_agg(key || '=' || value, ',' ORDER BY key) FROM " +
+                                 m_schema + ".meta), '') || ';' || coalesce((SELECT string_agg(id || ':' || "
+                                 "version || ':' || md5(vals), ',' ORDER BY id) FROM " + m_schema +
+                                 ".serials), '')");
+    }
+
+    std::string m_schema;
+    std::string m_store;
+};
+
+TEST_F(CliServerStoreTest, FirstUseSetsUpTheStandardCatalogueAndALibraryMovesBothWays) {
+    const std::filesystem::path file = Temp("store.db");
+    const CliResult types = RunOn(file, {"types"});
+    const CliResult made = RunOn(file, {"new", "风管管材", "名称=搬家", "密度=42"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    // The first command on an empty database sets the store up, as on a new file.
+    const CliResult first = Run({"--store", m_store, "types"});
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, types.out);
+    EXPECT_EQ(TestServer::Value("SELECT value FROM " + m_schema + ".meta WHERE key = 'format'"), "1");
+
+    const std::string fromFile = RunOn(file, {"dump"}).out;
+    const CliResult load = Run({"--store", m_store, "load", "-"}, fromFile);
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    const CliResult dump = Run({"--store", m_store, "dump"});
+    EXPECT_EQ(dump.out, fromFile);
+    const std::filesystem::path back = Temp("back.db");
+    ASSERT_EQ(RunOn(back, {"load", "-"}, dump.out).exitCode, 0);
+    EXPECT_EQ(RunOn(back, {"dump"}).out, fromFile);
+
+    // The address may come from the environment too.
+    const CliResult fromEnvironment = Run({"show", made.out.substr(0, made.out.size() - 1)}, "",
+                                          {{"KESMATERIAL_STORE", m_store}});
+    EXPECT_EQ(fromEnvironment.exitCode, 0) << fromEnvironment.err;
+    EXPECT_NE(fromEnvironment.out.find("搬家"), std::string::npos) << fromEnvironment.out;
+}
+
+struct BadStore {
+    const char* name;
+    // Prepares the server and gives the address to use; `self` is the test.
+    std::function<std::string(CliServerStoreTest& self, const std::string& schema)> address;
+    std::vector<std::string> command;
+    const char* says;  // part of the one error line
+};
+
+class CliServerStoreRefusalTest : public CliServerStoreTest,
+                                  public ::testing::WithParamInterface<BadStore> {};
+
+// Every refusal: exit status 3, one line, no password anywhere, the server as it was.
+TEST_P(CliServerStoreRefusalTest, OneLineExitThreeNoPasswordNothingWritten) {
+    // A store to leave alone; the cases that use another schema or database must not touch it.
+    ASSERT_EQ(Run({"--store", m_store, "types"}).exitCode, 0);
+    const std::string address = GetParam().address(*this, m_schema);
+    const std::string before = ServerState();
+    std::vector<std::string> args = {"--store", address};
+    args.insert(args.end(), GetParam().command.begin(), GetParam().command.end());
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    EXPECT_EQ(result.err.rfind("kesmaterial: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(kPassword), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find(kPassword), std::string::npos) << result.out;
+    EXPECT_EQ(ServerState(), before);
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The grants of a reader, as the README gives them.
+const char* kReaderGrants = "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT SELECT ON ALL TABLES IN SCHEMA {S} TO {R};";
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, CliServerStoreRefusalTest,
+    ::testing::Values(
+        BadStore{"MalformedAddress",
+                 [](auto&, const std::string&) { return std::string("postgresql://a:b@[::1/x?host=%zz"); },
+                 {"types"}, "not a valid server address"},
+        BadStore{"UnknownParameter",
+                 [](auto&, const std::string&) { return std::string("postgresql:///postgres?nosuchoption=1"); },
+                 {"types"}, "not a valid server address"},
+        BadStore{"NoServerAtTheSocket",
+                 [](CliServerStoreTest& self, const std::string&) {
+                     return "postgresql://u:" + kPassword + "@/postgres?host=" + self.TempPath("nowhere");
+                 },
+                 {"types"}, "cannot connect to the server"},
+        BadStore{"WrongDatabase",
+                 [](auto&, const std::string& schema) {
+                     return Replace(TestServer::StoreUri(schema), "/postgres?", "/no_such_database?");
+                 },
+                 {"types"}, "no_such_database"},
+        BadStore{"WrongPassword",
+                 [](CliServerStoreTest& self, const std::string& schema) {
+                     const std::string role = self.Role("wrong", kReaderGrants);
+                     return Replace(TestServer::StoreUri(schema, role, kPassword), kPassword,
+                                    kPassword + "x");
+                 },
+                 {"types"}, "password authentication failed"},
+        BadStore{"ReadOnlyRoleSaves",
+                 [](CliServerStoreTest& self, const std::string& schema) {
+                     return TestServer::StoreUri(schema, self.Role("reader", kReaderGrants), kPassword);
+                 },
+                 {"new", "风管管材"}, "may only read"},
+        BadStore{"ForeignSchema",
+                 [](auto&, const std::string& schema) {
+                     TestServer::Exec("CREATE SCHEMA " + schema + "_x; CREATE TABLE " + schema +
+                                      "_x.meta(key text, value bigint); INSERT INTO " + schema +
+                                      "_x.meta VALUES('format', 1)");
+                     return TestServer::StoreUri(schema + "_x");
+                 },
+                 {"new", "风管管材"}, "not a KesMaterial store"},
+        BadStore{"SchemaWithoutOurTables",
+                 [](auto&, const std::string& schema) {
+                     TestServer::Exec("CREATE SCHEMA " + schema + "_y; CREATE TABLE " + schema + "_y.t(a int)");
+                     return TestServer::StoreUri(schema + "_y");
+                 },
+                 {"types"}, "not a KesMaterial store"},
+        BadStore{"NewerFormat",
+                 [](auto&, const std::string& schema) {
+                     TestServer::Exec("UPDATE " + schema + ".meta SET value = 2 WHERE key = 'format'");
+                     return TestServer::StoreUri(schema);
+                 },
+                 {"new", "风管管材"}, "newer version of KesMaterial"}),
+    [](const ::testing::TestParamInfo<BadStore>& test) { return std::string(test.param.name); });
+
+// A reader browses; only its saves are refused (above).
+TEST_F(CliServerStoreTest, AReadOnlyRoleBrowses) {
+    ASSERT_EQ(Run({"--store", m_store, "new", "风管管材", "名称=可见"}).exitCode, 0);
+    const std::string reader = Role("reader", kReaderGrants);
+    const CliResult list = Run({"--store", TestServer::StoreUri(m_schema, reader, kPassword), "list", "风管管材"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("可见"), std::string::npos) << list.out;
+}
+
+// A password in the address is never shown, in whatever part of it.
+TEST_F(CliServerStoreTest, MessagesShowTheAddressWithoutItsPassword) {
+    for (const std::string& address :
+         {"postgresql://someone:" + kPassword + "@/postgres?host=" + TempPath("nowhere"),
+          "postgres:///postgres?host=" + TempPath("nowhere") + "&password=" + kPassword + "&user=x"}) {
+        const CliResult result = Run({"--store", address, "types"});
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.err.find(kPassword), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("***"), std::string::npos) << result.err;
+    }
+}
+
+}  // namespace
+}  // namespace clitest

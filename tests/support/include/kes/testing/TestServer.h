@@ -1,0 +1,29 @@
+#pragma once
+// The tests' own PostgreSQL server, started for the run by scripts/pg-server (a CTest
+// fixture), which names its state folder in $KES_TEST_PG_STATE.
+
+#include <string>
+
+namespace kes::testing {
+
+class TestServer {
+public:
+    // False when the run has no server (the test binary was started by hand).
+    static bool Available();
+    // The folder of the server's socket.
+    static std::string Socket();
+    // The superuser's address, database "postgres".
+    static std::string AdminUri();
+    // An address of the same database whose store lives in schema `schema`, as `user`
+    // (empty: the superuser) with `password`.
+    static std::string StoreUri(const std::string& schema, const std::string& user = "",
+                                const std::string& password = "");
+    // Runs SQL as the superuser; an error fails the calling test (and is returned).
+    static std::string Exec(const std::string& sql);
+    // The first column of the first row of a query, as text ("" for none).
+    static std::string Value(const std::string& sql);
+    // A name no other test of this run uses: prefix, process id, a counter.
+    static std::string UniqueName(const std::string& prefix);
+};
+
+}  // namespace kes::testing

@@ -1,0 +1,100 @@
+#include "kes/testing/TestServer.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace kes::testing {
+namespace {
+
+std::string StateFile(const char* name) {
+    const char* state = std::getenv("KES_TEST_PG_STATE");
+    if (state == nullptr || *state == '\0') return {};
+    std::ifstream in(std::string(state) + "/" + name);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Percent-encodes a URI component.
+std::string Encoded(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+Result Query(const std::string& sql, std::string& error) {
+    PGconn* conn = PQconnectdb(TestServer::AdminUri().c_str());
+    Result result(nullptr, &PQclear);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = PQerrorMessage(conn);
+    } else {
+        result.reset(PQexec(conn, sql.c_str()));
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) error = PQerrorMessage(conn);
+    }
+    PQfinish(conn);
+    return result;
+}
+
+}  // namespace
+
+bool TestServer::Available() { return !StateFile("uri").empty(); }
+
+std::string TestServer::Socket() { return StateFile("socket"); }
+
+std::string TestServer::AdminUri() { return StateFile("uri"); }
+
+std::string TestServer::StoreUri(const std::string& schema, const std::string& user,
+                                 const std::string& password) {
+    std::string uri = "postgresql://";
+    if (!user.empty()) {
+        uri += Encoded(user);
+        if (!password.empty()) uri += ":" + Encoded(password);
+        uri += "@";
+    } else {
+        uri += "postgres@";
+    }
+    uri += "/postgres?host=" + Encoded(Socket());
+    if (!schema.empty()) uri += "&options=" + Encoded("-c search_path=" + schema);
+    return uri;
+}
+
+std::string TestServer::Exec(const std::string& sql) {
+    std::string error;
+    Query(sql, error);
+    EXPECT_EQ(error, "") << sql;
+    return error;
+}
+
+std::string TestServer::Value(const std::string& sql) {
+    std::string error;
+    const Result result = Query(sql, error);
+    EXPECT_EQ(error, "") << sql;
+    if (!error.empty() || PQntuples(result.get()) == 0) return {};
+    return PQgetvalue(result.get(), 0, 0);
+}
+
+std::string TestServer::UniqueName(const std::string& prefix) {
+    static std::atomic<int> counter{0};
+    return prefix + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+}
+
+}  // namespace kes::testing
