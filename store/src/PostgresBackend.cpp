@@ -126,7 +126,7 @@ Result Run(PGconn* conn, const std::string& sql, Params params = {}, bool binary
         result ? PQresultErrorField(result.get(), PG_DIAG_CONSTRAINT_NAME) : nullptr;
     const KES::ErrorStatus mapped = StatusOfState(state, conn);
     if (mapped == KES::eReadOnly) {
-        message = "this role may only read the store (" + message + ")";
+        message = "this role has no right to make this change (" + message + ")";
     } else if (state == "23505" && constraint != nullptr &&
                std::strcmp(constraint, "serials_user_name") == 0) {
         Conflict("another material of this type has the same name (saved by another program)");
@@ -691,8 +691,11 @@ KES::ErrorStatus PostgresBackend::Create(const std::string& uri,
 }
 
 void PostgresBackend::AttachContent(StoreContent& content) {
-    m_pContent = &content;
-    content.SetIdSource([this](int& first, int& count) { return TakeIds(first, count); });
+    if (!m_pSelf) m_pSelf = std::make_shared<PostgresBackend*>(this);
+    content.SetIdSource([self = std::weak_ptr<PostgresBackend*>(m_pSelf)](int& first, int& count) {
+        const auto backend = self.lock();
+        return backend != nullptr && (*backend)->TakeIds(first, count);
+    });
 }
 
 bool PostgresBackend::TakeIds(int& first, int& count) {
@@ -836,7 +839,7 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
             }
         }
         PgWriter writer(m_pConn, m_strQuoted, m_strSchema, m_known,
-                        changes.replaceAll != nullptr ? changes.replaceAll : m_pContent);
+                        changes.replaceAll != nullptr ? changes.replaceAll : changes.content);
         Run(m_pConn, "BEGIN");
         if (m_bCreating) {
             writer.CreateTables();

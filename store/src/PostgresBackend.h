@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "StoreBackend.h"
 
@@ -53,7 +54,8 @@ private:
     long long m_nGeneration = 0;  // the store's save counter as last read or written; -1: unknown
     long long m_nEpoch = 0;       // how many times its whole content was replaced
     std::unordered_map<int, Known> m_known;  // by record id
-    StoreContent* m_pContent = nullptr;
+    // What the id sources given to contents reach; a content may outlive the backend.
+    std::shared_ptr<PostgresBackend*> m_pSelf;
 };
 
 }  // namespace kesdpm

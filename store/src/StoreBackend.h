@@ -29,6 +29,7 @@ struct NewDefinition {
 // `content` and the other members are empty.
 struct ChangeSet {
     const StoreContent* replaceAll = nullptr;
+    const StoreContent* content = nullptr;  // what the changes are of: the whole content now
     std::vector<NewDefinition> newDefinitions;
     std::vector<int> deletedSerialIds;  // records that left every list
     std::vector<ListChange> lists;
@@ -64,8 +65,7 @@ public:
     virtual bool NeedsWholeContent() const { return false; }
     // ReadAll may be called again, on a fresh content, to see what the store holds now.
     virtual bool CanReadAgain() const { return true; }
-    // The content the store now holds in memory, given before its first save and again
-    // whenever it is replaced; it outlives the backend's use of it.
+    // The content the store now holds in memory, given whenever it is made or replaced.
     virtual void AttachContent(StoreContent& /*content*/) {}
 };
 

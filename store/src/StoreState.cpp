@@ -27,6 +27,7 @@ bool StoreState::Discard() {
     if (m_pSavedContent) {
         m_pContent = std::move(m_pSavedContent);
         m_pSavedContent.reset();
+        if (m_pBackend != nullptr) m_pBackend->AttachContent(*m_pContent);
         dropped = true;
     }
     StoreContent& content = *m_pContent;
@@ -71,6 +72,7 @@ KES::ErrorStatus StoreState::Reload(std::string& error) {
         return status;
     }
     m_pContent = std::move(content);
+    m_pBackend->AttachContent(*m_pContent);
     m_pSavedContent.reset();
     m_bReloadNeeded = false;
     return KES::eOk;
@@ -79,6 +81,7 @@ KES::ErrorStatus StoreState::Reload(std::string& error) {
 ChangeSet StoreState::CollectChanges() const {
     ChangeSet changes;
     const StoreContent& content = *m_pContent;
+    changes.content = &content;
     if (content.m_bReplaceAll || (m_pBackend != nullptr && m_pBackend->NeedsWholeContent())) {
         changes.replaceAll = &content;
         return changes;

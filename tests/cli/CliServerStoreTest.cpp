@@ -95,9 +95,10 @@ TEST_P(CliServerStoreRefusalTest, OneLineExitThreeNoPasswordNothingWritten) {
     // A store to leave alone; the cases that use another schema or database must not touch it.
     ASSERT_EQ(Run({"--store", m_store, "types"}).exitCode, 0);
     const std::string address = GetParam().address(*this, m_schema);
+    WriteBytes(Temp("doc.json"), Run({"--store", m_store, "dump"}).out);
     const std::string before = ServerState();
     std::vector<std::string> args = {"--store", address};
-    args.insert(args.end(), GetParam().command.begin(), GetParam().command.end());
+    for (const std::string& arg : GetParam().command) args.push_back(arg == "{DOC}" ? TempPath("doc.json") : arg);
     const CliResult result = Run(args);
     EXPECT_EQ(result.exitCode, 3) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
@@ -114,8 +115,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-// The grants of a reader, as the README gives them.
+// The grants of a reader and of an engineer, as the README gives them.
 const char* kReaderGrants = "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT SELECT ON ALL TABLES IN SCHEMA {S} TO {R};";
+const char* kEngineerGrants =
+    "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT SELECT ON ALL TABLES IN SCHEMA {S} TO {R};"
+    "GRANT INSERT, UPDATE, DELETE ON {S}.serials TO {R}; GRANT INSERT ON {S}.dpds TO {R};"
+    "GRANT UPDATE ON {S}.meta TO {R}; GRANT USAGE ON ALL SEQUENCES IN SCHEMA {S} TO {R};";
+// In a command: the store's own dump, which `load` takes.
+const char* kDocument = "{DOC}";
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, CliServerStoreRefusalTest,
@@ -147,7 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CliServerStoreTest& self, const std::string& schema) {
                      return TestServer::StoreUri(schema, self.Role("reader", kReaderGrants), kPassword);
                  },
-                 {"new", "风管管材"}, "may only read"},
+                 {"new", "风管管材"}, "no right to make this change"},
+        BadStore{"EngineerLoads",
+                 [](CliServerStoreTest& self, const std::string& schema) {
+                     return TestServer::StoreUri(schema, self.Role("engineer", kEngineerGrants), kPassword);
+                 },
+                 {"load", kDocument}, "no right to make this change"},
         BadStore{"ForeignSchema",
                  [](auto&, const std::string& schema) {
                      TestServer::Exec("CREATE SCHEMA " + schema + "_x; CREATE TABLE " + schema +
@@ -177,6 +189,22 @@ TEST_F(CliServerStoreTest, AReadOnlyRoleBrowses) {
     const CliResult list = Run({"--store", TestServer::StoreUri(m_schema, reader, kPassword), "list", "风管管材"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find("可见"), std::string::npos) << list.out;
+}
+
+// An engineer adds, changes and deletes user materials, including the first of a type.
+TEST_F(CliServerStoreTest, AnEngineerChangesUserMaterials) {
+    ASSERT_EQ(Run({"--store", m_store, "types"}).exitCode, 0);
+    const std::string engineer = TestServer::StoreUri(m_schema, Role("engineer", kEngineerGrants), kPassword);
+    for (const char* type : {"风管管材", "保温材料"}) {
+        const CliResult made = Run({"--store", engineer, "new", type, "密度=77"});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const std::string guid = made.out.substr(0, made.out.size() - 1);
+        const CliResult set = Run({"--store", engineer, "set", guid, "密度=78"});
+        EXPECT_EQ(set.exitCode, 0) << set.err;
+        EXPECT_NE(Run({"--store", engineer, "show", guid}).out.find("78"), std::string::npos);
+        const CliResult gone = Run({"--store", engineer, "delete", guid});
+        EXPECT_EQ(gone.exitCode, 0) << gone.err;
+    }
 }
 
 // A password in the address is never shown, in whatever part of it.
