@@ -44,6 +44,8 @@ public:
     void ShareSeen(SeenMaterials& seen) { m_pSeen = &seen; }
     SeenMaterials* Seen() { return m_pSeen; }
     void NoteSaveConflict() { m_bSaveConflict = true; }
+    // The GUID a `new` printed on its first try, which its redoing keeps.
+    std::string& MadeGuid() { return m_pSeen != nullptr ? (*m_pSeen)[""] : m_strMadeGuid; }
     bool SaveConflicted() const { return m_bSaveConflict; }
 
 private:
@@ -54,6 +56,7 @@ private:
     StoreSession m_session;
     SeenMaterials* m_pSeen = nullptr;
     bool m_bSaveConflict = false;
+    std::string m_strMadeGuid;
 };
 
 using CommandFunction = int (*)(CommandContext& context);
