@@ -77,9 +77,8 @@ int SaveCatalogue(CommandContext& context, CMaterialManage& manage) {
     if (manage.Save()) return kExitOk;
     // The store's reason names the store and says that it cannot be saved.
     const std::string& reason = CKesDPMManager::GetKesDPMManager()->GetLastError();
-    if (CKesDPMManager::GetKesDPMManager()->GetLastStatus() == KES::eConflict) {
-        context.NoteSaveConflict();
-    }
+    const KES::ErrorStatus status = CKesDPMManager::GetKesDPMManager()->GetLastStatus();
+    if (status == KES::eConflict || status == KES::eBusy) context.NoteSaveConflict();
     return context.Fail(kExitStore, reason.empty() ? "cannot save the store" : reason);
 }
 

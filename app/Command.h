@@ -37,8 +37,9 @@ public:
     int OpenStore();
     StoreSession& Session() { return m_session; }
 
-    // A change refused because another program saved first is redone on what that program
-    // saved, unless that program changed one of the same materials. The tries of one run
+    // A change refused because another program saved first (or held the file too long) is
+    // redone on what that program saved, unless that program changed one of the same
+    // materials. The tries of one run
     // share what each material was when the first try read it (GUID -> its values).
     using SeenMaterials = std::unordered_map<std::string, std::string>;
     void ShareSeen(SeenMaterials& seen) { m_pSeen = &seen; }

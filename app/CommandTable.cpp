@@ -4,6 +4,7 @@
 
 #include "ExitCode.h"
 #include "RecordOutput.h"
+#include "kesdpm/CKesDPMManager.h"
 
 namespace kesmaterial {
 
@@ -75,7 +76,12 @@ int CommandContext::FlushOutput() {
 
 int CommandContext::OpenStore() {
     std::string error;
-    if (!m_session.Open(m_location, error)) return Fail(kExitStore, error);
+    if (!m_session.Open(m_location, error)) {
+        // Another program's save held the file past the wait: nothing was read, so a change
+        // may simply start again.
+        if (CKesDPMManager::GetKesDPMManager()->GetLastStatus() == KES::eBusy) NoteSaveConflict();
+        return Fail(kExitStore, error);
+    }
     return kExitOk;
 }
 
