@@ -35,7 +35,7 @@
 #include "StoreGenerator.h"
 #include "kes/CStringArray.h"
 #include "kesdpm/CKesDPMManager.h"
-#include "kesdpm/StoreTestHooks.h"
+#include "kes/testing/StoreProbe.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/MaterialTool.h"
 
@@ -143,6 +143,8 @@ struct SaveFigures {
 void SaveRound(const std::string& source, const std::string& scratch, int saves, SaveFigures& figures) {
     std::filesystem::copy_file(source, scratch, std::filesystem::copy_options::overwrite_existing);
     OpenOrDie(scratch);
+    // What each save asked the file to write (a wrapper around the store's backend).
+    kes::testing::StoreProbe::Attach();
     {
         CMaterialManage manage;
         if (!manage.Init()) Die("Init failed on " + scratch);
@@ -156,11 +158,11 @@ void SaveRound(const std::string& source, const std::string& scratch, int saves,
             density->SetPropVal(text);
             if (!manage.Save()) Die("Save failed: " + Store().GetLastError());
             const auto t1 = Clock::now();
-            const kesdpm::SaveStats stats = kesdpm::StoreTestHooks::LastSave();
+            const kes::testing::WriteCounts stats = kes::testing::StoreProbe::LastWrite();
             if (save < 0) continue;
             figures.times.push_back(Seconds(t0, t1));
-            figures.rows = std::max(figures.rows, stats.rowsWritten);
-            figures.records = std::max(figures.records, stats.recordsWritten);
+            figures.rows = std::max(figures.rows, stats.rows);
+            figures.records = std::max(figures.records, stats.records);
         }
     }
     Store().Close();
@@ -172,6 +174,8 @@ void SaveRound(const std::string& source, const std::string& scratch, int saves,
 double GrowthRun(const std::string& source, const std::string& scratch, int count) {
     std::filesystem::copy_file(source, scratch, std::filesystem::copy_options::overwrite_existing);
     OpenOrDie(scratch);
+    // What each save asked the file to write (a wrapper around the store's backend).
+    kes::testing::StoreProbe::Attach();
     double seconds = 0;
     {
         CMaterialManage manage;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "StoreAccess.h"
-#include "TestHookState.h"
 #include "ValueBlock.h"
 
 using KES::ErrorStatus;
@@ -155,38 +154,27 @@ void FillList(CStoreList<T*>& list, const std::vector<T*>& items) {
 }  // namespace
 
 ErrorStatus CKesDPMDPD::GetAllProperty(CStoreList<CKesDPM_DPD_Property*>& list, int /*flag*/) {
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::GetAllProperty); s != KES::eOk)
-        return s;
     FillList(list, m_arrProperty);
     return KES::eOk;
 }
 
 ErrorStatus CKesDPMDPD::GetAllProduct(CStoreList<CKesDPM_DPD_Product*>& list, int /*flag*/) {
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::GetAllProduct); s != KES::eOk)
-        return s;
     FillList(list, m_arrProduct);
     return KES::eOk;
 }
 
 ErrorStatus CKesDPMDPD::GetAllSerial(CStoreList<CKesDPM_DPD_Serial*>& list, int /*flag*/) {
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::GetAllSerial); s != KES::eOk)
-        return s;
     FillList(list, m_arrSerial);
     return KES::eOk;
 }
 
 ErrorStatus CKesDPMDPD::RemoveAllSerial() {
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::RemoveAllSerial);
-        s != KES::eOk)
-        return s;
     ++m_nListGeneration;
     m_arrSerial.clear();
     return KES::eOk;
 }
 
 ErrorStatus CKesDPMDPD::AddSerial(CKesDPM_DPD_Serial* serial) {
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::AddSerial); s != KES::eOk)
-        return s;
     if (serial == nullptr) return KES::eFailed;
     // A record stands in one list at most, once: that is what the file can hold.
     if (kesdpm::StoreAccess::Owner(*serial) != nullptr) return KES::eExists;

@@ -2,7 +2,6 @@
 
 #include "StoreAccess.h"
 #include "StoreContent.h"
-#include "TestHookState.h"
 
 using KES::ErrorStatus;
 
@@ -18,8 +17,6 @@ CKesDPMDPC::~CKesDPMDPC() = default;
 CString CKesDPMDPC::GetDPCName() const { return m_strDPCName; }
 
 ErrorStatus CKesDPMDPC::GetAllInclude(CStoreList<CKesDPM_DPC_Include*>& list, int /*flag*/) {
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::GetAllInclude); s != KES::eOk)
-        return s;
     list.RemoveAll();
     for (CKesDPM_DPC_Include* include : m_arrInclude) list.Add(include);
     return KES::eOk;
@@ -32,7 +29,6 @@ CKesDPMLibraryManager::~CKesDPMLibraryManager() = default;
 CString CKesDPMLibraryManager::GetLibraryName() const { return m_strLibraryName; }
 
 int CKesDPMLibraryManager::GetAllDPDName(CStringArray& names) {
-    if (kesdpm::EnterCall(kesdpm::StoreCall::GetAllDPDName) != KES::eOk) return 0;
     names.RemoveAll();
     for (const CKesDPMDPD* dpd : m_arrDPD) names.Add(kesdpm::StoreAccess::Name(*dpd));
     return 1;
@@ -40,8 +36,6 @@ int CKesDPMLibraryManager::GetAllDPDName(CStringArray& names) {
 
 ErrorStatus CKesDPMLibraryManager::GetDPD(const CString& name, CKesDPMDPD*& dpd) {
     dpd = nullptr;
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::GetDPD); s != KES::eOk)
-        return s;
     for (CKesDPMDPD* candidate : m_arrDPD) {
         if (kesdpm::StoreAccess::Name(*candidate) == name) {
             dpd = candidate;
@@ -53,8 +47,6 @@ ErrorStatus CKesDPMLibraryManager::GetDPD(const CString& name, CKesDPMDPD*& dpd)
 
 ErrorStatus CKesDPMLibraryManager::GetDPC(const CString& name, CKesDPMDPC*& dpc) {
     dpc = nullptr;
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::GetDPC); s != KES::eOk)
-        return s;
     for (CKesDPMDPC* candidate : m_arrDPC) {
         if (kesdpm::StoreAccess::Name(*candidate) == name) {
             dpc = candidate;
@@ -66,8 +58,6 @@ ErrorStatus CKesDPMLibraryManager::GetDPC(const CString& name, CKesDPMDPC*& dpc)
 
 ErrorStatus CKesDPMLibraryManager::CreateDPD(const CString& name, CKesDPMDPD*& dpd) {
     dpd = nullptr;
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::CreateDPD); s != KES::eOk)
-        return s;
     for (const CKesDPMDPD* existing : m_arrDPD) {
         if (kesdpm::StoreAccess::Name(*existing) == name) return KES::eExists;
     }

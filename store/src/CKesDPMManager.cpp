@@ -5,7 +5,6 @@
 #include "StoreAccess.h"
 #include "StoreDocument.h"
 #include "StoreState.h"
-#include "TestHookState.h"
 #include "kesdpm/StoreLocation.h"
 
 using KES::ErrorStatus;
@@ -120,8 +119,6 @@ CKesDPMStateStamp CKesDPMManager::GetStateStamp() const {
 
 ErrorStatus CKesDPMManager::GetLibrary(const CString& name, CKesDPMLibraryManager*& library) {
     library = nullptr;
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::GetLibrary); s != KES::eOk)
-        return s;
     if (!m_pState->IsOpen()) return KES::eNoStore;
     library = m_pState->Content().FindLibrary(name);
     return library != nullptr ? KES::eOk : KES::eNotFound;
@@ -143,24 +140,12 @@ CKesDPMTemplateManager* CKesDPMManager::GetTemplateManager() {
 }
 
 ErrorStatus CKesDPMManager::SaveWork() {
-    if (const ErrorStatus s = kesdpm::EnterCall(kesdpm::StoreCall::SaveWork); s != KES::eOk) {
-        kesdpm::NoteSaveStats({});
-        return Fail(s, "the store could not be saved (failure injected by a test)");
-    }
     kesdpm::SaveStats stats;
     bool wrote = false;
     std::string error;
     const ErrorStatus status = m_pState->Save(stats, wrote, error);
-    if (status != KES::eOk) {
-        kesdpm::NoteSaveStats({});
-        return Fail(status, error);
-    }
-    if (wrote) {
-        kesdpm::NoteSaveWritten(stats);
-        NewGeneration();
-    } else {
-        kesdpm::NoteSaveStats(stats);
-    }
+    if (status != KES::eOk) return Fail(status, error);
+    if (wrote) NewGeneration();
     return Succeed();
 }
 

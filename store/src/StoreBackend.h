@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "kesdpm/StoreTestHooks.h"
 #include "StoreContent.h"
 
 namespace kesdpm {
+
+// What a write put in the file.
+struct SaveStats {
+    int rowsWritten = 0;         // rows inserted, updated or deleted, all tables
+    int recordsWritten = 0;      // serial records whose row was written
+    int definitionsWritten = 0;  // definitions whose record list was written
+};
 
 // A definition's record list as it must be written.
 struct ListChange {

@@ -5,6 +5,7 @@
 // a new block, so that snapshots handed out earlier (CKesDPMValueSnapshot) keep what they
 // saw.
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -30,12 +31,12 @@ public:
         return block;
     }
 
-    // Not atomic: the store and its records are used from one thread, the host's UI thread;
-    // a catalogue takes and drops a reference per material, and a locked increment on a
-    // block far away in memory costs more than the rest of making the material.
-    void AddRef() const noexcept { ++m_nRefs; }
+    // Counted atomically: lookups on several threads take references to the same blocks
+    // (each catalogue snapshots the records it shows). Taking one needs no ordering; the
+    // last release must see every use of the block before it is freed.
+    void AddRef() const noexcept { m_nRefs.fetch_add(1, std::memory_order_relaxed); }
     void Release() const noexcept {
-        if (--m_nRefs == 0) {
+        if (m_nRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             this->~ValueBlock();
             ::operator delete(const_cast<ValueBlock*>(this));
         }
@@ -125,7 +126,7 @@ private:
 
     char16_t* Guid() { return reinterpret_cast<char16_t*>(Slots() + m_nCount); }
 
-    mutable std::int32_t m_nRefs = 1;
+    mutable std::atomic<std::int32_t> m_nRefs{1};
     std::uint32_t m_nCount;
     std::uint32_t m_nTextUnits;
     std::uint32_t m_nGuidUnits;

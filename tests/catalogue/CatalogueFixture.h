@@ -10,33 +10,34 @@
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
-#include "kesdpm/StoreTestHooks.h"
+#include "kes/testing/StoreProbe.h"
 #include "kesmaterial/CMaterialManage.h"
 
 namespace catalogue_test {
 
-using kesdpm::StoreCall;
-using kesdpm::StoreTestHooks;
+using kes::testing::StoreProbe;
 
 class CatalogueFixture : public ::testing::Test {
 protected:
-    void SetUp() override { StoreTestHooks::Reset(); }
+    void SetUp() override { StoreProbe::Reset(); }
 
     void TearDown() override
     {
         Store()->Close();
-        StoreTestHooks::Reset();
+        StoreProbe::Reset();
     }
 
     static CKesDPMManager* Store() { return CKesDPMManager::GetKesDPMManager(); }
 
-    // Opens an in-memory store (unless one is open) holding the document; the hooks count
+    // Opens an in-memory store (unless one is open) holding the document; the probe counts
     // from here.
     void LoadStore(const json& document)
     {
         if (!Store()->IsOpen()) Store()->OpenInMemory();
         ASSERT_EQ(Store()->LoadDocument(document.dump()), KES::eOk) << Store()->GetLastError();
-        StoreTestHooks::Reset();
+        ASSERT_EQ(Store()->SaveWork(), KES::eOk);  // in memory: only what is saved is no change
+        ASSERT_TRUE(StoreProbe::Attach());
+        StoreProbe::Reset();
     }
 
     CKesDPMDPD* StoreDefinition(const CString& library, const CString& name)

@@ -135,21 +135,19 @@ TEST_F(MaterialEdit, NewMakesTheUserDefinitionOnce)
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     ASSERT_EQ(StoreDefinition(u"User", u"风管管材"), nullptr);
 
-    CMaterialLibItem placeholder;
-    CMaterialLibItem* pItem = &placeholder;
-    StoreTestHooks::Fail(StoreCall::CreateDPD);
-    pType->New(pItem);
-    EXPECT_EQ(pItem, nullptr);
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::CreateDPD), 1);
-
+    CMaterialLibItem* pItem = nullptr;
     pType->New(pItem);
     ASSERT_NE(pItem, nullptr);
     pType->Add(pItem);
     pType->New(pItem);
     ASSERT_NE(pItem, nullptr);
     pType->Add(pItem);
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::CreateDPD), 2);
     EXPECT_NE(StoreDefinition(u"User", u"风管管材"), nullptr);
+    CKesDPMLibraryManager* pUser = nullptr;
+    ASSERT_EQ(Store()->GetLibrary(u"User", pUser), KES::eOk);
+    CStringArray names;
+    ASSERT_NE(pUser->GetAllDPDName(names), 0);
+    EXPECT_EQ(names.GetSize(), 1) << "made once";
     EXPECT_EQ(UserNames(pType), (std::vector<CString>{u"新建材料1", u"新建材料2"}));
 }
 

@@ -68,15 +68,7 @@ TEST_F(MaterialManage, NoIncludeEntryGivesAnEmptyCatalogue)
     EXPECT_EQ(m_manage.GetCount(), 0);
     EXPECT_EQ(m_manage.GetItem(0), nullptr);
     EXPECT_TRUE(m_manage.Save());
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 0);
-}
-
-TEST_F(MaterialManage, IncludeListTheStoreCannotFillCountsAsEmpty)
-{
-    LoadStore(Catalogue({DuctSystem({DuctRecord("g1", "钢")})}));
-    StoreTestHooks::Fail(StoreCall::GetAllInclude);
-    EXPECT_TRUE(m_manage.Init());
-    EXPECT_EQ(m_manage.GetCount(), 0);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 0);
 }
 
 struct BrokenStore {
@@ -102,29 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
                               Library("System", {DuctSystem({DuctRecord("g1", "钢")})})})},
         BrokenStore{"IncludedLibraryMissing", Catalogue({DuctSystem({DuctRecord("g1", "钢")})}, {}, {"Nowhere"})}),
     [](const auto& param) { return std::string(param.param.what); });
-
-struct FailingCall {
-    const char* what;
-    StoreCall call;
-};
-
-class MaterialManageStoreFailure : public CatalogueFixture,
-                                   public ::testing::WithParamInterface<FailingCall> {};
-
-TEST_P(MaterialManageStoreFailure, StartFails)
-{
-    LoadStore(FourKinds());
-    StoreTestHooks::Fail(GetParam().call);
-    EXPECT_FALSE(m_manage.Init());
-    EXPECT_EQ(m_manage.GetCount(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(MaterialCalls, MaterialManageStoreFailure,
-                         ::testing::Values(FailingCall{"GetLibrary", StoreCall::GetLibrary},
-                                           FailingCall{"GetDPC", StoreCall::GetDPC},
-                                           FailingCall{"GetAllDPDName", StoreCall::GetAllDPDName},
-                                           FailingCall{"GetDPD", StoreCall::GetDPD}),
-                         [](const auto& param) { return std::string(param.param.what); });
 
 TEST_F(MaterialManage, InitWithLibrariesAppendsAndToleratesNulls)
 {
@@ -152,13 +121,13 @@ TEST_F(MaterialManage, TypeWithoutUserDefinitionHasOnlySystemMaterials)
     EXPECT_EQ(UserNames(m_manage.GetKeepHotSet()), std::vector<CString>{u"我的棉"});
 }
 
-TEST_F(MaterialManage, SaveOfAnEmptyCatalogueMakesNoStoreCall)
+TEST_F(MaterialManage, SaveOfAnEmptyCatalogueWritesNothing)
 {
     LoadStore(Catalogue({}));
+    const std::string before = Store()->DumpDocument();
     EXPECT_TRUE(m_manage.Save());
-    for (int c = 0; c < static_cast<int>(StoreCall::Count_); ++c) {
-        EXPECT_EQ(StoreTestHooks::CallCount(static_cast<StoreCall>(c)), 0) << c;
-    }
+    EXPECT_EQ(StoreProbe::WritesAsked(), 0);
+    EXPECT_EQ(Store()->DumpDocument(), before);
 }
 
 }  // namespace

@@ -29,14 +29,16 @@ protected:
         ASSERT_EQ(Store()->Create(m_path), KES::eOk) << Store()->GetLastError();
         ASSERT_EQ(Store()->LoadDocument(document.dump()), KES::eOk) << Store()->GetLastError();
         ASSERT_EQ(Store()->SaveWork(), KES::eOk) << Store()->GetLastError();
-        StoreTestHooks::Reset();
+        ASSERT_TRUE(StoreProbe::Attach());
+        StoreProbe::Reset();
     }
 
     void Reopen()
     {
         Store()->Close();
         ASSERT_EQ(Store()->Open(m_path), KES::eOk) << Store()->GetLastError();
-        StoreTestHooks::Reset();
+        ASSERT_TRUE(StoreProbe::Attach());
+        StoreProbe::Reset();
     }
 
     static CMaterialLibItem* NewUser(CMaterialTypeItem* pType)
@@ -67,9 +69,7 @@ TEST_F(MaterialSave, UnchangedListIsRewrittenInOrderWithoutPersisting)
     pType->GetItemUser(0)->GetSerial()->SetValue(u"外部", 3);
 
     EXPECT_TRUE(m_manage.Save());
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 0);
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::RemoveAllSerial), 1);
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::AddSerial), 2);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 0);
     EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u2", u"u1"}));
     for (int i = 0; i < pType->GetCountUser(); ++i) {
         EXPECT_EQ(pType->GetItemUser(i)->GetSerial()->GetOperatorType(), 1);
@@ -88,12 +88,14 @@ TEST_F(MaterialSave, MarkedMaterialsAreWrittenAndPersistedOnEverySave)
     pType->GetItemUser(0)->GetSerial()->SetValue(u"外部", 3);
 
     ASSERT_TRUE(m_manage.Save());
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 1);
     EXPECT_EQ(pSecond->GetSerial()->GetValue(3), CString(u"2700"));
     EXPECT_EQ(pType->GetItemUser(0)->GetSerial()->GetValue(3), CString(u"外部")) << "only marked materials";
     EXPECT_TRUE(pSecond->GetPropW(KesLong{3})->IsModified()) << "a save clears no flag";
+    pSecond->GetPropW(KesLong{3})->SetPropVal(u"2600");
     ASSERT_TRUE(m_manage.Save());
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 2);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 2) << "the marked material's values are written again";
+    EXPECT_EQ(pSecond->GetSerial()->GetValue(3), CString(u"2600"));
 }
 
 TEST_F(MaterialSave, NewMaterialsTakeIdsInListOrderAndKeepTheirRecordProduct)
@@ -109,7 +111,7 @@ TEST_F(MaterialSave, NewMaterialsTakeIdsInListOrderAndKeepTheirRecordProduct)
     EXPECT_EQ(pB->GetMaterialId(), 7002);
     EXPECT_EQ(pA->GetItem(2)->GetMaterialId(), 7001);
     EXPECT_EQ(pA->GetSerial()->GetProductId(), 7);
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 1);
     EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{pA->GetGUID(), pB->GetGUID()}));
 }
 
@@ -120,10 +122,10 @@ TEST_F(MaterialSave, DeletedStoredMaterialDropsOutAndPersists)
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     pType->Delete(pType->GetItemUser(1));
     ASSERT_TRUE(m_manage.Save());
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 1);
     EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", u"u3"}));
     ASSERT_TRUE(m_manage.Save());
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1) << "nothing left to persist";
+    EXPECT_EQ(StoreProbe::WritesAsked(), 1) << "nothing left to persist";
 }
 
 TEST_F(MaterialSave, CancelledNewMaterialLeavesNoTrace)
@@ -139,7 +141,7 @@ TEST_F(MaterialSave, CancelledNewMaterialLeavesNoTrace)
     delete pLoose;
 
     ASSERT_TRUE(m_manage.Save());
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 0);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 0);
     EXPECT_EQ(RecordGuids(u"User", u"风管管材"), std::vector<CString>{u"u1"});
     EXPECT_EQ(pType->GetNewName(), CString(u"新建材料1"));
 }
@@ -186,16 +188,16 @@ TEST_F(MaterialSave, FailedPersistIsReportedAndARetryWritesEverything)
         CMaterialTypeItem* pDuct = manage.GetItemSetByType(CString(u"风管管材"));
         pDuct->Delete(pDuct->GetItemUser(0));  // the only change: a deletion
 
-        StoreTestHooks::Fail(StoreCall::SaveWork, KES::eReadOnly);
+        StoreProbe::FailWrites(KES::eReadOnly);
         EXPECT_FALSE(manage.Save());
         EXPECT_EQ(Store()->GetLastStatus(), KES::eReadOnly);
-        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1) << "one write for every type";
+        EXPECT_EQ(StoreProbe::WritesAsked(), 1) << "one write for every type";
         // The refused deletion is nowhere in the store, so no other save can write it.
         EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", u"u2"}));
 
         EXPECT_TRUE(manage.Save());
         EXPECT_EQ(Store()->GetLastStatus(), KES::eOk);
-        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 2);
+        EXPECT_EQ(StoreProbe::WritesDone(), 1);
     }
     Reopen();
     CMaterialManage reloaded;
@@ -204,13 +206,13 @@ TEST_F(MaterialSave, FailedPersistIsReportedAndARetryWritesEverything)
     EXPECT_EQ(UserNames(reloaded.GetKeepHotSet()), std::vector<CString>{u"我的棉"});
 }
 
-struct FailingCall {
+struct FailingWrite {
     const char* what;
-    StoreCall call;
-    int times;  // how many calls of it fail
+    KES::ErrorStatus status;
+    int times;  // how many writes fail
 };
 
-class MaterialSaveStoreFailure : public MaterialSave, public ::testing::WithParamInterface<FailingCall> {};
+class MaterialSaveStoreFailure : public MaterialSave, public ::testing::WithParamInterface<FailingWrite> {};
 
 TEST_P(MaterialSaveStoreFailure, SaveFailsAndARetryRestoresEverything)
 {
@@ -226,8 +228,11 @@ TEST_P(MaterialSaveStoreFailure, SaveFailsAndARetryRestoresEverything)
         pNew->GetPropW(KesLong{3})->SetPropVal(u"100");
         const CString newGuid = pNew->GetGUID();
 
-        StoreTestHooks::Fail(GetParam().call, KES::eFailed, GetParam().times);
-        EXPECT_FALSE(manage.Save());
+        StoreProbe::FailWrites(GetParam().status, GetParam().times);
+        for (int i = 0; i < GetParam().times; ++i) {
+            EXPECT_FALSE(manage.Save());
+            EXPECT_EQ(Store()->GetLastStatus(), GetParam().status);
+        }
         EXPECT_TRUE(manage.Save());
         EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", u"u3", newGuid, u"x1"}));
     }
@@ -243,16 +248,15 @@ TEST_P(MaterialSaveStoreFailure, SaveFailsAndARetryRestoresEverything)
 }
 
 INSTANTIATE_TEST_SUITE_P(MaterialCalls, MaterialSaveStoreFailure,
-                         ::testing::Values(FailingCall{"SaveWork", StoreCall::SaveWork, 1},
-                                           FailingCall{"GetAllSerial", StoreCall::GetAllSerial, 1},
-                                           FailingCall{"RemoveAllSerial", StoreCall::RemoveAllSerial, 1},
-                                           FailingCall{"FirstAddSerial", StoreCall::AddSerial, 1}),
+                         ::testing::Values(FailingWrite{"Busy", KES::eBusy, 1},
+                                           FailingWrite{"ReadOnly", KES::eReadOnly, 1},
+                                           FailingWrite{"IoErrorTwice", KES::eIoError, 2}),
                          [](const auto& param) { return std::string(param.param.what); });
 
 // The definition holds as many records as the user list, one of them not shown (a product
 // the system definition lacks): the save only finds it out of place on its way through the
 // list, and one that fails before it gets there must still keep it.
-class MaterialSaveUnshownRecord : public MaterialSave, public ::testing::WithParamInterface<FailingCall> {};
+class MaterialSaveUnshownRecord : public MaterialSave, public ::testing::WithParamInterface<FailingWrite> {};
 
 TEST_P(MaterialSaveUnshownRecord, IsKeptWhereverTheSaveStops)
 {
@@ -266,7 +270,7 @@ TEST_P(MaterialSaveUnshownRecord, IsKeptWhereverTheSaveStops)
         ASSERT_NE(pNew, nullptr);
         newGuid = pNew->GetGUID();
         if (GetParam().times > 0) {
-            StoreTestHooks::Fail(GetParam().call, KES::eFailed, GetParam().times);
+            StoreProbe::FailWrites(GetParam().status, GetParam().times);
             EXPECT_FALSE(manage.Save());
         }
         EXPECT_TRUE(manage.Save());
@@ -277,10 +281,8 @@ TEST_P(MaterialSaveUnshownRecord, IsKeptWhereverTheSaveStops)
 }
 
 INSTANTIATE_TEST_SUITE_P(MaterialCalls, MaterialSaveUnshownRecord,
-                         ::testing::Values(FailingCall{"NoFailure", StoreCall::SaveWork, 0},
-                                           FailingCall{"RemoveAllSerial", StoreCall::RemoveAllSerial, 1},
-                                           FailingCall{"FirstAddSerial", StoreCall::AddSerial, 1},
-                                           FailingCall{"SaveWork", StoreCall::SaveWork, 1}),
+                         ::testing::Values(FailingWrite{"NoFailure", KES::eOk, 0},
+                                           FailingWrite{"Busy", KES::eBusy, 1}),
                          [](const auto& param) { return std::string(param.param.what); });
 
 TEST_F(MaterialSave, RoundTripThroughAStoreFile)

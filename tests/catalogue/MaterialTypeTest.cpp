@@ -63,14 +63,15 @@ TEST_F(MaterialType, WithoutSystemRecordsKeepsSchemaAndUserMaterials)
     EXPECT_EQ(UserNames(pType), std::vector<CString>{u"我的钢"});
 }
 
-TEST_F(MaterialType, NullSystemDefinitionFailsWithoutStoreCalls)
+TEST_F(MaterialType, NullSystemDefinitionFailsAndChangesNothing)
 {
     LoadStore(Catalogue({}));
+    const std::string before = Store()->DumpDocument();
     CMaterialTypeItem type;
     EXPECT_FALSE(type.Init(nullptr, nullptr, Store(), nullptr));
-    for (int c = 0; c < static_cast<int>(StoreCall::Count_); ++c) {
-        EXPECT_EQ(StoreTestHooks::CallCount(static_cast<StoreCall>(c)), 0) << c;
-    }
+    EXPECT_EQ(Store()->DumpDocument(), before);
+    EXPECT_TRUE(type.Save());
+    EXPECT_EQ(StoreProbe::WritesAsked(), 0);
     EXPECT_EQ(type.GetCountProp(), 0);
 }
 

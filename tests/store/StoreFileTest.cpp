@@ -167,6 +167,7 @@ TEST_F(StoreFileTest, AReadOnlyFileOpensAndItsSaveFailsUntilItIsWritableAgain) {
     }
     const std::string before = ReadBytes(path);
     ASSERT_EQ(Store().Open(path), KES::eOk) << Store().GetLastError();
+    ASSERT_TRUE(kes::testing::StoreProbe::Attach());
     Serials(FindDpd(u"System", u"风管管材"))[0]->SetValue(u"改", 2);
     const KES::ErrorStatus failed = Store().SaveWork();
     std::system(("chattr -i '" + path.string() + "'").c_str());
@@ -176,7 +177,7 @@ TEST_F(StoreFileTest, AReadOnlyFileOpensAndItsSaveFailsUntilItIsWritableAgain) {
 
     // Writable again: the pending change is written by the next save.
     ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
-    EXPECT_EQ(kesdpm::StoreTestHooks::LastSave().recordsWritten, 1);
+    EXPECT_EQ(kes::testing::StoreProbe::LastWrite().records, 1);
     Store().Close();
     ASSERT_EQ(Store().Open(path), KES::eOk);
     EXPECT_EQ(Serials(FindDpd(u"System", u"风管管材"))[0]->GetValue(2), CString(u"改"));

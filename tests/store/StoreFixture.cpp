@@ -67,7 +67,7 @@ std::vector<CKesDPM_DPD_Serial*> Serials(CKesDPMDPD* dpd) {
 
 void StoreTest::SetUp() {
     Store().Close();
-    kesdpm::StoreTestHooks::Reset();
+    kes::testing::StoreProbe::Reset();
     std::string pattern = (std::filesystem::temp_directory_path() / "kes-store-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     m_dir = pattern;
@@ -75,7 +75,7 @@ void StoreTest::SetUp() {
 
 void StoreTest::TearDown() {
     Store().Close();
-    kesdpm::StoreTestHooks::Reset();
+    kes::testing::StoreProbe::Reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_dir, ignored);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Shared set-up of the store tests: a clean store and hooks for each test, a temporary
+// Shared set-up of the store tests: a clean store and probe for each test, a temporary
 // folder, and the small documents the tests build their stores from.
 
 #include "kes/testing/FileBytes.h"
@@ -11,7 +11,7 @@
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
-#include "kesdpm/StoreTestHooks.h"
+#include "kes/testing/StoreProbe.h"
 
 namespace storetest {
 

@@ -11,8 +11,6 @@
 namespace storetest {
 namespace {
 
-using kesdpm::StoreCall;
-using kesdpm::StoreTestHooks;
 
 class StoreGraphTest : public StoreTest {
 protected:
@@ -231,34 +229,6 @@ TEST_F(StoreGraphTest, RecordsMadeWithoutAnOpenStoreBelongToTheManager) {
     EXPECT_GT(orphan->GetObjectId(), 0);
     // Freed by the next OpenInMemory (LeakSanitizer checks).
     Store().OpenInMemory();
-}
-
-TEST_F(StoreGraphTest, InjectedFailuresHitTheChosenCallAndAreCounted) {
-    CKesDPMLibraryManager* user = nullptr;
-    StoreTestHooks::Fail(StoreCall::GetLibrary, KES::eIoError, 2);
-    EXPECT_EQ(Store().GetLibrary(u"User", user), KES::eIoError);
-    EXPECT_EQ(Store().GetLibrary(u"User", user), KES::eIoError);
-    EXPECT_EQ(user, nullptr);
-    ASSERT_EQ(Store().GetLibrary(u"User", user), KES::eOk);
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::GetLibrary), 3);
-
-    StoreTestHooks::Fail(StoreCall::GetAllDPDName, KES::eFailed, -1);
-    CStringArray names;
-    EXPECT_EQ(user->GetAllDPDName(names), 0);
-    EXPECT_EQ(user->GetAllDPDName(names), 0);
-    StoreTestHooks::Fail(StoreCall::GetAllDPDName, KES::eFailed, 0);
-    EXPECT_NE(user->GetAllDPDName(names), 0);
-
-    StoreTestHooks::Fail(StoreCall::CreateDPD);
-    CKesDPMDPD* dpd = nullptr;
-    EXPECT_EQ(user->CreateDPD(u"新", dpd), KES::eFailed);
-    EXPECT_EQ(user->GetDPD(u"新", dpd), KES::eNotFound);  // nothing was created
-    StoreTestHooks::Fail(StoreCall::GetDPC);
-    CKesDPMDPC* dpc = nullptr;
-    EXPECT_EQ(user->GetDPC(u"材质", dpc), KES::eFailed);
-    StoreTestHooks::Fail(StoreCall::GetDPD);
-    EXPECT_EQ(user->GetDPD(u"新", dpd), KES::eFailed);
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::GetDPD), 2);
 }
 
 }  // namespace

@@ -11,15 +11,14 @@
 namespace storetest {
 namespace {
 
-using kesdpm::SaveStats;
-using kesdpm::StoreCall;
-using kesdpm::StoreTestHooks;
+using kes::testing::StoreProbe;
 
+// What the last write asked of the file.
 void ExpectStats(int rows, int records, int definitions) {
-    const SaveStats stats = StoreTestHooks::LastSave();
-    EXPECT_EQ(stats.rowsWritten, rows);
-    EXPECT_EQ(stats.recordsWritten, records);
-    EXPECT_EQ(stats.definitionsWritten, definitions);
+    const kes::testing::WriteCounts stats = StoreProbe::LastWrite();
+    EXPECT_EQ(stats.rows, rows);
+    EXPECT_EQ(stats.records, records);
+    EXPECT_EQ(stats.definitions, definitions);
 }
 
 std::vector<int> Ids(CKesDPMDPD* dpd) {
@@ -34,7 +33,8 @@ protected:
         StoreTest::SetUp();
         m_path = MakeSmallStoreFile();
         ASSERT_EQ(Store().Open(m_path), KES::eOk) << Store().GetLastError();
-        StoreTestHooks::Reset();
+        ASSERT_TRUE(StoreProbe::Attach());
+        StoreProbe::Reset();
     }
     CKesDPMDPD* System() { return FindDpd(u"System", u"风管管材"); }
     // What the catalogue's save does: take the list down and put the given records back.
@@ -48,6 +48,7 @@ protected:
     void Reopen() {
         Store().Close();
         ASSERT_EQ(Store().Open(m_path), KES::eOk) << Store().GetLastError();
+        ASSERT_TRUE(StoreProbe::Attach());
     }
 
     std::filesystem::path m_path;
@@ -62,16 +63,14 @@ TEST_F(StoreSaveTest, TheCataloguesSaveOfAnUnchangedListWritesNothing) {
         serial->SetProductId(serial->GetProductId());
     }
     EXPECT_EQ(Store().SaveWork(), KES::eOk);
-    EXPECT_EQ(StoreTestHooks::SavesWritten(), 0);
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
-    ExpectStats(0, 0, 0);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 0);
     EXPECT_EQ(ReadBytes(m_path), before);
 }
 
 TEST_F(StoreSaveTest, OneChangedValueWritesOneRow) {
     Serials(System())[1]->SetValue(u"铝合金板", 2);
     ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
-    EXPECT_EQ(StoreTestHooks::SavesWritten(), 1);
+    EXPECT_EQ(StoreProbe::WritesDone(), 1);
     ExpectStats(1, 1, 0);
     Reopen();
     EXPECT_EQ(Serials(System())[1]->GetValue(2), CString(u"铝合金板"));
@@ -158,11 +157,11 @@ TEST_F(StoreSaveTest, AReorderRewritesTheListAndAMoveKeepsTheRecord) {
 TEST_F(StoreSaveTest, AFailedSaveLeavesTheFileAndKeepsTheChangesPending) {
     const std::string before = ReadBytes(m_path);
     Serials(System())[0]->SetValue(u"改", 2);
-    StoreTestHooks::Fail(StoreCall::SaveWork);
-    EXPECT_EQ(Store().SaveWork(), KES::eFailed);
+    StoreProbe::FailWrites(KES::eIoError);
+    EXPECT_EQ(Store().SaveWork(), KES::eIoError);
     EXPECT_FALSE(Store().GetLastError().empty());
     EXPECT_EQ(ReadBytes(m_path), before);
-    EXPECT_EQ(StoreTestHooks::SavesWritten(), 0);
+    EXPECT_EQ(StoreProbe::WritesDone(), 0);
 
     ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
     ExpectStats(1, 1, 0);
@@ -223,16 +222,18 @@ TEST_F(StoreSaveTest, ALoadedDocumentIsPendingUntilSaved) {
     const std::string loaded = Store().DumpDocument();
     EXPECT_EQ(ReadBytes(m_path), before);
     ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
-    EXPECT_EQ(StoreTestHooks::SavesWritten(), 1);
+    EXPECT_EQ(StoreProbe::WritesDone(), 1);
     Reopen();
     EXPECT_EQ(Store().DumpDocument(), loaded);
 }
 
 TEST_F(StoreSaveTest, InMemoryASaveCountsWhatItWouldWrite) {
     Store().OpenInMemory();
+    ASSERT_TRUE(StoreProbe::Attach());
+    StoreProbe::Reset();
     ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
     ASSERT_EQ(Store().SaveWork(), KES::eOk);
-    EXPECT_EQ(StoreTestHooks::SavesWritten(), 1);
+    EXPECT_EQ(StoreProbe::WritesDone(), 1);
     // 2 libraries, 1 DPC with 1 include, 1 definition with 2 properties, 1 product and
     // 3 records, 1 unit, 1 template.
     ExpectStats(13, 3, 1);
@@ -240,7 +241,7 @@ TEST_F(StoreSaveTest, InMemoryASaveCountsWhatItWouldWrite) {
     ASSERT_EQ(Store().SaveWork(), KES::eOk);
     ExpectStats(1, 1, 0);
     ASSERT_EQ(Store().SaveWork(), KES::eOk);
-    EXPECT_EQ(StoreTestHooks::SavesWritten(), 2);
+    EXPECT_EQ(StoreProbe::WritesDone(), 2);
 }
 
 TEST_F(StoreSaveTest, OneChangeInAHundredThousandRecordsWritesOnlyThatRecord) {

@@ -16,7 +16,7 @@
 #include "StoreDocument.h"
 #include "kes/resources/ResourceIds.h"
 #include "kesdpm/CKesDPMManager.h"
-#include "kesdpm/StoreTestHooks.h"
+#include "kes/testing/StoreProbe.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialManage.h"
@@ -29,8 +29,7 @@ using namespace librarytest;
 using kes::testing::DriveNextModal;
 using kes::testing::MessageBoxes;
 using kes::testing::PressButton;
-using kesdpm::StoreCall;
-using kesdpm::StoreTestHooks;
+using kes::testing::StoreProbe;
 using Buttons = std::array<bool, 3>;
 
 namespace {
@@ -61,7 +60,7 @@ protected:
         StartCatalogue(m_manage);
     }
     void TearDown() override {
-        StoreTestHooks::Reset();
+        StoreProbe::Reset();
         GuiTest::TearDown();
     }
 
@@ -675,7 +674,11 @@ TEST_F(LibraryDialogTest, OkSavesWhenManagingOrWhenAMaterialIsChosen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StoreTestHooks::Reset();
+        // A change the catalogue holds shows whether OK saved it.
+        CMaterialLibItem* pWool = UserMaterial(m_manage, kInsulation, kWoolName);
+        ASSERT_NE(pWool, nullptr);
+        const CString strMark = CString(u"标记") + CString::FromUtf8(c.name);
+        pWool->GetPropW(CString(u"名称"))->SetPropVal(strMark);
         CMaterialLibItem* pExpected = nullptr;
         const INT_PTR result = Run(c.bEdit, [&](CDlgPipeLibManage& dlg) {
             ASSERT_TRUE(ClickNode(dlg, c.path));
@@ -684,8 +687,9 @@ TEST_F(LibraryDialogTest, OkSavesWhenManagingOrWhenAMaterialIsChosen) {
             EXPECT_TRUE(PressButton(dlg, IDOK));
         });
         EXPECT_EQ(result, IDOK);
-        // Saving reads each user definition's records first.
-        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::GetAllSerial) > 0, c.bSaved);
+        EXPECT_EQ(StoredUserMaterial(kInsulation, strMark), c.bSaved);
+        pWool->GetPropW(CString(u"名称"))->SetPropVal(kWoolName);
+        ASSERT_TRUE(m_manage.Save());
         EXPECT_EQ(m_dlg->GetCurItem(), pExpected);
         EXPECT_TRUE(MessageBoxes().empty());
     }
@@ -715,7 +719,7 @@ TEST_F(LibraryDialogTest, FailedSaveKeepsTheDialogOpenWithTheChanges) {
         const INT_PTR result = Run(true, [&](CDlgPipeLibManage& dlg) {
             ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
             ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgDeleteMaterial));
-            StoreTestHooks::Fail(StoreCall::SaveWork, c.status, 1);
+            StoreProbe::FailWrites(c.status);
             EXPECT_TRUE(PressButton(dlg, IDOK));
             ASSERT_EQ(MessageBoxes().size(), 1U);
             EXPECT_EQ(MessageBoxes()[0].text, CString(c.message));
@@ -729,7 +733,8 @@ TEST_F(LibraryDialogTest, FailedSaveKeepsTheDialogOpenWithTheChanges) {
         EXPECT_EQ(result, c.bRetry ? IDOK : IDCANCEL);
         EXPECT_EQ(MessageBoxes().size(), 1U);
         // The refused save and, when OK was pressed again, the one that went through.
-        EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), c.bRetry ? 2 : 1);
+        EXPECT_EQ(StoreProbe::WritesAsked(), c.bRetry ? 2 : 1);
+        StoreProbe::Reset();
         if (c.bRetry) {
             EXPECT_FALSE(StoredUserMaterial(kDuct, kSteelName));
             EXPECT_TRUE(StoredUserMaterial(kDuct, kAluminiumName));

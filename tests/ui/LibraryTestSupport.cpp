@@ -5,7 +5,7 @@
 #include "GuiTesting.h"
 #include "kes/StandardCatalogue.h"
 #include "kesdpm/CKesDPMManager.h"
-#include "kesdpm/StoreTestHooks.h"
+#include "kes/testing/StoreProbe.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialManage.h"
@@ -40,7 +40,8 @@ void OpenStoreDocument(const std::string& json) {
     store->OpenInMemory();
     ASSERT_EQ(store->LoadDocument(json), KES::eOk) << store->GetLastError();
     ASSERT_EQ(store->SaveWork(), KES::eOk);
-    kesdpm::StoreTestHooks::Reset();
+    ASSERT_TRUE(kes::testing::StoreProbe::Attach());
+    kes::testing::StoreProbe::Reset();
 }
 
 void OpenStandardStore() {
@@ -53,12 +54,12 @@ void OpenStandardStore() {
         AddUserMaterial(manage, kInsulation, kWoolName, u"120");
         ASSERT_TRUE(manage.Save());
     }
-    kesdpm::StoreTestHooks::Reset();
+    kes::testing::StoreProbe::Reset();
 }
 
 void StartCatalogue(CMaterialManage& manage) {
     ASSERT_TRUE(manage.Init());
-    kesdpm::StoreTestHooks::Reset();
+    kes::testing::StoreProbe::Reset();
 }
 
 CMaterialLibItem* UserMaterial(CMaterialManage& manage, const CString& strType,
