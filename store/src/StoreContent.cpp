@@ -83,14 +83,19 @@ void StoreContent::ClearModified() {
     m_arrModified.clear();
 }
 
-void StoreContent::RestoreModified() {
+void StoreContent::RestoreModified(const std::unordered_set<const CKesDPM_DPD_Serial*>& saved) {
+    std::vector<ModifiedRecord> unsaved;
     for (ModifiedRecord& record : m_arrModified) {
+        if (saved.count(record.serial) == 0) {
+            unsaved.push_back(std::move(record));
+            continue;
+        }
         CKesDPM_DPD_Serial& serial = *record.serial;
         StoreAccess::RestoreValues(serial, std::move(record.savedValues));
         StoreAccess::SetIds(serial, record.savedProduct, record.savedShape, record.savedImage);
         StoreAccess::Modified(serial) = false;
     }
-    m_arrModified.clear();
+    m_arrModified = std::move(unsaved);
 }
 
 void StoreContent::AddUnit(const CString& unitName, const CString& symbol) {

@@ -2,6 +2,7 @@
 // Everything a store holds, and the owner of every object of it.
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "StoreAccess.h"
@@ -45,8 +46,9 @@ public:
     void NoteModified(CKesDPM_DPD_Serial& serial);
     const std::vector<ModifiedRecord>& ModifiedSerials() const { return m_arrModified; }
     void ClearModified();
-    // Puts every changed record back as it was before its first change, unmarked.
-    void RestoreModified();
+    // Puts every changed record that the file holds back as it was before its first change,
+    // unmarked; the others (never saved) stay as they are, still marked.
+    void RestoreModified(const std::unordered_set<const CKesDPM_DPD_Serial*>& saved);
 
     void NoteObjectId(int id) {
         if (id > m_nMaxObjectId) m_nMaxObjectId = id;
