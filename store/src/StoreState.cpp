@@ -33,23 +33,23 @@ bool StoreState::Discard() {
     StoreContent& content = *m_pContent;
     // Only the records the file holds go back; one made since is in no saved list and no
     // change of the store until it joins a list.
-    std::unordered_set<const CKesDPM_DPD_Serial*> saved;
+    std::unordered_set<const CKesDPM_DPD_Serial*> savedRecords;
     for (const auto& library : content.Libraries()) {
         for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
             if (!StoreAccess::Saved(*dpd)) continue;
             const auto& list = StoreAccess::SavedSerials(*dpd);
-            saved.insert(list.begin(), list.end());
+            savedRecords.insert(list.begin(), list.end());
         }
     }
     // A record changed and put back (a failed save taken back) drops nothing.
     for (const StoreContent::ModifiedRecord& m : content.ModifiedSerials()) {
         const CKesDPM_DPD_Serial& serial = *m.serial;
-        dropped = dropped || (saved.count(&serial) != 0 &&
+        dropped = dropped || (savedRecords.count(&serial) != 0 &&
                               (StoreAccess::Values(serial) != StoreAccess::Values(m.savedValues) ||
                                serial.GetProductId() != m.savedProduct || serial.GetShapeId() != m.savedShape ||
                                serial.GetImageId() != m.savedImage));
     }
-    content.RestoreModified(saved);
+    content.RestoreModified(savedRecords);
     for (const auto& library : content.Libraries()) {
         std::vector<CKesDPMDPD*>& dpds = StoreAccess::Dpds(*library);
         // A definition made since the save leaves its library; the object stays for those
