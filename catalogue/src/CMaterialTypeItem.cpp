@@ -421,7 +421,7 @@ void CMaterialTypeItem::SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>&
 
 bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save)
 {
-    bool bPersist = m_bPendingPersist || !m_arrDelete.empty();
+    bool bPersist = m_bPendingPersist || m_bOrderChanged || !m_arrDelete.empty();
 
     // Records no material of the catalogue holds (their product is not shown) stay in the
     // definition; only the records of deleted materials drop out (SettleKeptRecords).
@@ -525,6 +525,7 @@ void CMaterialTypeItem::Unstage(kesmaterial::detail::TypeSave& save)
 void CMaterialTypeItem::FinishSave()
 {
     m_bPendingPersist = false;
+    m_bOrderChanged = false;
     DestroyMaterials(m_arrDelete);
     m_setDroppedSerial.clear();
 }

@@ -71,6 +71,8 @@ protected:
 
 private:
     friend class CMaterialTypeItem;
+    // Searches name and abbreviation without making every material's values.
+    friend class CMaterialMatch;
     // Builds each display name from the name in place, with one allocation.
     friend void MaterialTool::GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
 

@@ -75,6 +75,14 @@ public:
     // answers from what the catalogue holds. Init again to build on the store as it is now.
     bool IsStale();
 
+    // Order of the user list (CMaterialTypeItemOrder.cpp). The position of a user material
+    // of this type, -1 for any other.
+    int GetUserIndex(CMaterialLibItem* pItem);
+    // Moves a user material to position nTo of the user list, the others keeping their
+    // order; the next Save writes the list in its new order. False, with nothing changed,
+    // for a material that is not in the user list or a position outside it.
+    bool MoveUser(CMaterialLibItem* pItem, int nTo);
+
 protected:
     void InitProp();
     void InitMatLib(MaterialList& list, bool bSys);
@@ -141,4 +149,7 @@ private:
     bool m_bPendingPersist = false;
     // The state of the store the catalogue was built from; shared by its types.
     std::shared_ptr<kesmaterial::detail::CatalogueState> m_pState;
+    // The user list was reordered since the last Save: no material is marked by that, yet
+    // the definition's records must be written in the new order.
+    bool m_bOrderChanged = false;
 };

@@ -151,6 +151,8 @@ int CString::Compare(const CString& other) const {
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+char16_t CString::FoldCase(char16_t ch) { return ::FoldCase(ch); }
+
 int CString::CompareNoCase(const CString& other) const {
     const std::size_t n = std::min(m_str.size(), other.m_str.size());
     for (std::size_t i = 0; i < n; ++i) {

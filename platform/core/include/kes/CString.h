@@ -39,6 +39,8 @@ public:
     // Supplement and Latin Extended-A), Greek and Cyrillic. Other characters, Chinese
     // among them, compare as they are.
     int CompareNoCase(const CString& other) const;
+    // The one code unit after the folding that CompareNoCase compares by.
+    static char16_t FoldCase(char16_t ch);
 
     // Position of the first occurrence at or after start, -1 when there is none.
     int Find(const CString& sub, int start = 0) const;

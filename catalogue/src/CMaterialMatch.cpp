@@ -1,0 +1,71 @@
+#include "kesmaterial/CMaterialMatch.h"
+
+#include <string_view>
+
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+
+namespace {
+
+const CString kAbbreviationProp = u"缩写";
+
+// CString::FoldCase changes nothing from U+0500 on, Chinese included, and only A-Z below
+// U+00C0: a keystroke's search of a large catalogue calls it for only the few characters
+// in between.
+char16_t Fold(char16_t ch) {
+    if (ch < 0xC0) return ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 32) : ch;
+    if (ch >= 0x500) return ch;
+    return CString::FoldCase(ch);
+}
+
+bool ContainsFolded(std::u16string_view text, const std::u16string& folded) {
+    if (folded.size() > text.size()) return false;
+    const std::size_t last = text.size() - folded.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        std::size_t k = 0;
+        while (k < folded.size() && Fold(text[i + k]) == folded[k]) ++k;
+        if (k == folded.size()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CMaterialMatch::CMaterialMatch(const CString& strText) {
+    m_strFolded.reserve(strText.str().size());
+    for (const char16_t ch : strText.str()) m_strFolded.push_back(Fold(ch));
+}
+
+bool CMaterialMatch::FindAbbreviation(CMaterialTypeItem* pType, KesLong& nPropId) {
+    if (pType != m_pLastType) {
+        m_pLastType = pType;
+        m_bHasAbbreviation = false;
+        const int nCount = pType != nullptr ? pType->GetCountProp() : 0;
+        for (int i = 0; i < nCount; ++i) {
+            CMaterialTypeProp* pProp = pType->GetItemProp(i);
+            if (pProp != nullptr && pProp->GetPropName() == kAbbreviationProp) {
+                m_nAbbreviationId = pProp->GetPropId();
+                m_bHasAbbreviation = true;
+                break;
+            }
+        }
+    }
+    nPropId = m_nAbbreviationId;
+    return m_bHasAbbreviation;
+}
+
+bool CMaterialMatch::Matches(CMaterialLibItem* pItem) {
+    if (pItem == nullptr) return false;
+    if (IsEmpty()) return true;
+    if (ContainsFolded(pItem->NameView(), m_strFolded)) return true;
+
+    KesLong nPropId = 0;
+    if (!FindAbbreviation(pItem->m_pTypeItem, nPropId)) return false;
+    // Values not made yet are the record's texts as Init read them: read those rather than
+    // make every material's values for one keystroke.
+    if (pItem->m_pPendingPropIds != nullptr) {
+        return ContainsFolded(pItem->m_snapshot.GetValueView(static_cast<int>(nPropId)), m_strFolded);
+    }
+    CMaterialLibPropVal* pVal = pItem->GetPropW(nPropId);
+    return pVal != nullptr && ContainsFolded(pVal->GetPropVal().str(), m_strFolded);
+}
