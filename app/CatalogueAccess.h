@@ -2,6 +2,7 @@
 // What the catalogue commands share: their arguments as text, the catalogue of the store,
 // materials by GUID, row captions, and the save.
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ int FindMaterial(CommandContext& context, CMaterialManage& manage, const CString
 // A property's row caption as the property page shows it: the name, then "(unit)" when the
 // unit is not empty.
 CString RowCaption(CMaterialTypeProp& prop);
+
+// One material as `list` prints it (and `find` after the type name): "sys" or "user", id,
+// GUID, name and fire flag, tab-separated, one line.
+void PrintListLine(std::ostream& out, CMaterialLibItem& item, bool bSys);
 
 // Saves the catalogue: 0, or exit status 3 with the store's reason.
 int SaveCatalogue(CommandContext& context, CMaterialManage& manage);

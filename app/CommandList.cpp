@@ -20,11 +20,15 @@ int RunList(CommandContext& context) {
         for (int i = 0; i < pType->GetCount(bSys); ++i) {
             CMaterialLibItem* pItem = pType->GetItem(i, bSys);
             if (pItem == nullptr) continue;
-            WriteRecord(context.Out(), bSys ? "sys" : "user", pItem->GetMaterialId(),
-                        pItem->GetGUID(), pItem->GetMaterialName(), pItem->IsFire() ? 1 : 0);
+            PrintListLine(context.Out(), *pItem, bSys);
         }
     }
     return kExitOk;
+}
+
+void PrintListLine(std::ostream& out, CMaterialLibItem& item, bool bSys) {
+    WriteRecord(out, bSys ? "sys" : "user", item.GetMaterialId(), item.GetGUID(), item.GetMaterialName(),
+                item.IsFire() ? 1 : 0);
 }
 
 }  // namespace kesmaterial

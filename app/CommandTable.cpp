@@ -26,6 +26,15 @@ const std::vector<Command>& Commands() {
         {"new", "TYPE [PROP=VALUE ...]", "add a user material and print its GUID", RunNew},
         {"set", "GUID PROP=VALUE ...", "change property values of a user material", RunSet},
         {"delete", "GUID", "delete a user material", RunDelete},
+        {"find", "TEXT",
+         "the materials whose name or abbreviation contains TEXT (any letter case): the type "
+         "name, then the material as list prints it",
+         RunFind},
+        {"copy", "GUID [PROP=VALUE ...]",
+         "add a user material with every value of another one, under a fresh name; print its GUID",
+         RunCopy},
+        {"move", "GUID up|down|first|last", "move a user material within its type's user materials",
+         RunMove},
         {"dump", "", "print the whole store as a store document", RunDump},
         {"load", "[--no-check] FILE",
          "replace the whole store with a document (- reads standard input), after checking the "

@@ -1,0 +1,48 @@
+#include <ostream>
+
+#include "CatalogueAccess.h"
+#include "ExitCode.h"
+#include "RecordOutput.h"
+#include "ValueAssignment.h"
+#include "kesmaterial/MaterialDuplicate.h"
+
+namespace kesmaterial {
+
+int RunCopy(CommandContext& context) {
+    constexpr const char* kUsage = "copy GUID [PROP=VALUE ...]";
+    if (context.Arguments().empty()) return context.UsageError(kUsage);
+    std::vector<CString> texts;
+    std::vector<ValueAssignment> assignments;
+    if (const int status = ReadAssignmentArguments(context, kUsage, texts, assignments);
+        status != kExitOk) {
+        return status;
+    }
+
+    CMaterialManage manage;
+    if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
+    FoundMaterial found;
+    // System materials are the usual originals of a copy.
+    if (const int status = FindMaterial(context, manage, texts[0], true, found); status != kExitOk) {
+        return status;
+    }
+    if (const int status = ResolveAssignments(context, *found.pType, assignments);
+        status != kExitOk) {
+        return status;
+    }
+    CMaterialLibItem* pCopy = MaterialDuplicate::Duplicate(*found.pType, *found.pItem);
+    if (pCopy == nullptr) {
+        return context.Fail(kExitStore, "the store refused the user definition of " +
+                                            Quoted(found.pType->GetTypeName()));
+    }
+    // Nothing is saved unless every value is accepted.
+    if (const int status = ApplyAssignments(context, *found.pType, *pCopy, assignments);
+        status != kExitOk) {
+        return status;
+    }
+    // As with new: no copy is saved whose GUID could not be printed.
+    WriteRecord(context.Out(), pCopy->GetGUID());
+    if (const int status = context.FlushOutput(); status != kExitOk) return status;
+    return SaveCatalogue(context, manage);
+}
+
+}  // namespace kesmaterial
