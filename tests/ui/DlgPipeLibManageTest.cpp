@@ -120,7 +120,7 @@ TEST_F(LibraryDialogTest, OpensOnTheUserRootWithNothingShownInEitherMode) {
                 EXPECT_TRUE(Rows(dlg.GetPage()).empty());
                 EXPECT_EQ(ToolBarState(dlg), kNone);
                 EXPECT_EQ(dlg.GetToolBar().IsWindowVisible() != FALSE, bEdit);
-                EXPECT_EQ(dlg.GetToolBar().GetButtonCount(), 3);
+                EXPECT_EQ(dlg.GetToolBar().GetButtonCount(), 6);
                 for (HTREEITEM hRoot : Children(tree, nullptr)) {
                     EXPECT_NE(tree.GetItemState(hRoot, TVIS_EXPANDED), 0U);
                     for (HTREEITEM hType : Children(tree, hRoot)) {
@@ -333,6 +333,7 @@ TEST_F(LibraryDialogTest, MaximiseAndRestoreMoveTheControlsByTheChangeAndBack) {
             {"Cancel", dlg.GetDlgItem(IDCANCEL), 1, 1, 1, 1},
             {"toolbar frame", dlg.GetDlgItem(IDC_STATIC_TOOLBAR), 0, 1, 0, 1},
             {"page frame", dlg.GetDlgItem(IDC_STATIC_PAGE), 0, 0, 1, 1},
+            {"search field", &dlg.GetFindField(), 0, 0, 0, 0},  // stays above the tree
         };
         std::vector<CRect> before;
         for (const Control& c : controls) {

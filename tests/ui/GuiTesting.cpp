@@ -290,10 +290,11 @@ bool ClickToolBarButton(CButtonToolBar& toolbar, UINT nID) {
 }
 
 namespace {
-void SendKey(CWnd& dialog, int code) {
+void SendKey(CWnd& dialog, int code, bool bControl = false) {
     if (dialog.m_hWnd == nullptr) return;
     wxKeyEvent key(wxEVT_CHAR_HOOK);
     key.m_keyCode = code;
+    key.SetControlDown(bControl);
     key.SetEventObject(dialog.m_hWnd);
     dialog.m_hWnd->ProcessWindowEvent(key);
 }
@@ -302,6 +303,23 @@ void SendKey(CWnd& dialog, int code) {
 void PressEscape(CWnd& dialog) { SendKey(dialog, WXK_ESCAPE); }
 
 void PressEnter(CWnd& dialog) { SendKey(dialog, WXK_RETURN); }
+
+void PressKey(CWnd& dialog, int nKeyCode, bool bControl) { SendKey(dialog, nKeyCode, bControl); }
+
+bool TypeText(CWnd& edit, const CString& text) {
+    auto* entry = dynamic_cast<wxTextCtrl*>(edit.m_hWnd);
+    if (entry == nullptr) return false;
+    const std::wstring wide = text.ToWide();
+    for (const wchar_t ch : wide) entry->AppendText(wxString(ch));
+    return true;
+}
+
+bool ClearText(CWnd& edit) {
+    auto* entry = dynamic_cast<wxTextCtrl*>(edit.m_hWnd);
+    if (entry == nullptr) return false;
+    entry->Clear();
+    return true;
+}
 
 void ProcessEvents(int ms) {
     const wxLongLong end = wxGetLocalTimeMillis() + ms;

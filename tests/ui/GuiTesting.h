@@ -77,6 +77,15 @@ bool PressButton(CWnd& dialog, int nID);
 // Sends Escape or Enter to the dialog, as the key would.
 void PressEscape(CWnd& dialog);
 void PressEnter(CWnd& dialog);
+// Presses a key (a wx key code: 'F', WXK_DELETE, WXK_F2, ...) in the dialog as the keyboard
+// would, with Ctrl held when asked: the window with the focus sees it first.
+void PressKey(CWnd& dialog, int nKeyCode, bool bControl = false);
+
+// Types the text into an edit control one character at a time, as the keyboard would (one
+// change notification a character); false for a window that is no edit control.
+bool TypeText(CWnd& edit, const CString& text);
+// Empties an edit control as selecting its text and pressing Backspace would.
+bool ClearText(CWnd& edit);
 
 // Clicks the item's text with the left mouse button, as a user would.
 bool ClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem);

@@ -1,10 +1,12 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "kes/resources/ResourceIds.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialMatch.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 
 IMPLEMENT_DYNAMIC(CDlgPipeLibManage, CDialog)
@@ -13,6 +15,10 @@ BEGIN_MESSAGE_MAP(CDlgPipeLibManage, CDialog)
     ON_MESSAGE(CDlgPipeLibManage::kMsgNewMaterial, &CDlgPipeLibManage::OnNewMaterial)
     ON_MESSAGE(CDlgPipeLibManage::kMsgEditMaterial, &CDlgPipeLibManage::OnEditMaterial)
     ON_MESSAGE(CDlgPipeLibManage::kMsgDeleteMaterial, &CDlgPipeLibManage::OnDeleteMaterial)
+    ON_MESSAGE(CDlgPipeLibManage::kMsgDuplicateMaterial, &CDlgPipeLibManage::OnDuplicateMaterial)
+    ON_MESSAGE(CDlgPipeLibManage::kMsgMoveUp, &CDlgPipeLibManage::OnMoveUp)
+    ON_MESSAGE(CDlgPipeLibManage::kMsgMoveDown, &CDlgPipeLibManage::OnMoveDown)
+    ON_EN_CHANGE(IDC_EDIT_FIND, &CDlgPipeLibManage::OnChangeFind)
     ON_NOTIFY(TVN_SELCHANGED, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnSelchangedTree)
     ON_NOTIFY(NM_RCLICK, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnRclickTree)
     ON_BN_CLICKED(IDOK, &CDlgPipeLibManage::OnBnClickedOk)
@@ -83,6 +89,7 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
     CDialog::OnInitDialog();
     m_arrOldName.RemoveAll();
     m_arrNewName.RemoveAll();
+    CreateFindField();  // takes the top of the tree's place, before the page is measured
 
     // Resizable from the template's size up: OnSize keeps the layout for any larger size.
     CRect rcStart;
@@ -128,6 +135,7 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
     m_toolBar.AddButton(0, u"", kMsgNewMaterial);
     m_toolBar.AddButton(1, u"", kMsgEditMaterial);
     m_toolBar.AddButton(2, u"", kMsgDeleteMaterial);
+    AddArrangeButtons();
     if (IsWindowEnabled()) m_toolBar.EnableWindow(TRUE);
     m_toolBar.ShowWindow(m_bEdit ? SW_SHOW : SW_HIDE);
     // Tab goes as the eye does: the tree, the toolbar under it, the page, then the buttons.
@@ -151,40 +159,56 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
 }
 
 void CDlgPipeLibManage::FillTree() {
+    FillTreeNodes(nullptr, false);
+    m_treeLib.SelectItem(m_hUserRoot);
+    m_treeLib.SetFocus();
+}
+
+HTREEITEM CDlgPipeLibManage::FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide) {
     HTREEITEM hSystemRoot =
         m_treeLib.InsertItem(kSystemRootText, kImageSystemRoot, kImageSystemRoot, TVI_ROOT, TVI_LAST);
     m_hUserRoot =
         m_treeLib.InsertItem(kUserRootText, kImageUserRoot, kImageUserRoot, TVI_ROOT, TVI_LAST);
-    if (m_pManage == nullptr) return;
+    HTREEITEM hFound = nullptr;
+    if (m_pManage != nullptr) {
+        // While a search is under way a type shows only its matches, expanded, and a type
+        // without any is left out on that side.
+        CMaterialMatch match(m_strFind);
+        const bool bSearching = !match.IsEmpty();
+        std::vector<CMaterialLibItem*> shown;
+        const auto insertType = [&](CMaterialTypeItem* pType, const CString& strTypeName,
+                                    HTREEITEM hRoot, bool bSys) {
+            shown.clear();
+            for (int j = 0; j < pType->GetCount(bSys); ++j) {
+                CMaterialLibItem* pItem = pType->GetItem(j, bSys);
+                if (pItem != nullptr && match.Matches(pItem)) shown.push_back(pItem);
+            }
+            if (bSearching && shown.empty()) return;
+            HTREEITEM hTypeNode =
+                m_treeLib.InsertItem(strTypeName, kImageTypeClosed, kImageTypeOpen, hRoot, TVI_LAST);
+            m_treeLib.SetItemData(hTypeNode, reinterpret_cast<DWORD_PTR>(pType));
+            for (CMaterialLibItem* pItem : shown) {
+                HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
+                                                       kImageMaterialSelected, hTypeNode, TVI_LAST);
+                m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
+                if (pItem == pFind && bSys != bUserSide) hFound = hNode;
+            }
+            if (bSearching) m_treeLib.Expand(hTypeNode, TVE_EXPAND);
+        };
 
-    const auto insertMaterial = [this](CMaterialLibItem* pItem, HTREEITEM hTypeNode) {
-        if (pItem == nullptr) return;
-        HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
-                                               kImageMaterialSelected, hTypeNode, TVI_LAST);
-        m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
-    };
-
-    for (int i = 0; i < m_pManage->GetCount(); ++i) {
-        CMaterialTypeItem* pType = m_pManage->GetItem(i);
-        if (pType == nullptr) continue;
-        const CString strTypeName = pType->GetTypeName();
-        if (!m_strTypeFilter.IsEmpty() && strTypeName != m_strTypeFilter) continue;
-
-        HTREEITEM hSystemType = m_treeLib.InsertItem(strTypeName, kImageTypeClosed, kImageTypeOpen,
-                                                     hSystemRoot, TVI_LAST);
-        m_treeLib.SetItemData(hSystemType, reinterpret_cast<DWORD_PTR>(pType));
-        for (int j = 0; j < pType->GetCountSys(); ++j) insertMaterial(pType->GetItemSys(j), hSystemType);
-
-        HTREEITEM hUserType = m_treeLib.InsertItem(strTypeName, kImageTypeClosed, kImageTypeOpen,
-                                                   m_hUserRoot, TVI_LAST);
-        m_treeLib.SetItemData(hUserType, reinterpret_cast<DWORD_PTR>(pType));
-        for (int j = 0; j < pType->GetCountUser(); ++j) insertMaterial(pType->GetItemUser(j), hUserType);
+        for (int i = 0; i < m_pManage->GetCount(); ++i) {
+            CMaterialTypeItem* pType = m_pManage->GetItem(i);
+            if (pType == nullptr) continue;
+            const CString strTypeName = pType->GetTypeName();
+            if (!m_strTypeFilter.IsEmpty() && strTypeName != m_strTypeFilter) continue;
+            insertType(pType, strTypeName, hSystemRoot, true);
+            insertType(pType, strTypeName, m_hUserRoot, false);
+        }
     }
 
     m_treeLib.Expand(hSystemRoot, TVE_EXPAND);
     m_treeLib.Expand(m_hUserRoot, TVE_EXPAND);
-    m_treeLib.SelectItem(m_hUserRoot);
-    m_treeLib.SetFocus();
+    return hFound;
 }
 
 bool CDlgPipeLibManage::GetSelNodes(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode) {
@@ -249,6 +273,7 @@ void CDlgPipeLibManage::OnSelchangedTree(NMHDR* pNMHDR, LRESULT* pResult) {
     m_toolBar.EnableButton(kMsgNewMaterial, bNew ? TRUE : FALSE);
     m_toolBar.EnableButton(kMsgEditMaterial, bEdit ? TRUE : FALSE);
     m_toolBar.EnableButton(kMsgDeleteMaterial, bDelete ? TRUE : FALSE);
+    UpdateArrangeButtons(hNew);
 
     UpdateSelection();
     if (pResult != nullptr) *pResult = 0;
@@ -275,6 +300,7 @@ void CDlgPipeLibManage::OnSize(UINT nType, int cx, int cy) {
         MoveEdges(*this, GetDlgItem(IDC_STATIC_TOOLBAR), 0, dy, 0, dy);
         MoveEdges(*this, GetDlgItem(IDC_STATIC_PAGE), 0, 0, dx, dy);
         MoveEdges(*this, &m_splitter, 0, 0, 0, dy);
+        PlaceFindField();
     }
     m_nLastCx = cx;
     m_nLastCy = cy;
@@ -314,6 +340,7 @@ void CDlgPipeLibManage::MoveDivider(int dx) {
     for (CWnd* pControl : TreeColumn()) MoveEdges(*this, pControl, 0, 0, dx, 0);
     MoveEdges(*this, &m_splitter, dx, 0, dx, 0);
     for (CWnd* pControl : PageColumn()) MoveEdges(*this, pControl, dx, 0, 0, 0);
+    PlaceFindField();
 }
 
 void CDlgPipeLibManage::OnSplitterDragged(NMHDR* pNMHDR, LRESULT* pResult) {

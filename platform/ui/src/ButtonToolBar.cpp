@@ -49,7 +49,7 @@ int CButtonToolBar::GetImageCount() const { return static_cast<int>(m_images.siz
 
 BOOL CButtonToolBar::AddButton(int nImage, const CString& strText, UINT nID) {
     if (IndexOf(nID) >= 0) return FALSE;
-    m_buttons.push_back(Button{nID, nImage, strText, true, RECT{}});
+    m_buttons.push_back(Button{nID, nImage, strText, true, RECT{}, CString()});
     Layout();
     return TRUE;
 }
@@ -65,6 +65,18 @@ BOOL CButtonToolBar::EnableButton(UINT nID, BOOL bEnable) {
 BOOL CButtonToolBar::IsButtonEnabled(UINT nID) const {
     const int index = IndexOf(nID);
     return index >= 0 && m_buttons[static_cast<std::size_t>(index)].enabled ? TRUE : FALSE;
+}
+
+BOOL CButtonToolBar::SetButtonToolTip(UINT nID, const CString& strTip) {
+    const int index = IndexOf(nID);
+    if (index < 0) return FALSE;
+    m_buttons[static_cast<std::size_t>(index)].tip = strTip;
+    return TRUE;
+}
+
+CString CButtonToolBar::GetButtonToolTip(UINT nID) const {
+    const int index = IndexOf(nID);
+    return index >= 0 ? m_buttons[static_cast<std::size_t>(index)].tip : CString();
 }
 
 UINT CButtonToolBar::GetButtonID(int nIndex) const {

@@ -8,6 +8,7 @@
 
 #include "DialogNavigation.h"
 #include "ToolBarWindow.h"
+#include "Keyboard.h"
 #include "Toolkit.h"
 #include "TreeWindow.h"
 #include "WindowLink.h"
@@ -168,6 +169,7 @@ wxWindow* BuildDialogWindow(const DialogTemplate& tpl, CDialog& owner, wxWindow*
         // the default button, unless the control with the focus takes it itself. Tab goes
         // from control to control.
         dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
+            if (PreTranslateKey(dialog, event)) return;
             const int key = event.GetKeyCode();
             if (key == WXK_ESCAPE) {
                 wxPropertyGrid* grid = FocusedPropertyGrid();

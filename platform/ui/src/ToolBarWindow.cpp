@@ -156,6 +156,14 @@ void ToolBarWindow::OnMotion(wxMouseEvent& event) {
     const int hot = HitTest(event.GetPosition());
     if (hot != m_hot) {
         m_hot = hot;
+        // The window shows one tip at a time: the one of the button under the mouse.
+        const CString tip = hot >= 0 && m_owner != nullptr
+                                ? m_owner->Buttons()[static_cast<std::size_t>(hot)].tip
+                                : CString();
+        if (tip.IsEmpty())
+            UnsetToolTip();
+        else
+            SetToolTip(ToWx(tip));
         Refresh();
     }
 }

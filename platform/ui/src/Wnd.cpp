@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/iconbndl.h>
+#include <wx/textentry.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -114,7 +115,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const CString&, const CString& strWindowNam
     if (hWnd == nullptr) return FALSE;
     WindowLink& link = WindowLink::Ensure(hWnd, dwStyle, dwExStyle);
     link.Bind(*this);
-    if (!strWindowName.IsEmpty()) hWnd->SetLabel(kes::ui::ToWx(strWindowName));
+    if (!strWindowName.IsEmpty()) SetWindowText(strWindowName);
     if ((dwStyle & WS_DISABLED) != 0) hWnd->Disable();
     hWnd->Show((dwStyle & WS_VISIBLE) != 0);
     kes::ui::ReportSizeIfChanged(hWnd);
@@ -158,6 +159,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 // The toolkit has already done a window's own handling of what it reports, so the default
 // handling of a message has nothing left to do.
 LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
 LRESULT CWnd::Default() {
     if (t_currentMessage == nullptr) return 0;
@@ -324,11 +327,22 @@ CWnd* CWnd::GetDlgItem(int nID) const {
 int CWnd::GetDlgCtrlID() const { return m_hWnd != nullptr ? m_hWnd->GetId() : 0; }
 
 void CWnd::SetWindowText(const CString& strText) {
-    if (m_hWnd != nullptr) m_hWnd->SetLabel(kes::ui::ToWx(strText));
+    if (m_hWnd == nullptr) return;
+    // An edit control's text is its value, not its label.
+    if (auto* entry = dynamic_cast<wxTextEntry*>(m_hWnd))
+        entry->SetValue(kes::ui::ToWx(strText));
+    else
+        m_hWnd->SetLabel(kes::ui::ToWx(strText));
 }
 
 void CWnd::GetWindowText(CString& strText) const {
-    strText = m_hWnd != nullptr ? kes::ui::FromWx(m_hWnd->GetLabel()) : CString();
+    if (m_hWnd == nullptr) {
+        strText = CString();
+    } else if (const auto* entry = dynamic_cast<const wxTextEntry*>(m_hWnd)) {
+        strText = kes::ui::FromWx(entry->GetValue());
+    } else {
+        strText = kes::ui::FromWx(m_hWnd->GetLabel());
+    }
 }
 
 DWORD CWnd::GetStyle() const {

@@ -7,6 +7,8 @@ constexpr unsigned IDC_TREE_PIPELIB = 8002;
 constexpr unsigned IDC_STATIC_TOOLBAR = 11054;
 constexpr unsigned IDC_STATIC_PAGE = 11060;
 constexpr unsigned IDC_SPLITTER_PIPELIB = 11070;  // the divider between tree and page
+// The search field above the tree, made at run time.
+constexpr unsigned IDC_EDIT_FIND = 11061;
 
 // "材料编辑", the material edit dialog.
 constexpr unsigned IDD_PIPELIB_PROPEDIT = 11001;

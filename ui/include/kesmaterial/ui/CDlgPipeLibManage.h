@@ -33,8 +33,11 @@ class KESMATERIAL_DIALOGS_API CDlgPipeLibManage : public CDialog {
 public:
     // The toolbar's buttons; each id is also the message its click sends to the dialog.
     static constexpr UINT kMsgNewMaterial = WM_USER + 1000;
+    static constexpr UINT kMsgDuplicateMaterial = WM_USER + 1001;
     static constexpr UINT kMsgEditMaterial = WM_USER + 1002;
     static constexpr UINT kMsgDeleteMaterial = WM_USER + 1003;
+    static constexpr UINT kMsgMoveUp = WM_USER + 1004;
+    static constexpr UINT kMsgMoveDown = WM_USER + 1005;
     // The commands of the user side's context menu.
     static constexpr UINT kCmdExportType = 0x8101;
     static constexpr UINT kCmdExportAll = 0x8102;
@@ -56,17 +59,36 @@ public:
     CMaterialLibItem* GetCurItem();
 
     BOOL OnInitDialog() override;
+    // Ctrl+F, Escape in the search field, and the tree's Delete, F2 and Ctrl+D.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     CTreeCtrl& GetTree() { return m_treeLib; }
     CButtonToolBar& GetToolBar() { return m_toolBar; }
     CPagePipeLibProp& GetPage() { return m_pageProp; }
     CSplitterBar& GetSplitter() { return m_splitter; }
     HTREEITEM GetUserRoot() const { return m_hUserRoot; }
+    CEdit& GetFindField() { return m_editFind; }
+    // Lays the search field over the width of the tree, just above it; call it whenever the
+    // tree has moved.
+    void PlaceFindField();
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
     void FillTree();
+    // The roots, types and materials that the search lets through, without touching the
+    // selection or the focus; the node of pFind on the side bUserSide, or null.
+    HTREEITEM FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide);
+    // Fills the tree again for the current search, keeping the selected material selected
+    // while it is still shown.
+    void RefillTree();
+    // The user root's node of the type, or null when the search hides it.
+    HTREEITEM FindUserTypeNode(CMaterialTypeItem* pType);
+    // Duplicate, up and down, for the node that became selected.
+    void UpdateArrangeButtons(HTREEITEM hSelected);
+    // The search field and the three buttons of OnInitDialog.
+    void CreateFindField();
+    void AddArrangeButtons();
     // The type node and the material node of the selection (null where there is none);
     // true when the selection lies under the user root.
     bool GetSelNodes(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode);
@@ -96,6 +118,10 @@ protected:
     // After a failed save, Cancel also drops whatever the store still holds unsaved, so
     // that no later save of the host writes it.
     void OnCancel() override;
+    afx_msg LRESULT OnDuplicateMaterial(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnMoveUp(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnMoveDown(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnChangeFind();
 
     DECLARE_MESSAGE_MAP()
 
@@ -105,6 +131,11 @@ protected:
     static INT_PTR RunEditDialog(CMaterialTypeItem* pType, CMaterialLibItem* pItem);
     // The common start of new, edit and delete: false when the command is to do nothing more.
     bool StartUserCommand(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode);
+    // Moves the selected user material before (up) or after (down) its neighbour in the tree.
+    void MoveSelected(bool bUp);
+    // Shows a material just added to the type's user materials as its last node, selected;
+    // a search that would hide it is given up.
+    void ShowNewUserMaterial(CMaterialTypeItem* pType, CMaterialLibItem* pItem);
 
     // The divider's layout. The tree's column (the tree and the toolbar under it) keeps its
     // left edge and the page's column its right edge; the divider moves the right edges of
@@ -128,6 +159,9 @@ protected:
     CSize m_sizeMinTrack;  // the window's size at start-up, the smallest the border gives
     CString m_strTypeFilter;
     bool m_bSaveFailed = false;
+    CEdit m_editFind;
+    // What the search field holds; empty shows everything.
+    CString m_strFind;
 
 public:
     // For each start of the edit command, the material's name before the edit; for each

@@ -5,6 +5,7 @@
 #include "kes/CStringArray.h"
 #include "kes/ui/ButtonToolBar.h"
 #include "kes/ui/Dialog.h"
+#include "kes/ui/Edit.h"
 #include "kes/ui/ImageList.h"
 #include "kes/ui/MessageBox.h"
 #include "kes/ui/MessageMap.h"

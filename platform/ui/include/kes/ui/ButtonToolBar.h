@@ -38,6 +38,9 @@ public:
     BOOL AddButton(int nImage, const CString& strText, UINT nID);
     BOOL EnableButton(UINT nID, BOOL bEnable = TRUE);
     BOOL IsButtonEnabled(UINT nID) const;
+    // The text shown while the mouse rests on the button; empty for none.
+    BOOL SetButtonToolTip(UINT nID, const CString& strTip);
+    CString GetButtonToolTip(UINT nID) const;
     int GetButtonCount() const { return static_cast<int>(m_buttons.size()); }
     // 0 for a position below 0 or past the end.
     UINT GetButtonID(int nIndex) const;
@@ -57,6 +60,7 @@ public:
         CString text;
         bool enabled = true;
         RECT rect{};
+        CString tip;
     };
     const std::vector<Button>& Buttons() const { return m_buttons; }
     const wxBitmap* ImageOf(int nImage) const;

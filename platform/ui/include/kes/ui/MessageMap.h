@@ -90,6 +90,15 @@ protected:                                                     \
 
 #define ON_BN_CLICKED(id, memberFxn) ON_COMMAND(id, memberFxn)
 
+// An edit control's text changed, by the user or by code.
+#define ON_EN_CHANGE(id, memberFxn)                                                 \
+    ::kes::ui::MessageMapEntry{WM_COMMAND, ::kes::ui::MessageMatch::Command,         \
+        static_cast<UINT>(id), EN_CHANGE,                                           \
+        [](CWnd* w, WPARAM, LPARAM) -> LRESULT {                                    \
+            (static_cast<ThisClass*>(w)->*(memberFxn))();                           \
+            return 0;                                                               \
+        }},
+
 #define ON_NOTIFY(code, id, memberFxn)                                              \
     ::kes::ui::MessageMapEntry{WM_NOTIFY, ::kes::ui::MessageMatch::Notify,           \
         static_cast<UINT>(id), static_cast<UINT>(code),                             \

@@ -68,6 +68,7 @@ constexpr UINT MB_ICONWARNING = 0x00000030;
 constexpr UINT MB_ICONINFORMATION = 0x00000040;
 
 // Messages.
+constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
@@ -85,6 +86,7 @@ constexpr UINT SIZE_MAXIMIZED = 2;
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT NM_FIRST = 0U;
 constexpr UINT NM_DBLCLK = NM_FIRST - 3U;
+constexpr UINT EN_CHANGE = 0x0300;
 // A right click (or the menu key) on a tree item, which the tree has selected first.
 constexpr UINT NM_RCLICK = 0U - 5U;
 constexpr UINT TVN_FIRST = 0U - 400U;
@@ -231,4 +233,22 @@ public:
     friend bool operator==(const CRect& a, const CRect& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     }
+};
+
+// Virtual-key codes of the keys the dialogs act on.
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_F1 = 0x70;
+constexpr int VK_F2 = 0x71;
+
+// A keyboard message on its way to the window with the focus (PreTranslateMessage).
+struct MSG {
+    HWND hwnd = nullptr;  // the window with the focus
+    UINT message = 0;
+    WPARAM wParam = 0;  // WM_KEYDOWN: the virtual-key code; letters and digits as ASCII capitals
+    LPARAM lParam = 0;
 };

@@ -43,6 +43,10 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Default handling of the message being dispatched.
     LRESULT Default();
+    // A key pressed in a dialog comes here first, for the window with the focus and then
+    // each window around it up to the dialog; TRUE when it was handled, and the key goes no
+    // further.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
 
     // Rectangles: the window's in screen coordinates, the client area's from (0, 0).
     void GetWindowRect(LPRECT lpRect) const;
@@ -101,6 +105,10 @@ protected:
 private:
     friend class kes::ui::WindowLink;
 };
+
+// Whether a key is down: negative when it is. While a key is being translated, the shift,
+// control and alt keys are read from that key's event.
+short GetKeyState(int nVirtKey);
 
 // Sends to the object bound to the window; 0 when none is.
 KES_UI_API LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -1,0 +1,409 @@
+// The library dialog's search field, its duplicate, up and down buttons and its keys, used
+// as a user uses them, with the tree and the page looked at after each step, and what OK
+// saves and Cancel discards.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/window.h>
+
+#include "GuiTesting.h"
+#include "LibraryTestSupport.h"
+#include "kesdpm/StoreTestHooks.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialLibPropVal.h"
+#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
+#include "kesmaterial/ui/CPagePipeLibProp.h"
+
+using namespace librarytest;
+using kes::testing::DriveNextModal;
+using kes::testing::MessageBoxes;
+using kes::testing::PressButton;
+using kes::testing::PressKey;
+using kes::testing::TypeText;
+using Dlg = CDlgPipeLibManage;
+
+namespace {
+
+using Texts = std::vector<CString>;
+// The types shown under a root, each with the texts of its materials.
+using Side = std::vector<std::pair<CString, Texts>>;
+
+// Whether duplicate, up and down are enabled.
+std::array<bool, 3> ArrangeState(Dlg& dlg) {
+    CButtonToolBar& bar = dlg.GetToolBar();
+    return {bar.IsButtonEnabled(Dlg::kMsgDuplicateMaterial) != FALSE,
+            bar.IsButtonEnabled(Dlg::kMsgMoveUp) != FALSE, bar.IsButtonEnabled(Dlg::kMsgMoveDown) != FALSE};
+}
+
+CRect ClientRectOf(CWnd& dialog, CWnd& control) {
+    CRect rc;
+    control.GetWindowRect(rc);
+    dialog.ScreenToClient(rc);
+    return rc;
+}
+
+class LibraryFindArrangeTest : public kes::testing::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        OpenStandardStore();
+        StartCatalogue(m_manage);
+    }
+    void TearDown() override {
+        kesdpm::StoreTestHooks::Reset();
+        GuiTest::TearDown();
+    }
+
+    INT_PTR Run(bool bEdit, std::function<void(Dlg&)> step) {
+        m_dlg = std::make_unique<Dlg>();
+        m_dlg->SetData(&m_manage, nullptr, bEdit);
+        DriveNextModal([this, step = std::move(step)](CDialog& d) {
+            EXPECT_EQ(&d, m_dlg.get());
+            step(*m_dlg);
+        });
+        return m_dlg->DoModal();
+    }
+
+    CMaterialTypeItem* Type(const CString& strName) { return m_manage.GetItemSetByType(strName); }
+
+    // A catalogue started afresh from the store: what OK wrote, or not.
+    static Texts StoredUserNames(const CString& strType) {
+        CMaterialManage fresh;
+        EXPECT_TRUE(fresh.Init());
+        Texts names;
+        CMaterialTypeItem* pType = fresh.GetItemSetByType(strType);
+        for (int i = 0; pType != nullptr && i < pType->GetCountUser(); ++i)
+            names.push_back(pType->GetItemUser(i)->GetMaterialName());
+        return names;
+    }
+
+    static Texts UserNames(CMaterialTypeItem* pType) {
+        Texts names;
+        for (int i = 0; i < pType->GetCountUser(); ++i) names.push_back(pType->GetItemUser(i)->GetMaterialName());
+        return names;
+    }
+
+    static Side ShownOn(Dlg& dlg, const CString& strRoot) {
+        Side side;
+        CTreeCtrl& tree = dlg.GetTree();
+        for (HTREEITEM hType : Children(tree, FindNode(tree, {strRoot})))
+            side.emplace_back(tree.GetItemText(hType), ChildTexts(tree, hType));
+        return side;
+    }
+
+    static void ExpectExpanded(Dlg& dlg, bool bExpanded) {
+        CTreeCtrl& tree = dlg.GetTree();
+        for (HTREEITEM hRoot : Children(tree, nullptr)) {
+            for (HTREEITEM hType : Children(tree, hRoot)) {
+                if (tree.ItemHasChildren(hType)) {
+                    EXPECT_EQ(tree.GetItemState(hType, TVIS_EXPANDED) != 0, bExpanded) << tree.GetItemText(hType).ToUtf8();
+                }
+            }
+        }
+    }
+
+    CMaterialManage m_manage;
+    std::unique_ptr<Dlg> m_dlg;
+};
+
+// -------------------------------------------------------------------------------------------
+// Search
+
+TEST_F(LibraryFindArrangeTest, SearchFiltersBothRootsAsTheUserTypes) {
+    const INT_PTR result = Run(true, [&](Dlg& dlg) {
+        CEdit& field = dlg.GetFindField();
+        ASSERT_NE(field.GetSafeHwnd(), nullptr);
+        EXPECT_EQ(field.GetCueBanner(), CString(u"查找名称或缩写"));
+        // Above the tree, as wide as it.
+        const CRect rcField = ClientRectOf(dlg, field);
+        const CRect rcTree = ClientRectOf(dlg, dlg.GetTree());
+        EXPECT_EQ(rcField.left, rcTree.left);
+        EXPECT_EQ(rcField.right, rcTree.right);
+        EXPECT_LT(rcField.bottom, rcTree.top);
+        EXPECT_GT(rcField.Height(), 10);
+
+        // A user material selected before the search stays selected while it matches.
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        PressKey(dlg, 'F', true);
+        EXPECT_EQ(CWnd::GetFocus(), &field);
+
+        ASSERT_TRUE(TypeText(field, u"钢"));
+        EXPECT_EQ(ShownOn(dlg, kSystemRoot),
+                  (Side{{kDuct, {u"镀锌钢板", u"不锈钢板"}}, {kWaterPipe, {u"焊接钢管", u"镀锌钢管", u"无缝钢管"}}}));
+        EXPECT_EQ(ShownOn(dlg, kUserRoot), (Side{{kDuct, {kSteelName}}}));
+        ExpectExpanded(dlg, true);
+        EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kDuct, kSteelName));
+        EXPECT_EQ(dlg.GetTree().GetSelectedItem(), FindNode(dlg.GetTree(), {kUserRoot, kDuct, kSteelName}));
+        EXPECT_EQ(dlg.GetPage().GetMaterial(), UserMaterial(m_manage, kDuct, kSteelName));
+        EXPECT_EQ(CWnd::GetFocus(), &field) << "typing stays in the field";
+
+        ASSERT_TRUE(TypeText(field, u"管"));
+        EXPECT_EQ(ShownOn(dlg, kSystemRoot), (Side{{kWaterPipe, {u"焊接钢管", u"镀锌钢管", u"无缝钢管"}}}));
+        EXPECT_EQ(ShownOn(dlg, kUserRoot), Side{});
+        // The selected material no longer matches: nothing of it is current.
+        EXPECT_EQ(dlg.GetTree().GetSelectedItem(), dlg.GetUserRoot());
+        EXPECT_EQ(dlg.GetCurItem(), nullptr);
+
+        // Letter case ignored, the abbreviation too ("GI"), Latin and Chinese alike.
+        ASSERT_TRUE(kes::testing::ClearText(field));
+        ASSERT_TRUE(TypeText(field, u"gI"));
+        EXPECT_EQ(ShownOn(dlg, kSystemRoot), (Side{{kDuct, {u"镀锌钢板"}}}));
+        ASSERT_TRUE(kes::testing::ClearText(field));
+        ASSERT_TRUE(TypeText(field, u"自定义"));
+        EXPECT_EQ(ShownOn(dlg, kSystemRoot), Side{});
+        EXPECT_EQ(ShownOn(dlg, kUserRoot),
+                  (Side{{kDuct, {kSteelName, kAluminiumName}}, {kInsulation, {kWoolName}}}));
+
+        // The page follows a click on a match as it always does.
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kInsulation, kWoolName}));
+        EXPECT_EQ(dlg.GetPage().GetMaterial(), UserMaterial(m_manage, kInsulation, kWoolName));
+        EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kInsulation, kWoolName));
+
+        // Escape in the field gives the whole tree back, the selection kept; a second Escape
+        // cancels the dialog.
+        field.SetFocus();
+        kes::testing::PressEscape(dlg);
+        CString strText;
+        field.GetWindowText(strText);
+        EXPECT_TRUE(strText.IsEmpty());
+        EXPECT_FALSE(dlg.HasEnded());
+        EXPECT_EQ(ShownOn(dlg, kSystemRoot).size(), 4U);
+        EXPECT_EQ(ShownOn(dlg, kUserRoot),
+                  (Side{{kDuct, {kSteelName, kAluminiumName}}, {kInsulation, {kWoolName}}, {kWaterPipe, {}}, {kFireWrap, {}}}));
+        EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kInsulation, kWoolName));
+        kes::testing::PressEscape(dlg);
+        EXPECT_TRUE(dlg.HasEnded());
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(kesdpm::StoreTestHooks::CallCount(kesdpm::StoreCall::SaveWork), 0);
+}
+
+TEST_F(LibraryFindArrangeTest, SearchWorksInBrowseModeWhereTheKeysDoNothing) {
+    const int nUsers = Type(kDuct)->GetCountUser();
+    const INT_PTR result = Run(false, [&](Dlg& dlg) {
+        PressKey(dlg, 'F', true);
+        ASSERT_TRUE(TypeText(dlg.GetFindField(), u"铝"));
+        EXPECT_EQ(ShownOn(dlg, kSystemRoot), (Side{{kDuct, {u"铝板"}}}));
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kAluminiumName}));
+        dlg.GetTree().SetFocus();
+        PressKey(dlg, WXK_DELETE);
+        PressKey(dlg, 'D', true);
+        PressKey(dlg, WXK_F2);  // an edit dialog would fail the test: none is expected
+        EXPECT_EQ(ShownOn(dlg, kUserRoot), (Side{{kDuct, {kAluminiumName}}}));
+        EXPECT_TRUE(MessageBoxes().empty());
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(m_dlg->GetCurItem(), UserMaterial(m_manage, kDuct, kAluminiumName));
+    EXPECT_EQ(Type(kDuct)->GetCountUser(), nUsers);
+}
+
+// -------------------------------------------------------------------------------------------
+// Duplicate
+
+TEST_F(LibraryFindArrangeTest, DuplicateMakesTheCopyTheLastUserMaterialAndOkSavesIt) {
+    CMaterialLibItem* pSource = Type(kDuct)->GetItemSys(0);  // 镀锌钢板
+    const INT_PTR result = Run(true, [&](Dlg& dlg) {
+        // Only a material can be duplicated.
+        ASSERT_TRUE(ClickNode(dlg, {kSystemRoot, kDuct}));
+        EXPECT_EQ(ArrangeState(dlg), (std::array<bool, 3>{false, false, false}));
+        EXPECT_EQ(dlg.SendMessage(Dlg::kMsgDuplicateMaterial), 0);
+        ASSERT_EQ(MessageBoxes().size(), 1U);
+        EXPECT_EQ(MessageBoxes()[0].text, CString(u"请选择材料"));
+        EXPECT_EQ(MessageBoxes()[0].type, MB_OK);
+        EXPECT_EQ(Type(kDuct)->GetCountUser(), 2);
+
+        ASSERT_TRUE(ClickNode(dlg, {kSystemRoot, kDuct, u"镀锌钢板"}));
+        EXPECT_EQ(ArrangeState(dlg), (std::array<bool, 3>{true, false, false}));
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDuplicateMaterial));
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDuplicateMaterial));  // of the copy, now selected
+        ASSERT_TRUE(ClickNode(dlg, {kSystemRoot, kDuct, u"镀锌钢板"}));
+        dlg.GetTree().SetFocus();
+        PressKey(dlg, 'D', true);
+
+        const Texts expected = {kSteelName, kAluminiumName, u"镀锌钢板-副本", u"镀锌钢板-副本-副本", u"镀锌钢板-副本2"};
+        EXPECT_EQ(ChildTexts(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct})), expected);
+        EXPECT_EQ(UserNames(Type(kDuct)), expected);
+        CMaterialLibItem* pCopy = Type(kDuct)->GetItemUser(4);
+        EXPECT_EQ(dlg.GetTree().GetSelectedItem(), FindNode(dlg.GetTree(), {kUserRoot, kDuct, u"镀锌钢板-副本2"}));
+        EXPECT_EQ(dlg.GetCurItem(), pCopy);
+        EXPECT_EQ(dlg.GetPage().GetMaterial(), pCopy);
+        EXPECT_EQ(ToolBarState(dlg), (std::array<bool, 3>{true, true, true}));
+        EXPECT_EQ(ArrangeState(dlg), (std::array<bool, 3>{true, true, false}));
+        EXPECT_EQ(MessageBoxes().size(), 1U);
+        EXPECT_EQ(StoredUserNames(kDuct), (Texts{kSteelName, kAluminiumName})) << "nothing saved before OK";
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(StoredUserNames(kDuct), (Texts{kSteelName, kAluminiumName, u"镀锌钢板-副本",
+                                             u"镀锌钢板-副本-副本", u"镀锌钢板-副本2"}));
+    // The copy's values are the original's, under its own name.
+    CMaterialManage fresh;
+    ASSERT_TRUE(fresh.Init());
+    CMaterialLibItem* pStored = UserMaterial(fresh, kDuct, u"镀锌钢板-副本2");
+    ASSERT_NE(pStored, nullptr);
+    EXPECT_NE(pStored->GetGUID(), pSource->GetGUID());
+    ASSERT_EQ(pStored->GetCount(), pSource->GetCount());
+    for (int i = 0; i < pSource->GetCount(); ++i) {
+        if (pSource->GetItem(i)->GetPropVal() == pSource->GetMaterialName()) continue;
+        EXPECT_EQ(pStored->GetItem(i)->GetPropVal(), pSource->GetItem(i)->GetPropVal()) << i;
+    }
+}
+
+TEST_F(LibraryFindArrangeTest, ACopyHiddenByTheSearchIsShownAndCancelDiscardsIt) {
+    const INT_PTR result = Run(true, [&](Dlg& dlg) {
+        // The fire-wrap type has no user materials: its user node is hidden by any search.
+        ASSERT_TRUE(TypeText(dlg.GetFindField(), u"石膏"));
+        EXPECT_EQ(ShownOn(dlg, kUserRoot), Side{});
+        const Side system = ShownOn(dlg, kSystemRoot);
+        ASSERT_EQ(system.size(), 1U);
+        ASSERT_TRUE(ClickNode(dlg, {kSystemRoot, kFireWrap, system[0].second[0]}));
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDuplicateMaterial));
+        const CString strCopy = system[0].second[0] + u"-副本";
+        EXPECT_EQ(ShownOn(dlg, kUserRoot), (Side{{kFireWrap, {strCopy}}}));
+        EXPECT_EQ(dlg.GetTree().GetSelectedItem(), FindNode(dlg.GetTree(), {kUserRoot, kFireWrap, strCopy}));
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(StoredUserNames(kFireWrap), Texts{});
+}
+
+// -------------------------------------------------------------------------------------------
+// Order
+
+TEST_F(LibraryFindArrangeTest, UpAndDownMoveAmongTheShownSiblingsAndOkKeepsTheOrder) {
+    const INT_PTR result = Run(true, [&](Dlg& dlg) {
+        CTreeCtrl& tree = dlg.GetTree();
+        const std::vector<CString> duct = {kUserRoot, kDuct};
+        // System materials do not move.
+        ASSERT_TRUE(ClickNode(dlg, {kSystemRoot, kDuct, u"铝板"}));
+        EXPECT_EQ(ArrangeState(dlg), (std::array<bool, 3>{true, false, false}));
+
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kAluminiumName}));
+        EXPECT_EQ(ArrangeState(dlg), (std::array<bool, 3>{true, true, false}));
+        EXPECT_FALSE(ClickButton(dlg, Dlg::kMsgMoveDown) && ChildTexts(tree, FindNode(tree, duct))[1] != kAluminiumName);
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgMoveUp));
+        EXPECT_EQ(ChildTexts(tree, FindNode(tree, duct)), (Texts{kAluminiumName, kSteelName}));
+        EXPECT_EQ(UserNames(Type(kDuct)), (Texts{kAluminiumName, kSteelName}));
+        EXPECT_EQ(tree.GetSelectedItem(), FindNode(tree, {kUserRoot, kDuct, kAluminiumName}));
+        EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kDuct, kAluminiumName));
+        EXPECT_EQ(dlg.GetPage().GetMaterial(), UserMaterial(m_manage, kDuct, kAluminiumName));
+        EXPECT_EQ(ArrangeState(dlg), (std::array<bool, 3>{true, false, true}));
+
+        // With a search, among the materials it shows: a copy of the steel goes past the
+        // steel, over the aluminium that the search hides.
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDuplicateMaterial));
+        ASSERT_TRUE(TypeText(dlg.GetFindField(), u"钢板"));
+        const CString strCopy = CString(kSteelName) + u"-副本";
+        EXPECT_EQ(ChildTexts(tree, FindNode(tree, duct)), (Texts{kSteelName, strCopy}));
+        EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kDuct, strCopy));
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgMoveUp));
+        EXPECT_EQ(ChildTexts(tree, FindNode(tree, duct)), (Texts{strCopy, kSteelName}));
+        EXPECT_EQ(UserNames(Type(kDuct)), (Texts{kAluminiumName, strCopy, kSteelName}));
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(StoredUserNames(kDuct), (Texts{kAluminiumName, CString(kSteelName) + u"-副本", kSteelName}));
+}
+
+TEST_F(LibraryFindArrangeTest, CancelDiscardsAMove) {
+    const INT_PTR result = Run(true, [&](Dlg& dlg) {
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgMoveDown));
+        EXPECT_EQ(UserNames(Type(kDuct)), (Texts{kAluminiumName, kSteelName}));
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(StoredUserNames(kDuct), (Texts{kSteelName, kAluminiumName}));
+}
+
+// -------------------------------------------------------------------------------------------
+// Keys and tooltips
+
+TEST_F(LibraryFindArrangeTest, DeleteAndF2WorkInTheTreeOnUserMaterialsOnly) {
+    const INT_PTR result = Run(true, [&](Dlg& dlg) {
+        CTreeCtrl& tree = dlg.GetTree();
+        // On the system side the keys do nothing, not even the message.
+        ASSERT_TRUE(ClickNode(dlg, {kSystemRoot, kDuct, u"铝板"}));
+        tree.SetFocus();
+        PressKey(dlg, WXK_DELETE);
+        PressKey(dlg, WXK_F2);
+        EXPECT_TRUE(MessageBoxes().empty());
+        EXPECT_EQ(Type(kDuct)->GetCountSys(), 7);
+
+        // F2 edits the selected user material.
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kAluminiumName}));
+        tree.SetFocus();
+        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+            EXPECT_TRUE(ChangeRow(edit, u"名称", u"改名铝板"));
+            EXPECT_TRUE(PressButton(edit, IDOK));
+        });
+        PressKey(dlg, WXK_F2);
+        EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), CString(u"改名铝板"));
+
+        // Delete in the search field edits the text, not the tree.
+        dlg.GetFindField().SetFocus();
+        PressKey(dlg, WXK_DELETE);
+        EXPECT_EQ(Type(kDuct)->GetCountUser(), 2);
+
+        // Delete in the tree deletes at once, as the button does.
+        tree.SetFocus();
+        PressKey(dlg, WXK_DELETE);
+        EXPECT_EQ(UserNames(Type(kDuct)), (Texts{kSteelName}));
+        EXPECT_EQ(ChildTexts(tree, FindNode(tree, {kUserRoot, kDuct})), (Texts{kSteelName}));
+        EXPECT_TRUE(MessageBoxes().empty());
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(m_dlg->m_arrNewName.GetSize(), 1);
+    EXPECT_EQ(StoredUserNames(kDuct), (Texts{kSteelName}));
+}
+
+TEST_F(LibraryFindArrangeTest, EveryButtonHasItsTooltip) {
+    Run(true, [&](Dlg& dlg) {
+        CButtonToolBar& bar = dlg.GetToolBar();
+        const std::pair<UINT, const char16_t*> tips[] = {
+            {Dlg::kMsgNewMaterial, u"新建"}, {Dlg::kMsgDuplicateMaterial, u"复制"}, {Dlg::kMsgEditMaterial, u"编辑"},
+            {Dlg::kMsgDeleteMaterial, u"删除"}, {Dlg::kMsgMoveUp, u"上移"}, {Dlg::kMsgMoveDown, u"下移"}};
+        ASSERT_EQ(bar.GetButtonCount(), 6);
+        for (const auto& [nID, text] : tips) {
+            EXPECT_EQ(bar.GetButtonToolTip(nID), CString(text));
+            // The mouse resting on the button shows it.
+            CRect rc;
+            ASSERT_TRUE(bar.GetButtonRect(nID, rc));
+            wxMouseEvent motion(wxEVT_MOTION);
+            motion.m_x = rc.left + rc.Width() / 2;
+            motion.m_y = rc.top + rc.Height() / 2;
+            motion.SetEventObject(bar.m_hWnd);
+            bar.m_hWnd->ProcessWindowEvent(motion);
+            EXPECT_EQ(bar.m_hWnd->GetToolTipText().ToStdWstring(), CString(text).ToWide());
+        }
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+}
+
+// -------------------------------------------------------------------------------------------
+// A picture of a search under way, a copy selected, with the six buttons.
+
+TEST_F(LibraryFindArrangeTest, ScreenshotOfASearch) {
+    std::string path;
+    Run(true, [&](Dlg& dlg) {
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDuplicateMaterial));
+        PressKey(dlg, 'F', true);
+        ASSERT_TRUE(TypeText(dlg.GetFindField(), u"钢"));
+        path = kes::testing::SaveScreenshot(dlg, "library_dialog_search");
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    ASSERT_FALSE(path.empty());
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The library dialog's duplicate, up and down commands, and the toolbar buttons that run them.
+
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialMatch.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/MaterialDuplicate.h"
+#include "kesmaterial/ui/CDlgPipeLibManage.h"
+
+namespace {
+
+const char16_t* const kSelectMaterial = u"请选择材料";
+
+// Cells of the toolbar strip 11055.
+constexpr int kImageDuplicate = 3;
+constexpr int kImageUp = 4;
+constexpr int kImageDown = 5;
+
+constexpr int kImageMaterial = 2;
+constexpr int kImageMaterialSelected = 3;
+
+}  // namespace
+
+void CDlgPipeLibManage::AddArrangeButtons() {
+    m_toolBar.AddButton(kImageDuplicate, u"", kMsgDuplicateMaterial);
+    m_toolBar.AddButton(kImageUp, u"", kMsgMoveUp);
+    m_toolBar.AddButton(kImageDown, u"", kMsgMoveDown);
+    m_toolBar.SetButtonToolTip(kMsgNewMaterial, u"新建");
+    m_toolBar.SetButtonToolTip(kMsgDuplicateMaterial, u"复制");
+    m_toolBar.SetButtonToolTip(kMsgEditMaterial, u"编辑");
+    m_toolBar.SetButtonToolTip(kMsgDeleteMaterial, u"删除");
+    m_toolBar.SetButtonToolTip(kMsgMoveUp, u"上移");
+    m_toolBar.SetButtonToolTip(kMsgMoveDown, u"下移");
+}
+
+void CDlgPipeLibManage::UpdateArrangeButtons(HTREEITEM hSelected) {
+    HTREEITEM hParent = hSelected != nullptr ? m_treeLib.GetParentItem(hSelected) : nullptr;
+    HTREEITEM hRoot = hParent != nullptr ? m_treeLib.GetParentItem(hParent) : nullptr;
+    const bool bMaterial = hRoot != nullptr;
+    const bool bUser = bMaterial && hRoot == m_hUserRoot;
+    m_toolBar.EnableButton(kMsgDuplicateMaterial, bMaterial ? TRUE : FALSE);
+    m_toolBar.EnableButton(kMsgMoveUp,
+                           bUser && m_treeLib.GetPrevSiblingItem(hSelected) != nullptr ? TRUE : FALSE);
+    m_toolBar.EnableButton(kMsgMoveDown,
+                           bUser && m_treeLib.GetNextSiblingItem(hSelected) != nullptr ? TRUE : FALSE);
+}
+
+HTREEITEM CDlgPipeLibManage::FindUserTypeNode(CMaterialTypeItem* pType) {
+    for (HTREEITEM hNode = m_treeLib.GetChildItem(m_hUserRoot); hNode != nullptr;
+         hNode = m_treeLib.GetNextSiblingItem(hNode)) {
+        if (TypeOf(hNode) == pType) return hNode;
+    }
+    return nullptr;
+}
+
+void CDlgPipeLibManage::ShowNewUserMaterial(CMaterialTypeItem* pType, CMaterialLibItem* pItem) {
+    const bool bMatches = CMaterialMatch(m_strFind).Matches(pItem);
+    HTREEITEM hTypeNode = FindUserTypeNode(pType);
+    if (bMatches && hTypeNode != nullptr) {
+        HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
+                                               kImageMaterialSelected, hTypeNode, TVI_LAST);
+        m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
+        m_treeLib.SelectItem(hNode);
+        return;
+    }
+    // The search hides the type or the material: show it all the same.
+    if (!bMatches) {
+        m_strFind.Empty();
+        m_editFind.SetWindowText(CString());  // no refill: the text is what m_strFind says
+    }
+    m_treeLib.DeleteAllItems();
+    m_treeLib.SelectItem(FillTreeNodes(pItem, true));
+}
+
+LRESULT CDlgPipeLibManage::OnDuplicateMaterial(WPARAM, LPARAM) {
+    if (!m_bEdit) return 0;
+    HTREEITEM hTypeNode = nullptr;
+    HTREEITEM hMaterialNode = nullptr;
+    GetSelNodes(hTypeNode, hMaterialNode);
+    CMaterialTypeItem* pType = TypeOf(hTypeNode);
+    CMaterialLibItem* pSource = MaterialOf(hMaterialNode);
+    // System materials are the usual originals: any material will do, a type or root not.
+    if (pType == nullptr || pSource == nullptr) {
+        AfxMessageBox(kSelectMaterial, MB_OK);
+        return 0;
+    }
+    CMaterialLibItem* pCopy = MaterialDuplicate::Duplicate(*pType, *pSource);
+    if (pCopy == nullptr) return 0;
+    ShowNewUserMaterial(pType, pCopy);
+    return 0;
+}
+
+LRESULT CDlgPipeLibManage::OnMoveUp(WPARAM, LPARAM) {
+    MoveSelected(true);
+    return 0;
+}
+
+LRESULT CDlgPipeLibManage::OnMoveDown(WPARAM, LPARAM) {
+    MoveSelected(false);
+    return 0;
+}
+
+void CDlgPipeLibManage::MoveSelected(bool bUp) {
+    if (!m_bEdit) return;
+    HTREEITEM hTypeNode = nullptr;
+    HTREEITEM hNode = nullptr;
+    if (!GetSelNodes(hTypeNode, hNode) || hNode == nullptr) return;
+    CMaterialTypeItem* pType = TypeOf(hTypeNode);
+    CMaterialLibItem* pItem = MaterialOf(hNode);
+    HTREEITEM hNeighbour = bUp ? m_treeLib.GetPrevSiblingItem(hNode) : m_treeLib.GetNextSiblingItem(hNode);
+    if (pType == nullptr || pItem == nullptr || hNeighbour == nullptr) return;
+    // Among the materials shown: a search may hide some between the two, which keep their
+    // places in the list.
+    const int nTo = pType->GetUserIndex(MaterialOf(hNeighbour));
+    if (nTo < 0 || !pType->MoveUser(pItem, nTo)) return;
+
+    HTREEITEM hAfter = bUp ? m_treeLib.GetPrevSiblingItem(hNeighbour) : hNeighbour;
+    if (hAfter == nullptr) hAfter = TVI_FIRST;
+    m_treeLib.DeleteItem(hNode);
+    HTREEITEM hMoved = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
+                                            kImageMaterialSelected, hTypeNode, hAfter);
+    m_treeLib.SetItemData(hMoved, reinterpret_cast<DWORD_PTR>(pItem));
+    m_treeLib.SelectItem(hMoved);
+}
