@@ -8,12 +8,13 @@
 #include <string>
 
 #include "kes/CString.h"
+#include "kesmaterial/CatalogueExport.h"
 #include "kesmaterial/KesLong.h"
 
 class CMaterialLibItem;
 class CMaterialTypeItem;
 
-class CMaterialMatch {
+class KESMATERIAL_API CMaterialMatch {
 public:
     explicit CMaterialMatch(const CString& strText);
 

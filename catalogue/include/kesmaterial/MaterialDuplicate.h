@@ -4,6 +4,7 @@
 // dialog's duplicate command and `kesmaterial copy` both make their copies here.
 
 #include "kes/CString.h"
+#include "kesmaterial/CatalogueExport.h"
 
 class CMaterialLibItem;
 class CMaterialTypeItem;
@@ -14,11 +15,11 @@ namespace MaterialDuplicate {
 // then "-副本2", "-副本3", ... the first one that no user material of the type carries.
 // When that name would fail the name check (strName holds a character a name may not
 // hold), the type's next "新建材料n" name instead.
-CString GetCopyName(CMaterialTypeItem& type, const CString& strName);
+KESMATERIAL_API CString GetCopyName(CMaterialTypeItem& type, const CString& strName);
 
 // Makes the copy of `source` with New and appends it at the end of the type's user list
 // (the type owns it); its material id is given at the first save, as for any new material.
 // Null, with nothing changed, when the type cannot make a new material.
-CMaterialLibItem* Duplicate(CMaterialTypeItem& type, CMaterialLibItem& source);
+KESMATERIAL_API CMaterialLibItem* Duplicate(CMaterialTypeItem& type, CMaterialLibItem& source);
 
 }  // namespace MaterialDuplicate

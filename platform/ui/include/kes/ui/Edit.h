@@ -9,9 +9,10 @@
 //   m_edit.GetWindowText(strText);
 
 #include "kes/CString.h"
+#include "kes/ui/UiExport.h"
 #include "kes/ui/Wnd.h"
 
-class CEdit : public CWnd {
+class KES_UI_API CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)
 public:
     CEdit() = default;

@@ -108,7 +108,7 @@ private:
 
 // Whether a key is down: negative when it is. While a key is being translated, the shift,
 // control and alt keys are read from that key's event.
-short GetKeyState(int nVirtKey);
+KES_UI_API short GetKeyState(int nVirtKey);
 
 // Sends to the object bound to the window; 0 when none is.
 KES_UI_API LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
