@@ -1,6 +1,9 @@
 // (e) Opening the material library dialog, as the host does it (CManageMaterialTool::
 // ManageMaterial on the open store), until its tree is filled and the dialog is shown and
 // painted, against (a) on the same store: opening the store file and CMaterialManage::Init.
+// Then, in the open dialog, the search: a query typed one character at a time, each
+// keystroke timed until the tree is filled again and painted, and the field emptied again
+// (the whole tree back), against the dialog's opening: (g).
 // Needs an X display; bench/run starts it under xvfb-run.
 //
 // bench_library_dialog [--data DIR] [--sizes 10000,100000] [--reps N] [--smoke]
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/textctrl.h>
 
 #include "StoreGenerator.h"
 #include "kes/resources/ResourceIds.h"
@@ -25,6 +29,7 @@
 #include "kes/ui/UiHooks.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CManageMaterialTool.h"
 
 namespace {
@@ -48,15 +53,46 @@ double Median(std::vector<double> values) {
 
 CKesDPMManager& Store() { return *CKesDPMManager::GetKesDPMManager(); }
 
+// What a user of a large office library types: a project's number, one key at a time. The
+// first keys match half of the materials (every user material carries "项目"), the last
+// ones a few.
+const wchar_t* const kQuery = L"项目0042";
+
 struct DialogFigures {
     double openInit = 0;   // (a): the store file opened and a catalogue built
     double dialog = 0;     // ManageMaterial until the dialog is up and painted
     double close = 0;      // from there until ManageMaterial returned
     unsigned nodes = 0;    // in the tree when it was shown
+    std::vector<double> keys;   // each keystroke of kQuery, then the field emptied
+    std::vector<unsigned> shown;  // tree nodes after each of them
 };
+
+// Types kQuery into the dialog's search field a key at a time, then empties the field; the
+// time of each, until the toolkit has drawn the tree again.
+void TimeSearch(CDialog& dlg, std::vector<std::vector<double>>& keys, std::vector<unsigned>& shown) {
+    auto* library = dynamic_cast<CDlgPipeLibManage*>(&dlg);
+    auto* field = library != nullptr ? dynamic_cast<wxTextCtrl*>(library->GetFindField().m_hWnd) : nullptr;
+    if (field == nullptr) Die("the dialog has no search field");
+    const std::wstring query = kQuery;
+    keys.resize(query.size() + 1);
+    shown.assign(query.size() + 1, 0);
+    for (std::size_t i = 0; i <= query.size(); ++i) {
+        const auto t0 = Clock::now();
+        if (i < query.size()) {
+            field->AppendText(wxString(query[i]));  // one change notification, as a key makes
+        } else {
+            field->Clear();
+        }
+        wxTheApp->Yield(true);
+        keys[i].push_back(Ms(t0, Clock::now()));
+        shown[i] = library->GetTree().GetCount();
+    }
+}
 
 DialogFigures Measure(const std::string& path, int reps) {
     std::vector<double> openInit, dialog, close;
+    std::vector<std::vector<double>> keys;
+    std::vector<unsigned> searchShown;
     unsigned nodes = 0;
     for (int rep = -1; rep < reps; ++rep) {
         Store().Close();
@@ -69,11 +105,15 @@ DialogFigures Measure(const std::string& path, int reps) {
         const auto t1 = Clock::now();
 
         Clock::time_point shown{};
-        kes::ui::SetModalShownHook([&shown, &nodes](CDialog& dlg) {
+        Clock::time_point closing{};
+        std::vector<std::vector<double>> repKeys;
+        kes::ui::SetModalShownHook([&](CDialog& dlg) {
             // Everything the toolkit has queued (mapping, sizing, the first paint) first.
             wxTheApp->Yield(true);
             shown = Clock::now();
             if (auto* tree = dynamic_cast<CTreeCtrl*>(dlg.GetDlgItem(IDC_TREE_PIPELIB))) nodes = tree->GetCount();
+            TimeSearch(dlg, repKeys, searchShown);
+            closing = Clock::now();
             dlg.EndDialog(IDCANCEL);
         });
         CManageMaterialTool tool;
@@ -85,10 +125,14 @@ DialogFigures Measure(const std::string& path, int reps) {
         if (rep < 0) continue;
         openInit.push_back(Ms(t0, t1));
         dialog.push_back(Ms(t2, shown));
-        close.push_back(Ms(shown, t3));
+        close.push_back(Ms(closing, t3));
+        keys.resize(repKeys.size());
+        for (std::size_t k = 0; k < repKeys.size(); ++k) keys[k].insert(keys[k].end(), repKeys[k].begin(), repKeys[k].end());
     }
     Store().Close();
-    return {Median(openInit), Median(dialog), Median(close), nodes};
+    DialogFigures figures{Median(openInit), Median(dialog), Median(close), nodes, {}, searchShown};
+    for (const auto& key : keys) figures.keys.push_back(Median(key));
+    return figures;
 }
 
 }  // namespace
@@ -129,6 +173,7 @@ int main(int argc, char** argv) {
     std::printf("\n(e) the library dialog opened (tree filled, shown) against (a) open + Init\n");
     std::printf("materials\treps\topen+Init ms\tdialog ms\t(e) ratio\tclosing ms\ttree nodes\n");
     double lastRatio = 0;
+    double lastSearchRatio = 0;
     int lastSize = 0;
     for (const int size : sizes) {
         std::string error;
@@ -141,6 +186,18 @@ int main(int argc, char** argv) {
                     f.nodes);
         // Two roots, each type under both, every material.
         if (f.nodes != static_cast<unsigned>(size / 8 * 8 + 2 + 8)) Die("the tree does not hold every material");
+        if (f.shown.back() != f.nodes) Die("the emptied search did not give the whole tree back");
+        // (g): each keystroke of the search against the opening, the slowest of them counted.
+        std::printf("  (g) search at %d: key\ttree nodes\tms\t/ dialog\n", size);
+        const std::wstring query = kQuery;
+        double slowest = 0;
+        for (std::size_t k = 0; k < f.keys.size(); ++k) {
+            const std::string key = k < query.size() ? CString::FromWide(query.substr(0, k + 1)).ToUtf8() : "(emptied)";
+            std::printf("  %s\t%u\t%.2f\t%.3f\n", key.c_str(), f.shown[k], f.keys[k], f.keys[k] / f.dialog);
+            slowest = std::max(slowest, f.keys[k]);
+        }
+        lastSearchRatio = slowest / f.dialog;
+        std::printf("  (g) slowest keystroke / dialog\t%.3f\n", lastSearchRatio);
         std::fflush(stdout);
     }
     if (smoke) {
@@ -148,6 +205,8 @@ int main(int argc, char** argv) {
     } else {
         std::printf("\ntarget at %d materials\n(e) dialog / (open+Init)\t%.2f\t<= 2\t%s\n", lastSize,
                     lastRatio, lastRatio <= 2 ? "met" : "NOT met");
+        std::printf("(g) slowest search keystroke / dialog\t%.3f\t<= 0.25\t%s\n", lastSearchRatio,
+                    lastSearchRatio <= 0.25 ? "met" : "NOT met");
     }
 
     kes::ui::SetMessageBoxHook(nullptr);
