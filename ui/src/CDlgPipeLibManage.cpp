@@ -52,6 +52,12 @@ CRect ClientRectOf(CWnd& dialog, CWnd& control) {
     return rc;
 }
 
+// A search shows a type's matches expanded up to this many. The tree measures the text of
+// every expanded node at once: tens of thousands of matches of a first keystroke in a large
+// library would take seconds per key (bench/library_dialog.cpp, figure (h)); a type with
+// more stays collapsed until the user opens it or types on.
+constexpr std::size_t kMostMatchesExpanded = 500;
+
 // A control's window rectangle in the dialog's client coordinates, with each edge moved by
 // its delta, repainted there. A control without a window stays as it is.
 void MoveEdges(CWnd& dialog, CWnd* pControl, int dLeft, int dTop, int dRight, int dBottom) {
@@ -193,7 +199,7 @@ HTREEITEM CDlgPipeLibManage::FillTreeNodes(CMaterialLibItem* pFind, bool bUserSi
                 m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
                 if (pItem == pFind && bSys != bUserSide) hFound = hNode;
             }
-            if (bSearching) m_treeLib.Expand(hTypeNode, TVE_EXPAND);
+            if (bSearching && shown.size() <= kMostMatchesExpanded) m_treeLib.Expand(hTypeNode, TVE_EXPAND);
         };
 
         for (int i = 0; i < m_pManage->GetCount(); ++i) {
