@@ -3,7 +3,7 @@
 // painted, against (a) on the same store: opening the store file and CMaterialManage::Init.
 // Then, in the open dialog, the search: a query typed one character at a time, each
 // keystroke timed until the tree is filled again and painted, and the field emptied again
-// (the whole tree back), against the dialog's opening: (g).
+// (the whole tree back), against the dialog's opening: (h).
 // Needs an X display; bench/run starts it under xvfb-run.
 //
 // bench_library_dialog [--data DIR] [--sizes 10000,100000] [--reps N] [--smoke]
@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
         // Two roots, each type under both, every material.
         if (f.nodes != static_cast<unsigned>(size / 8 * 8 + 2 + 8)) Die("the tree does not hold every material");
         if (f.shown.back() != f.nodes) Die("the emptied search did not give the whole tree back");
-        // (g): each keystroke of the search against the opening, the slowest of them counted.
-        std::printf("  (g) search at %d: key\ttree nodes\tms\t/ dialog\n", size);
+        // (h): each keystroke of the search against the opening, the slowest of them counted.
+        std::printf("  (h) search at %d: key\ttree nodes\tms\t/ dialog\n", size);
         const std::wstring query = kQuery;
         double slowest = 0;
         for (std::size_t k = 0; k < f.keys.size(); ++k) {
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
             slowest = std::max(slowest, f.keys[k]);
         }
         lastSearchRatio = slowest / f.dialog;
-        std::printf("  (g) slowest keystroke / dialog\t%.3f\n", lastSearchRatio);
+        std::printf("  (h) slowest keystroke / dialog\t%.3f\n", lastSearchRatio);
         std::fflush(stdout);
     }
     if (smoke) {
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("\ntarget at %d materials\n(e) dialog / (open+Init)\t%.2f\t<= 2\t%s\n", lastSize,
                     lastRatio, lastRatio <= 2 ? "met" : "NOT met");
-        std::printf("(g) slowest search keystroke / dialog\t%.3f\t<= 0.25\t%s\n", lastSearchRatio,
+        std::printf("(h) slowest search keystroke / dialog\t%.3f\t<= 0.25\t%s\n", lastSearchRatio,
                     lastSearchRatio <= 0.25 ? "met" : "NOT met");
     }
 
