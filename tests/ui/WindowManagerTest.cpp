@@ -284,6 +284,9 @@ std::string FocusOf(CDlgPipeLibManage& dlg) {
         case CDlgPipeLibManage::kMsgNewMaterial: return "new";
         case CDlgPipeLibManage::kMsgEditMaterial: return "edit";
         case CDlgPipeLibManage::kMsgDeleteMaterial: return "delete";
+        case CDlgPipeLibManage::kMsgDuplicateMaterial: return "duplicate";
+        case CDlgPipeLibManage::kMsgMoveUp: return "up";
+        case CDlgPipeLibManage::kMsgMoveDown: return "down";
         default: return "toolbar";
         }
     }
@@ -291,6 +294,7 @@ std::string FocusOf(CDlgPipeLibManage& dlg) {
     if (grid != nullptr && (focus == grid || grid->IsDescendant(focus))) return "grid";
     if (focus == dlg.GetDlgItem(IDOK)->m_hWnd) return "OK";
     if (focus == dlg.GetDlgItem(IDCANCEL)->m_hWnd) return "Cancel";
+    if (focus == dlg.GetFindField().m_hWnd) return "find";
     return "other";
 }
 
@@ -308,13 +312,15 @@ TEST_F(WindowManagerTest, TabReachesEveryControlOfTheLibraryDialogInOrder) {
             }
         };
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
-        walk(wxMOD_NONE, {"new", "edit", "delete", "grid", "OK", "Cancel", "tree"});
-        walk(wxMOD_SHIFT, {"Cancel", "OK", "grid", "delete", "edit", "new", "tree"});
+        // The first user material: up is disabled. The search field, made after the
+        // template's controls, comes after Cancel.
+        walk(wxMOD_NONE, {"new", "edit", "delete", "duplicate", "down", "grid", "OK", "Cancel", "find", "tree"});
+        walk(wxMOD_SHIFT, {"find", "Cancel", "OK", "grid", "down", "duplicate", "delete", "edit", "new", "tree"});
         // On a user type only new is enabled.
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct}));
         walk(wxMOD_NONE, {"new", "grid"});
         // Space on a focused toolbar button clicks it: new opens the edit dialog.
-        walk(wxMOD_SHIFT, {"Cancel", "OK", "grid", "new"});
+        walk(wxMOD_SHIFT, {"find", "Cancel", "OK", "grid", "new"});
         bool edited = false;
         DriveEditDialog([&](CDlgPipeLibPropEdit& edit) {
             edited = true;
