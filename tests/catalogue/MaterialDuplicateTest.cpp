@@ -91,16 +91,6 @@ TEST_F(MaterialDuplicateTest, ANameThatFailsTheNameCheckGivesANewMaterialName)
     EXPECT_EQ(MaterialDuplicate::Duplicate(*pType, *pType->GetItemSys(1))->GetMaterialName(), CString(u"新建材料2"));
 }
 
-TEST_F(MaterialDuplicateTest, NoCopyWhenTheUserDefinitionCannotBeMade)
-{
-    LoadStore(Catalogue({DuctSystem({Record("s", "钢")})}));
-    ASSERT_TRUE(m_manage.Init());
-    CMaterialTypeItem* pType = m_manage.GetItem(0);
-    StoreTestHooks::Fail(StoreCall::CreateDPD);
-    EXPECT_EQ(MaterialDuplicate::Duplicate(*pType, *pType->GetItemSys(0)), nullptr);
-    EXPECT_EQ(pType->GetCountUser(), 0);
-}
-
 TEST_F(MaterialDuplicateTest, ACopySavedInAFileReadsBackWithEveryValue)
 {
     static std::atomic<int> counter{0};

@@ -55,13 +55,13 @@ TEST_F(MaterialOrder, AMoveAloneIsPersistedAndANewCatalogueReadsTheNewOrder)
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     ASSERT_TRUE(pType->MoveUser(pType->GetItemUser(3), 0));
     ASSERT_TRUE(m_manage.Save());
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 1);
     EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"d", u"a", u"b", u"c"}));
 
     // Saved once; a second save with nothing changed does not persist again.
-    StoreTestHooks::Reset();
+    StoreProbe::Reset();
     ASSERT_TRUE(m_manage.Save());
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 0);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 0);
 
     CMaterialManage other;
     ASSERT_TRUE(other.Init());
@@ -74,11 +74,11 @@ TEST_F(MaterialOrder, AMoveWhoseSaveFailedIsWrittenByTheNextSave)
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     ASSERT_TRUE(pType->MoveUser(pType->GetItemUser(0), 3));
-    StoreTestHooks::Fail(StoreCall::SaveWork);
+    StoreProbe::FailWrites(KES::eIoError);
     EXPECT_FALSE(m_manage.Save());
-    StoreTestHooks::Reset();
+    StoreProbe::Reset();
     ASSERT_TRUE(m_manage.Save());
-    EXPECT_EQ(StoreTestHooks::CallCount(StoreCall::SaveWork), 1);
+    EXPECT_EQ(StoreProbe::WritesAsked(), 1);
     EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"b", u"c", u"d", u"a"}));
 }
 

@@ -12,7 +12,7 @@
 
 #include "GuiTesting.h"
 #include "LibraryTestSupport.h"
-#include "kesdpm/StoreTestHooks.h"
+#include "kes/testing/StoreProbe.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialManage.h"
@@ -57,7 +57,7 @@ protected:
         StartCatalogue(m_manage);
     }
     void TearDown() override {
-        kesdpm::StoreTestHooks::Reset();
+        kes::testing::StoreProbe::Reset();
         GuiTest::TearDown();
     }
 
@@ -182,7 +182,7 @@ TEST_F(LibraryFindArrangeTest, SearchFiltersBothRootsAsTheUserTypes) {
         EXPECT_TRUE(dlg.HasEnded());
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(kesdpm::StoreTestHooks::CallCount(kesdpm::StoreCall::SaveWork), 0);
+    EXPECT_EQ(kes::testing::StoreProbe::WritesAsked(), 0);
 }
 
 TEST_F(LibraryFindArrangeTest, SearchWorksInBrowseModeWhereTheKeysDoNothing) {
