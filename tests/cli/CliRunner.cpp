@@ -21,6 +21,26 @@ void CliTest::SetUp() {
 void CliTest::TearDown() {
     std::error_code ignored;
     std::filesystem::remove_all(m_dir, ignored);
+    if (!m_programs.empty()) std::filesystem::remove_all(m_programs, ignored);
+}
+
+std::string CliTest::ProgramFor(bool asNobody, std::string& why) {
+    if (!asNobody) return KESMATERIAL_PATH;
+    // The test's own folder stays private; a copy of the program for nobody goes elsewhere.
+    if (m_programs.empty()) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kes-cli-programs-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            why = "cannot make a folder for a copy of the program";
+            return {};
+        }
+        m_programs = pattern;
+        std::filesystem::permissions(m_programs, std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::others_exec);
+    }
+    return kes::testing::ProgramForUser(KESMATERIAL_PATH, KES_LIBRARY_DIR, kNobody, m_programs,
+                                        why)
+        .string();
 }
 
 CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& input,
@@ -44,7 +64,15 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
     const auto errPath = m_dir / ".stderr";
     WriteBytes(inPath, input);
 
-    std::vector<std::string> argvText = {KESMATERIAL_PATH};
+    // Root reads every file, so the permission cases run as nobody then.
+    const bool asNobody = streams.asNobody && geteuid() == 0;
+    std::string why;
+    const std::string program = ProgramFor(asNobody, why);
+    if (program.empty()) {
+        ADD_FAILURE() << why;
+        return {};
+    }
+    std::vector<std::string> argvText = {program};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argvText) argv.push_back(a.data());
@@ -75,8 +103,7 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
         dup2(err, 2);
         if (streams.closeInput) close(0);
         if (streams.output == Output::Closed) close(1);
-        // Root reads every file, so the permission cases run as nobody then.
-        if (streams.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        if (asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
             _exit(125);
         }
         execve(argv[0], argv.data(), envp.data());

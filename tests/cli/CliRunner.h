@@ -3,6 +3,7 @@
 // test ever reaches the user's real store.
 
 #include "kes/testing/FileBytes.h"
+#include "kes/testing/ProgramForUser.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +22,7 @@ struct CliResult {
 
 using kes::testing::ReadBytes;
 using kes::testing::WriteBytes;
+using kes::testing::kNobody;
 
 // Where the child's standard streams lead, for the runs that test failing reads and writes.
 enum class Output { File, DevFull, Closed, BrokenPipe };
@@ -46,7 +48,11 @@ protected:
     std::filesystem::path Temp(const std::string& name) const { return m_dir / name; }
 
 private:
+    // The program to start: the built one, or for nobody one it can reach.
+    std::string ProgramFor(bool asNobody, std::string& why);
+
     std::filesystem::path m_dir;
+    std::filesystem::path m_programs;  // made when a run as nobody needs a copy
 };
 
 }  // namespace clitest

@@ -166,44 +166,13 @@ std::string ReliabilityTest::Dump(const std::filesystem::path& store) {
 
 bool ReliabilityTest::IsRoot() const { return ::geteuid() == 0; }
 
-namespace {
-
-bool CanRun(const std::filesystem::path& program, uid_t user, const std::filesystem::path& folder) {
-    ChildOptions check;
-    check.argv = {"/usr/bin/test", "-x", program.string()};
-    check.user = user;
-    return RunToEnd(std::move(check), folder).exitCode == 0;
-}
-
-}  // namespace
-
 std::string ReliabilityTest::RunAs(ChildOptions& options, uid_t user) {
-    namespace fs = std::filesystem;
     options.user = user;
-    const fs::path program = options.argv.at(0);
-    if (CanRun(program, user, m_dir)) return "";
-
-    // The programs find their libraries at ../lib, wherever they are.
-    const fs::path copy = m_dir / "programs";
-    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec;
-    std::error_code error;
-    if (!fs::exists(copy / "lib")) {
-        fs::create_directories(copy / "bin", error);
-        if (!error) fs::copy(KES_LIBRARY_DIR, copy / "lib",
-                     fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-        for (const fs::path& folder : {copy, copy / "bin", copy / "lib"}) {
-            if (!error) fs::permissions(folder, open, error);
-        }
-    }
-    const fs::path copied = copy / "bin" / program.filename();
-    if (!error && !fs::exists(copied)) fs::copy_file(program, copied, error);
-    if (error) return "cannot copy " + program.string() + " for another user: " + error.message();
-    if (!CanRun(copied, user, m_dir)) {
-        return "user " + std::to_string(user) + " can run neither " + program.string() +
-               " nor its copy in " + copy.string();
-    }
-    options.argv[0] = copied.string();
+    std::string why;
+    const std::filesystem::path runnable =
+        kes::testing::ProgramForUser(options.argv.at(0), KES_LIBRARY_DIR, user, m_dir, why);
+    if (runnable.empty()) return why;
+    options.argv[0] = runnable.string();
     return "";
 }
 

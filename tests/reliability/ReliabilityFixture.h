@@ -3,6 +3,7 @@
 // store documents of any size, and direct SQLite access as another program would have it.
 
 #include "kes/testing/FileBytes.h"
+#include "kes/testing/ProgramForUser.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +14,7 @@
 
 namespace reliability {
 
-constexpr uid_t kNobody = 65534;
+using kes::testing::kNobody;
 
 using kes::testing::ReadBytes;
 using kes::testing::WriteBytes;
