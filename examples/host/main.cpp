@@ -13,9 +13,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
-#include "kes/StandardCatalogue.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
@@ -31,11 +32,19 @@ int Fail(const char* what) {
     return 1;
 }
 
+// The standard catalogue as the package installs it (share/kesmaterial/standard-catalogue.json).
+std::string StandardCatalogue() {
+    std::ifstream in(STANDARD_CATALOGUE, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // Opens the store, or makes it from the standard catalogue when the file is not there.
 bool OpenOrCreate(const std::string& path) {
     if (std::filesystem::exists(path)) return Store().Open(path) == KES::eOk;
     return Store().Create(path) == KES::eOk &&
-           Store().LoadDocument(std::string(StandardCatalogueDocument())) == KES::eOk &&
+           Store().LoadDocument(StandardCatalogue()) == KES::eOk &&
            Store().SaveWork() == KES::eOk;
 }
 
