@@ -32,7 +32,8 @@ int StartCatalogue(CommandContext& context, CMaterialManage& manage) {
 
 int NoCatalogue(CommandContext& context) {
     return context.Fail(kExitStore,
-                        "store '" + kesdpm::ShownLocation(CKesDPMManager::GetKesDPMManager()->GetPath()) +
+                        "store '" +
+                            kesdpm::ShownLocation(CKesDPMManager::GetKesDPMManager()->GetPath()) +
                             "' holds no material catalogue (it needs the library \"User\" with "
                             "its DPC \"材质\", and the system library that DPC includes)");
 }

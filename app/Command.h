@@ -17,7 +17,9 @@ class CommandContext {
 public:
     CommandContext(std::vector<std::string> arguments, StoreLocation location, std::ostream& out,
                    std::ostream& err)
-        : m_arguments(std::move(arguments)), m_location(std::move(location)), m_out(out),
+        : m_arguments(std::move(arguments)),
+          m_location(std::move(location)),
+          m_out(out),
           m_err(err) {}
 
     const std::vector<std::string>& Arguments() const { return m_arguments; }

@@ -22,7 +22,8 @@ int RunCopy(CommandContext& context) {
     if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
     FoundMaterial found;
     // System materials are the usual originals of a copy.
-    if (const int status = FindMaterial(context, manage, texts[0], true, found); status != kExitOk) {
+    if (const int status = FindMaterial(context, manage, texts[0], true, found);
+        status != kExitOk) {
         return status;
     }
     if (const int status = ResolveAssignments(context, *found.pType, assignments);

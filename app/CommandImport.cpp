@@ -15,12 +15,13 @@ namespace {
 int ReportRefused(CommandContext& context, const exchange::MergeReport& report) {
     for (const std::string& refusal : report.refusals) context.Fail(kExitRejected, refusal);
     for (const exchange::MergeConflict& conflict : report.conflicts) {
-        if (report.refusals.empty()) context.Fail(kExitRejected, "conflict: " + conflict.Describe());
+        if (report.refusals.empty())
+            context.Fail(kExitRejected, "conflict: " + conflict.Describe());
     }
     if (!report.refusals.empty()) {
-        return context.Fail(kExitRejected, "nothing was imported: " +
-                                               std::to_string(report.refusals.size()) +
-                                               (report.refusals.size() == 1 ? " refusal" : " refusals"));
+        return context.Fail(kExitRejected,
+                            "nothing was imported: " + std::to_string(report.refusals.size()) +
+                                (report.refusals.size() == 1 ? " refusal" : " refusals"));
     }
     return context.Fail(kExitRejected,
                         "nothing was imported: " + std::to_string(report.conflicts.size()) +
@@ -38,8 +39,9 @@ int RunImport(CommandContext& context) {
     if (!options) return context.UsageError(kUsage, problem);
     if (options->files.size() != 1) return context.UsageError(kUsage);
     if (options->bCsv != (options->types.size() == 1) || options->types.size() > 1) {
-        return context.UsageError(kUsage, "--csv reads one type: give it with one --type, "
-                                          "and --type only with --csv");
+        return context.UsageError(kUsage,
+                                  "--csv reads one type: give it with one --type, "
+                                  "and --type only with --csv");
     }
     const std::string& name = options->files.front();
     std::string bytes;

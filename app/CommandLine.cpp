@@ -3,8 +3,7 @@
 namespace kesmaterial {
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            std::string& error,
-                                            const std::string& defaultCommand) {
+                                            std::string& error, const std::string& defaultCommand) {
     CommandLine line;
     std::size_t i = 0;
     for (; i < args.size(); ++i) {

@@ -11,7 +11,7 @@ struct CommandLine {
     std::optional<std::string> storePath;  // --store
     bool help = false;
     bool version = false;  // --version
-    std::string command;  // empty with --help or --version alone
+    std::string command;   // empty with --help or --version alone
     std::vector<std::string> arguments;
 };
 

@@ -27,8 +27,8 @@ int RunList(CommandContext& context) {
 }
 
 void PrintListLine(std::ostream& out, CMaterialLibItem& item, bool bSys) {
-    WriteRecord(out, bSys ? "sys" : "user", item.GetMaterialId(), item.GetGUID(), item.GetMaterialName(),
-                item.IsFire() ? 1 : 0);
+    WriteRecord(out, bSys ? "sys" : "user", item.GetMaterialId(), item.GetGUID(),
+                item.GetMaterialName(), item.IsFire() ? 1 : 0);
 }
 
 }  // namespace kesmaterial

@@ -71,8 +71,10 @@ int RunLoad(CommandContext& context) {
     bool bCheck = true;
     std::vector<std::string> files;
     for (const std::string& argument : context.Arguments()) {
-        if (argument == "--no-check") bCheck = false;
-        else files.push_back(argument);
+        if (argument == "--no-check")
+            bCheck = false;
+        else
+            files.push_back(argument);
     }
     if (files.size() != 1) return context.UsageError(kUsage);
     const std::string& name = files[0];
@@ -86,8 +88,8 @@ int RunLoad(CommandContext& context) {
     const std::string source = name == "-" ? "standard input" : "'" + FieldText(name) + "'";
     // The document replaces the store's content in memory only; the file changes with the
     // save, after the checks.
-    const auto duplicates = bCheck ? CKesDPMManager::DuplicateKeys::Refused
-                                   : CKesDPMManager::DuplicateKeys::LastWins;
+    const auto duplicates =
+        bCheck ? CKesDPMManager::DuplicateKeys::Refused : CKesDPMManager::DuplicateKeys::LastWins;
     if (store.LoadDocument(document, duplicates) != KES::eOk) {
         return context.Fail(kExitRejected, "cannot load " + source + ": " + store.GetLastError());
     }

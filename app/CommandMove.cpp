@@ -20,7 +20,8 @@ int RunMove(CommandContext& context) {
     CMaterialManage manage;
     if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
     FoundMaterial found;
-    if (const int status = FindMaterial(context, manage, texts[0], false, found); status != kExitOk) {
+    if (const int status = FindMaterial(context, manage, texts[0], false, found);
+        status != kExitOk) {
         return status;
     }
     CMaterialTypeItem& type = *found.pType;

@@ -13,8 +13,10 @@ int RunNames(CommandContext& context) {
     bool bWater = false;
     std::vector<std::string> kinds;
     for (const std::string& argument : context.Arguments()) {
-        if (argument == "--water") bWater = true;
-        else kinds.push_back(argument);
+        if (argument == "--water")
+            bWater = true;
+        else
+            kinds.push_back(argument);
     }
     if (kinds.size() != 1) return context.UsageError(kUsage);
     CString kind;
@@ -28,8 +30,8 @@ int RunNames(CommandContext& context) {
         for (const char16_t* known : MaterialTool::kMaterialKinds) {
             valid += (valid.empty() ? "" : ", ") + CString(known).ToUtf8();
         }
-        return context.UsageError(kUsage, "unknown kind " + Quoted(kind) + " (the kinds are " +
-                                              valid + ")");
+        return context.UsageError(
+            kUsage, "unknown kind " + Quoted(kind) + " (the kinds are " + valid + ")");
     }
     if (const int status = context.OpenStore(); status != kExitOk) return status;
 

@@ -32,8 +32,8 @@ int RunNew(CommandContext& context) {
     CMaterialLibItem* pNew = nullptr;
     pType->New(pNew);
     if (pNew == nullptr) {
-        return context.Fail(kExitStore, "the store refused the user definition of " +
-                                            Quoted(pType->GetTypeName()));
+        return context.Fail(
+            kExitStore, "the store refused the user definition of " + Quoted(pType->GetTypeName()));
     }
     pType->Add(pNew);  // the type owns it from here
     // Nothing is saved unless every value is accepted: the run ends and the store keeps

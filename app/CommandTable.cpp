@@ -44,8 +44,7 @@ const std::vector<Command>& Commands() {
          "write user materials to a materials file (--csv: one type for spreadsheets)", RunExport},
         {"import",
          "[--csv --type NAME] FILE|- [--dry-run] [--on-conflict fail|skip|replace|rename]",
-         "merge a materials file (or CSV of one type) into the user materials by GUID",
-         RunImport},
+         "merge a materials file (or CSV of one type) into the user materials by GUID", RunImport},
 #ifdef KES_WITH_MANAGE
         {"manage", "[--view] [--type NAME] [--guid GUID]",
          "the material library dialog (--view: browse and choose); the default command", RunManage},

@@ -12,9 +12,9 @@ namespace kesmaterial {
 struct ExchangeOptions {
     bool bCsv = false;
     bool bDryRun = false;
-    std::vector<std::string> types;           // --type NAME, in the order given
+    std::vector<std::string> types;  // --type NAME, in the order given
     exchange::ConflictPolicy ePolicy = exchange::ConflictPolicy::Fail;
-    std::vector<std::string> files;           // everything else; "-" is a file too
+    std::vector<std::string> files;  // everything else; "-" is a file too
 };
 
 // Reads the arguments; `bImport` allows --dry-run and --on-conflict. Empty, with `problem`

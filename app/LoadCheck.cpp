@@ -124,8 +124,9 @@ private:
             CMaterialLibItem* pItem = type.GetItemUser(i);
             if (pItem == nullptr) continue;
             const auto found = m_places.find(pItem->GetSerial());
-            const std::string recordPlace =
-                found != m_places.end() ? found->second.Text() : "user material " + Quoted(pItem->GetGUID());
+            const std::string recordPlace = found != m_places.end()
+                                                ? found->second.Text()
+                                                : "user material " + Quoted(pItem->GetGUID());
             for (int k = 0; k < type.GetCountProp(); ++k) {
                 CMaterialTypeProp* pProp = type.GetItemProp(k);
                 if (pProp == nullptr) continue;

@@ -25,7 +25,8 @@ std::optional<StoreLocation> FindStoreLocation(const std::optional<std::string>&
     } else if (auto home = Environment("HOME")) {
         dataHome = *home + "/.local/share";
     } else {
-        error = "cannot find the store: HOME is not set (give --store PATH or set KESMATERIAL_STORE)";
+        error =
+            "cannot find the store: HOME is not set (give --store PATH or set KESMATERIAL_STORE)";
         return std::nullopt;
     }
     return StoreLocation{dataHome + "/kesmaterial/store.db", true};

@@ -53,7 +53,8 @@ KES::ErrorStatus StoreSession::Create(const StoreLocation& location, std::string
         std::filesystem::create_directories(std::filesystem::path(location.path).parent_path(),
                                             failed);
         if (failed) {
-            error = "cannot create the folder of store '" + location.path + "': " + failed.message();
+            error =
+                "cannot create the folder of store '" + location.path + "': " + failed.message();
             return KES::eIoError;
         }
     }

@@ -32,7 +32,8 @@ int ResolveAssignments(CommandContext& context, CMaterialTypeItem& type,
         }
         if (assignment.pProp == nullptr) {
             return context.Fail(kExitRejected, "material type " + Quoted(type.GetTypeName()) +
-                                                   " has no property " + Quoted(assignment.strProp));
+                                                   " has no property " +
+                                                   Quoted(assignment.strProp));
         }
     }
     return kExitOk;
@@ -61,8 +62,7 @@ int ApplyAssignments(CommandContext& context, CMaterialTypeItem& type, CMaterial
     return kExitOk;
 }
 
-int ReadAssignmentArguments(CommandContext& context, const char* usage,
-                            std::vector<CString>& texts,
+int ReadAssignmentArguments(CommandContext& context, const char* usage, std::vector<CString>& texts,
                             std::vector<ValueAssignment>& assignments) {
     if (const int status = ReadTexts(context, texts); status != kExitOk) return status;
     CString bad;

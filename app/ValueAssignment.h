@@ -11,8 +11,8 @@
 namespace kesmaterial {
 
 struct ValueAssignment {
-    CString strProp;   // a property name, without unit
-    CString strValue;  // the text, everything after the first '='
+    CString strProp;                     // a property name, without unit
+    CString strValue;                    // the text, everything after the first '='
     CMaterialTypeProp* pProp = nullptr;  // found by ResolveAssignments
 };
 
@@ -22,8 +22,7 @@ bool ParseAssignments(const std::vector<CString>& texts, std::vector<ValueAssign
 
 // Reads the arguments of new and set: a first text (type or GUID) followed by PROP=VALUE
 // texts. 0, or the exit status after the error is printed (`usage` for a malformed one).
-int ReadAssignmentArguments(CommandContext& context, const char* usage,
-                            std::vector<CString>& texts,
+int ReadAssignmentArguments(CommandContext& context, const char* usage, std::vector<CString>& texts,
                             std::vector<ValueAssignment>& assignments);
 
 // Finds each property among the type's definitions (the first of that name); refuses a name

@@ -28,8 +28,10 @@ void PrintUsage(std::ostream& out) {
     for (const Command& command : Commands()) {
         std::string line = std::string("  ") + command.name;
         if (*command.usage != '\0') line += std::string(" ") + command.usage;
-        if (line.size() < 28) line.resize(28, ' ');
-        else line += "  ";
+        if (line.size() < 28)
+            line.resize(28, ' ');
+        else
+            line += "  ";
         out << line << command.summary << '\n';
     }
     out << "\nkesmaterial COMMAND --help shows the usage of one command.\n"

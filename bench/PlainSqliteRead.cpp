@@ -16,7 +16,8 @@ PlainReadResult PlainSqliteRead(const std::string& path) {
     }
     std::vector<std::string> tables;
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1,
+                                &stmt, nullptr);
     while (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
         tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     }
@@ -26,7 +27,8 @@ PlainReadResult PlainSqliteRead(const std::string& path) {
         bool wide = false;
         if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &enc, nullptr) == SQLITE_OK &&
             sqlite3_step(enc) == SQLITE_ROW) {
-            wide = std::string(reinterpret_cast<const char*>(sqlite3_column_text(enc, 0))) != "UTF-8";
+            wide =
+                std::string(reinterpret_cast<const char*>(sqlite3_column_text(enc, 0))) != "UTF-8";
         }
         sqlite3_finalize(enc);
         return wide;
@@ -50,7 +52,8 @@ PlainReadResult PlainSqliteRead(const std::string& path) {
                     case SQLITE_TEXT:
                         // The file's own encoding: no conversion.
                         if (utf16) {
-                            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, c));
+                            const auto* text =
+                                static_cast<const char16_t*>(sqlite3_column_text16(stmt, c));
                             const int n = sqlite3_column_bytes16(stmt, c);
                             result.bytes += n + (text != nullptr && n > 0 ? text[0] & 1 : 0);
                         } else {
@@ -60,7 +63,8 @@ PlainReadResult PlainSqliteRead(const std::string& path) {
                         }
                         break;
                     case SQLITE_BLOB: {
-                        const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
+                        const auto* blob =
+                            static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
                         const int n = sqlite3_column_bytes(stmt, c);
                         result.bytes += n + (blob != nullptr && n > 0 ? blob[0] & 1 : 0);
                         break;

@@ -47,8 +47,9 @@ std::string Guid(Random& random) {
     const std::uint64_t a = random.Next();
     const std::uint64_t b = random.Next();
     char text[40];
-    std::snprintf(text, sizeof text, "%08" PRIx64 "-%04" PRIx64 "-4%03" PRIx64 "-%04" PRIx64 "-%012" PRIx64,
-                  a >> 32, (a >> 16) & 0xFFFF, a & 0xFFF, ((b >> 48) & 0x3FFF) | 0x8000,
+    std::snprintf(text, sizeof text,
+                  "%08" PRIx64 "-%04" PRIx64 "-4%03" PRIx64 "-%04" PRIx64 "-%012" PRIx64, a >> 32,
+                  (a >> 16) & 0xFFFF, a & 0xFFF, ((b >> 48) & 0x3FFF) | 0x8000,
                   b & std::uint64_t{0xFFFFFFFFFFFF});
     return text;
 }
@@ -70,38 +71,62 @@ struct TypeShape {
 
 // The property ids of type t are t*10+1 .. t*10+8; values are filled per column below.
 const std::array<TypeShape, 4> kTypes = {{
-    {"风管管材", 1,
-     {{{"名称", "Name", "", ""}, {"缩写", "Abbreviation", "", "-"},
-       {"密度", "Density", "kg/m3", "7850"}, {"导热系数", "Conductivity", "W/(m.K)", "50"},
-       {"粗糙度", "Roughness", "mm", "0.09"}, {"使用温度", "MaxTemperature", "C", "80"},
-       {"执行标准", "Standard", "", ""}, {"备注", "Remark", "", ""}}},
-     {"镀锌钢板", "不锈钢板", "铝板", "酚醛复合风管", "聚氨酯复合风管", "玻纤复合风管", "硬聚氯乙烯", "无机玻璃钢风管"},
+    {"风管管材",
+     1,
+     {{{"名称", "Name", "", ""},
+       {"缩写", "Abbreviation", "", "-"},
+       {"密度", "Density", "kg/m3", "7850"},
+       {"导热系数", "Conductivity", "W/(m.K)", "50"},
+       {"粗糙度", "Roughness", "mm", "0.09"},
+       {"使用温度", "MaxTemperature", "C", "80"},
+       {"执行标准", "Standard", "", ""},
+       {"备注", "Remark", "", ""}}},
+     {"镀锌钢板", "不锈钢板", "铝板", "酚醛复合风管", "聚氨酯复合风管", "玻纤复合风管",
+      "硬聚氯乙烯", "无机玻璃钢风管"},
      {"GI", "SS", "AL", "PF", "PU", "GF", "PVC-U", "FRP"}},
-    {"保温材料", 2,
-     {{{"名称", "Name", "", ""}, {"缩写", "Abbreviation", "", "-"},
-       {"密度", "Density", "kg/m3", "48"}, {"导热系数", "Conductivity", "W/(m.K)", "0.034"},
-       {"使用温度", "MaxTemperature", "C", "250"}, {"燃烧性能", "FireClass", "", "A"},
-       {"执行标准", "Standard", "", ""}, {"备注", "Remark", "", ""}}},
-     {"离心玻璃棉板", "风管用玻璃棉毡", "岩棉板", "水管用橡塑保温管", "柔性泡沫橡塑", "聚氨酯泡沫", "酚醛泡沫板", "硅酸铝棉"},
+    {"保温材料",
+     2,
+     {{{"名称", "Name", "", ""},
+       {"缩写", "Abbreviation", "", "-"},
+       {"密度", "Density", "kg/m3", "48"},
+       {"导热系数", "Conductivity", "W/(m.K)", "0.034"},
+       {"使用温度", "MaxTemperature", "C", "250"},
+       {"燃烧性能", "FireClass", "", "A"},
+       {"执行标准", "Standard", "", ""},
+       {"备注", "Remark", "", ""}}},
+     {"离心玻璃棉板", "风管用玻璃棉毡", "岩棉板", "水管用橡塑保温管", "柔性泡沫橡塑", "聚氨酯泡沫",
+      "酚醛泡沫板", "硅酸铝棉"},
      {"GW", "GW-D", "RW", "NBR-P", "NBR", "PUR", "PF", "AS"}},
-    {"水管管材", 3,
-     {{{"名称", "Name", "", ""}, {"缩写", "Abbreviation", "", "-"},
-       {"密度", "Density", "kg/m3", "7850"}, {"导热系数", "Conductivity", "W/(m.K)", "50"},
-       {"粗糙度", "Roughness", "mm", "0.2"}, {"公称压力", "Pressure", "MPa", "1.6"},
-       {"执行标准", "Standard", "", ""}, {"备注", "Remark", "", ""}}},
+    {"水管管材",
+     3,
+     {{{"名称", "Name", "", ""},
+       {"缩写", "Abbreviation", "", "-"},
+       {"密度", "Density", "kg/m3", "7850"},
+       {"导热系数", "Conductivity", "W/(m.K)", "50"},
+       {"粗糙度", "Roughness", "mm", "0.2"},
+       {"公称压力", "Pressure", "MPa", "1.6"},
+       {"执行标准", "Standard", "", ""},
+       {"备注", "Remark", "", ""}}},
      {"焊接钢管", "无缝钢管", "镀锌钢管", "不锈钢管", "铜管", "PP-R管", "PE管", "衬塑钢管"},
      {"SC", "SMLS", "GSP", "SS", "CU", "PPR", "PE", "PSP"}},
-    {"防火包覆材料", 4,
-     {{{"名称", "Name", "", ""}, {"缩写", "Abbreviation", "", "-"},
-       {"密度", "Density", "kg/m3", "120"}, {"防火", "IsFire", "", "1"},
-       {"耐火极限", "FireRating", "h", "1.0"}, {"导热系数", "Conductivity", "W/(m.K)", "0.05"},
-       {"执行标准", "Standard", "", ""}, {"备注", "Remark", "", ""}}},
-     {"风管防火包覆板", "硅酸钙板", "防火岩棉毡", "水管防火包覆卷材", "膨胀型防火涂层", "陶瓷纤维毯", "玻镁防火板", "复合防火卷材"},
+    {"防火包覆材料",
+     4,
+     {{{"名称", "Name", "", ""},
+       {"缩写", "Abbreviation", "", "-"},
+       {"密度", "Density", "kg/m3", "120"},
+       {"防火", "IsFire", "", "1"},
+       {"耐火极限", "FireRating", "h", "1.0"},
+       {"导热系数", "Conductivity", "W/(m.K)", "0.05"},
+       {"执行标准", "Standard", "", ""},
+       {"备注", "Remark", "", ""}}},
+     {"风管防火包覆板", "硅酸钙板", "防火岩棉毡", "水管防火包覆卷材", "膨胀型防火涂层",
+      "陶瓷纤维毯", "玻镁防火板", "复合防火卷材"},
      {"FB", "CS", "RW-F", "FW", "IC", "CF", "MGO", "CFW"}},
 }};
 
-const std::array<const char*, 6> kStandards = {"GB/T 2518-2019", "GB/T 13350-2017", "GB/T 3091-2015",
-                                               "GB 8624-2012",   "JC/T 647-2014",   "GB/T 17794-2021"};
+const std::array<const char*, 6> kStandards = {"GB/T 2518-2019", "GB/T 13350-2017",
+                                               "GB/T 3091-2015", "GB 8624-2012",
+                                               "JC/T 647-2014",  "GB/T 17794-2021"};
 const std::array<const char*, 6> kRemarks = {
     "",
     "按项目要求选用",
@@ -115,12 +140,18 @@ const std::array<const char*, 6> kRemarks = {
 std::string Value(Random& random, int t, int p, const std::string& name, int base) {
     const TypeShape& type = kTypes[static_cast<std::size_t>(t)];
     switch (p) {
-        case 0: return name;
-        case 1: return type.shortNames[static_cast<std::size_t>(base)];
-        case 2: return random.Number(t == 1 ? 10 : 20, t == 1 ? 200 : 8000, 0);
-        case 6: return kStandards[static_cast<std::size_t>(random.Below(6))];
-        case 7: return kRemarks[static_cast<std::size_t>(random.Below(6))];
-        default: break;
+        case 0:
+            return name;
+        case 1:
+            return type.shortNames[static_cast<std::size_t>(base)];
+        case 2:
+            return random.Number(t == 1 ? 10 : 20, t == 1 ? 200 : 8000, 0);
+        case 6:
+            return kStandards[static_cast<std::size_t>(random.Below(6))];
+        case 7:
+            return kRemarks[static_cast<std::size_t>(random.Below(6))];
+        default:
+            break;
     }
     const char* param = type.properties[static_cast<std::size_t>(p)].param;
     const std::string key = param;
@@ -150,8 +181,8 @@ Json Serial(Random& random, int t, int id, bool system, int index) {
     for (int p = 0; p < 8; ++p) {
         values[std::to_string((t + 1) * 10 + p + 1)] = Value(random, t, p, name, base);
     }
-    return Json{{"id", id},         {"guid", Guid(random)}, {"product", type.product},
-                {"shape", 1},       {"image", 1},           {"values", std::move(values)}};
+    return Json{{"id", id},   {"guid", Guid(random)}, {"product", type.product},
+                {"shape", 1}, {"image", 1},           {"values", std::move(values)}};
 }
 
 Json Definition(int t, bool withSchema) {
@@ -188,8 +219,10 @@ std::string MakeStoreDocument(int materials) {
     for (int t = 0; t < 4; ++t) {
         Json sysDpd = Definition(t, true);
         Json userDpd = Definition(t, false);
-        for (int i = 0; i < perList; ++i) sysDpd["serials"].push_back(Serial(random, t, ++id, true, i));
-        for (int i = 0; i < perList; ++i) userDpd["serials"].push_back(Serial(random, t, ++id, false, i));
+        for (int i = 0; i < perList; ++i)
+            sysDpd["serials"].push_back(Serial(random, t, ++id, true, i));
+        for (int i = 0; i < perList; ++i)
+            userDpd["serials"].push_back(Serial(random, t, ++id, false, i));
         system["dpds"].push_back(std::move(sysDpd));
         user["dpds"].push_back(std::move(userDpd));
     }
@@ -210,7 +243,8 @@ bool WriteStoreFile(int materials, const std::string& path, std::string& error) 
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
-    bool ok = store->Create(path) == KES::eOk && store->LoadDocument(MakeStoreDocument(materials)) == KES::eOk &&
+    bool ok = store->Create(path) == KES::eOk &&
+              store->LoadDocument(MakeStoreDocument(materials)) == KES::eOk &&
               store->SaveWork() == KES::eOk;
     if (!ok) error = store->GetLastError();
     store->Close();
@@ -221,9 +255,10 @@ bool WriteStoreFile(int materials, const std::string& path, std::string& error) 
 std::string CachedStoreFile(int materials, const std::string& folder, std::string& error) {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
-    const std::string path = (std::filesystem::path(folder) /
-                              ("store-" + std::to_string(materials) + "-v" +
-                               std::to_string(kGeneratorVersion) + ".kesdpm")).string();
+    const std::string path =
+        (std::filesystem::path(folder) / ("store-" + std::to_string(materials) + "-v" +
+                                          std::to_string(kGeneratorVersion) + ".kesdpm"))
+            .string();
     if (std::filesystem::exists(path)) return path;
     // Written beside and renamed, so that an interrupted run leaves no half store behind.
     const std::string partial = path + ".part" + std::to_string(::getpid());

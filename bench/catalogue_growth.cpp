@@ -44,15 +44,15 @@ struct Timing {
 };
 
 // An empty path: a store in memory.
-bool Run(int count, const std::string& path, Timing& timing)
-{
+bool Run(int count, const std::string& path, Timing& timing) {
     CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
     if (path.empty()) {
         pStore->OpenInMemory();
     } else {
         std::filesystem::remove(path);
         if (pStore->Create(path) != KES::eOk) {
-            std::fprintf(stderr, "cannot create %s: %s\n", path.c_str(), pStore->GetLastError().c_str());
+            std::fprintf(stderr, "cannot create %s: %s\n", path.c_str(),
+                         pStore->GetLastError().c_str());
             return false;
         }
     }
@@ -90,8 +90,7 @@ bool Run(int count, const std::string& path, Timing& timing)
 }
 
 // The fastest of a few runs, to keep the noise of a shared machine out.
-bool Best(int count, const std::string& path, Timing& best)
-{
+bool Best(int count, const std::string& path, Timing& best) {
     best = Timing{1e9, 1e9};
     for (int run = 0; run < 3; ++run) {
         Timing t;
@@ -104,15 +103,15 @@ bool Best(int count, const std::string& path, Timing& best)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     if (count <= 0) {
         std::fprintf(stderr, "usage: bench_catalogue_growth [N]\n");
         return 1;
     }
     const std::string file = (std::filesystem::temp_directory_path() /
-                              ("bench-catalogue-" + std::to_string(::getpid()) + ".kesdpm")).string();
+                              ("bench-catalogue-" + std::to_string(::getpid()) + ".kesdpm"))
+                                 .string();
     std::printf("store\tmaterials\tnew+add s\tsave s\ttotal s\n");
     for (const std::string& path : {std::string(), file}) {
         const char* where = path.empty() ? "memory" : "file";
@@ -124,7 +123,8 @@ int main(int argc, char** argv)
         std::printf("%s\t%d\t%.4f\t%.4f\t%.4f\n", where, 2 * count, large.newAdd, large.save,
                     large.newAdd + large.save);
         std::printf("%s\tratio\t%.2f\t%.2f\t%.2f\n", where, large.newAdd / small.newAdd,
-                    large.save / small.save, (large.newAdd + large.save) / (small.newAdd + small.save));
+                    large.save / small.save,
+                    (large.newAdd + large.save) / (small.newAdd + small.save));
     }
     return 0;
 }

@@ -126,7 +126,8 @@ OpenFigures MeasureOpen(int materials, const std::string& path, int reps) {
         names.push_back(Seconds(t5, t6));
     }
     Store().Close();
-    return {materials, Median(plain), Median(open), Median(init), Median(openInit), Median(names), nameCount};
+    return {materials,        Median(plain), Median(open), Median(init),
+            Median(openInit), Median(names), nameCount};
 }
 
 // ---- (c) ----
@@ -140,7 +141,8 @@ struct SaveFigures {
 
 // One round: a fresh copy of the store, a catalogue, then `saves` times one changed value
 // and Save, each timed. The first save of a round is left out: it finds the caches cold.
-void SaveRound(const std::string& source, const std::string& scratch, int saves, SaveFigures& figures) {
+void SaveRound(const std::string& source, const std::string& scratch, int saves,
+               SaveFigures& figures) {
     std::filesystem::copy_file(source, scratch, std::filesystem::copy_options::overwrite_existing);
     OpenOrDie(scratch);
     // What each save asked the file to write (a wrapper around the store's backend).
@@ -149,7 +151,8 @@ void SaveRound(const std::string& source, const std::string& scratch, int saves,
         CMaterialManage manage;
         if (!manage.Init()) Die("Init failed on " + scratch);
         CMaterialTypeItem* type = manage.GetDuctWindSet();
-        CMaterialLibItem* item = type != nullptr ? type->GetItemUser(type->GetCountUser() / 2) : nullptr;
+        CMaterialLibItem* item =
+            type != nullptr ? type->GetItemUser(type->GetCountUser() / 2) : nullptr;
         CMaterialLibPropVal* density = item != nullptr ? item->GetPropW(CString(u"密度")) : nullptr;
         if (density == nullptr) Die("no user material with a density in " + scratch);
         for (int save = -1; save < saves; ++save) {
@@ -245,7 +248,8 @@ long PeakOfChild(const std::string& step, const std::string& path) {
     std::string out;
     char buffer[256];
     ssize_t n = 0;
-    while ((n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFd[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -310,7 +314,8 @@ Options Parse(int argc, char** argv) {
             o.smoke = true;
         } else {
             Die("unknown argument " + arg +
-                "\nusage: bench_catalogue_scale [--data DIR] [--sizes A,B,C] [--reps N] [--growth N] [--smoke]");
+                "\nusage: bench_catalogue_scale [--data DIR] [--sizes A,B,C] [--reps N] [--growth "
+                "N] [--smoke]");
         }
     }
     if (o.smoke) {
@@ -342,7 +347,8 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0) return Once(argv[2], argv[3]);
     const Options o = Parse(argc, argv);
 
-    std::printf("cores: %u; store files in %s\n", std::thread::hardware_concurrency(), o.data.c_str());
+    std::printf("cores: %u; store files in %s\n", std::thread::hardware_concurrency(),
+                o.data.c_str());
     std::vector<std::string> paths;
     for (const int size : o.sizes) {
         std::string error;
@@ -353,20 +359,24 @@ int main(int argc, char** argv) {
         if (made > 0.5) std::printf("made %s in %.1f s\n", path.c_str(), made);
         paths.push_back(path);
     }
-    const std::string scratch = (std::filesystem::path(o.data) /
-                                 ("scratch-" + std::to_string(::getpid()) + ".kesdpm")).string();
+    const std::string scratch =
+        (std::filesystem::path(o.data) / ("scratch-" + std::to_string(::getpid()) + ".kesdpm"))
+            .string();
 
-    std::printf("\n(a) open + Init against the plain SQLite read; (b) GetMaterialName against the open\n");
-    std::printf("materials\treps\tplain ms\topen ms\tInit ms\topen+Init ms\t(a) ratio\tnames ms\t(b) ratio\n");
+    std::printf(
+        "\n(a) open + Init against the plain SQLite read; (b) GetMaterialName against the open\n");
+    std::printf(
+        "materials\treps\tplain ms\topen ms\tInit ms\topen+Init ms\t(a) ratio\tnames ms\t(b) "
+        "ratio\n");
     std::vector<OpenFigures> opens;
     for (std::size_t i = 0; i < o.sizes.size(); ++i) {
         const int reps = RepsFor(o, o.sizes[i]);
         const OpenFigures f = MeasureOpen(o.sizes[i], paths[i], reps);
         opens.push_back(f);
-        std::printf("%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", f.materials, reps, Ms(f.plainRead).c_str(),
-                    Ms(f.open).c_str(), Ms(f.init).c_str(), Ms(f.openInit).c_str(),
-                    Ratio(f.openInit / f.plainRead).c_str(), Ms(f.names).c_str(),
-                    Ratio(f.names / f.open).c_str());
+        std::printf("%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", f.materials, reps,
+                    Ms(f.plainRead).c_str(), Ms(f.open).c_str(), Ms(f.init).c_str(),
+                    Ms(f.openInit).c_str(), Ratio(f.openInit / f.plainRead).c_str(),
+                    Ms(f.names).c_str(), Ratio(f.names / f.open).c_str());
         std::fflush(stdout);
     }
 
@@ -380,12 +390,15 @@ int main(int argc, char** argv) {
         SaveRound(paths.front(), scratch, savesPerRound, small);
         SaveRound(paths.back(), scratch, savesPerRound, large);
     }
-    std::printf("%d\t%s\t%d\t%d\n", o.sizes.front(), Ms(small.Seconds()).c_str(), small.rows, small.records);
-    std::printf("%d\t%s\t%d\t%d\n", o.sizes.back(), Ms(large.Seconds()).c_str(), large.rows, large.records);
+    std::printf("%d\t%s\t%d\t%d\n", o.sizes.front(), Ms(small.Seconds()).c_str(), small.rows,
+                small.records);
+    std::printf("%d\t%s\t%d\t%d\n", o.sizes.back(), Ms(large.Seconds()).c_str(), large.rows,
+                large.records);
     std::printf("(c) ratio\t%s\n", Ratio(large.Seconds() / small.Seconds()).c_str());
     std::fflush(stdout);
 
-    std::printf("\n(d) New + Add of N and 2N user materials and one Save, on the %d store\n", o.sizes.front());
+    std::printf("\n(d) New + Add of N and 2N user materials and one Save, on the %d store\n",
+                o.sizes.front());
     const int growthReps = o.smoke ? 1 : 9;
     std::vector<double> timesN, times2N;
     for (int rep = 0; rep < growthReps; ++rep) {
@@ -398,14 +411,18 @@ int main(int argc, char** argv) {
                 Ms(growN).c_str(), Ms(grow2N).c_str(), Ratio(grow2N / growN).c_str());
     std::fflush(stdout);
 
-    std::printf("\n(f) peak memory of open + Init, fresh process, less a process that opens nothing\n");
+    std::printf(
+        "\n(f) peak memory of open + Init, fresh process, less a process that opens nothing\n");
     const long base = PeakOfChild("none", "");
     const long opened = PeakOfChild("open", paths.back());
     const long built = PeakOfChild("init", paths.back());
     const double perOpen = static_cast<double>(opened - base) * 1024.0 / o.sizes.back();
     const double perBuilt = static_cast<double>(built - base) * 1024.0 / o.sizes.back();
-    std::printf("materials\tbase KiB\topen KiB\topen+Init KiB\tbytes/material (open)\tKiB/material (open+Init)\n");
-    std::printf("%d\t%ld\t%ld\t%ld\t%.0f\t%.2f\n", o.sizes.back(), base, opened, built, perOpen, perBuilt / 1024);
+    std::printf(
+        "materials\tbase KiB\topen KiB\topen+Init KiB\tbytes/material (open)\tKiB/material "
+        "(open+Init)\n");
+    std::printf("%d\t%ld\t%ld\t%ld\t%.0f\t%.2f\n", o.sizes.back(), base, opened, built, perOpen,
+                perBuilt / 1024);
 
     if (o.smoke) {
         std::printf("\nsmoke run: every step ran once; the figures mean nothing\n");
@@ -413,14 +430,18 @@ int main(int argc, char** argv) {
     }
     const OpenFigures& big = opens.back();
     std::printf("\ntargets at %d materials\n", big.materials);
-    std::printf("(a) open+Init / plain read\t%s\t<= 1.5\t%s\n", Ratio(big.openInit / big.plainRead).c_str(),
+    std::printf("(a) open+Init / plain read\t%s\t<= 1.5\t%s\n",
+                Ratio(big.openInit / big.plainRead).c_str(),
                 Verdict(big.openInit / big.plainRead <= 1.5));
-    std::printf("(b) GetMaterialName / open\t%s\t<= 0.25\t%s\n", Ratio(big.names / big.open).c_str(),
-                Verdict(big.names / big.open <= 0.25));
-    std::printf("(c) save %d / save %d\t%s\t<= 2, rows %d and %d\t%s\n", o.sizes.back(), o.sizes.front(),
-                Ratio(large.Seconds() / small.Seconds()).c_str(), large.rows, small.rows,
+    std::printf("(b) GetMaterialName / open\t%s\t<= 0.25\t%s\n",
+                Ratio(big.names / big.open).c_str(), Verdict(big.names / big.open <= 0.25));
+    std::printf("(c) save %d / save %d\t%s\t<= 2, rows %d and %d\t%s\n", o.sizes.back(),
+                o.sizes.front(), Ratio(large.Seconds() / small.Seconds()).c_str(), large.rows,
+                small.rows,
                 Verdict(large.Seconds() / small.Seconds() <= 2 && large.rows == small.rows));
-    std::printf("(d) 2N / N\t%s\t<= 2.2\t%s\n", Ratio(grow2N / growN).c_str(), Verdict(grow2N / growN <= 2.2));
-    std::printf("(f) KiB per material\t%.2f\t<= 2\t%s\n", perBuilt / 1024, Verdict(perBuilt / 1024 <= 2));
+    std::printf("(d) 2N / N\t%s\t<= 2.2\t%s\n", Ratio(grow2N / growN).c_str(),
+                Verdict(grow2N / growN <= 2.2));
+    std::printf("(f) KiB per material\t%.2f\t<= 2\t%s\n", perBuilt / 1024,
+                Verdict(perBuilt / 1024 <= 2));
     return 0;
 }

@@ -57,20 +57,28 @@ std::string DocumentWithUsers(int count) {
         for (int i = static_cast<int>(t); i < count; i += static_cast<int>(system.size())) {
             Json values = Json::object();
             char guid[40];
-            std::snprintf(guid, sizeof guid, "%08x-0000-4000-8000-%012x", 0xbe7c0000u + static_cast<unsigned>(t),
-                          static_cast<unsigned>(i));
+            std::snprintf(guid, sizeof guid, "%08x-0000-4000-8000-%012x",
+                          0xbe7c0000u + static_cast<unsigned>(t), static_cast<unsigned>(i));
             for (const Json& prop : props) {
                 const std::string alias = prop["alias"];
                 const std::string id = std::to_string(prop["id"].get<int>());
-                if (alias == "名称") values[id] = "项目材料-" + std::to_string(i);
-                else if (alias == "缩写") values[id] = "M" + std::to_string(i % 97);
-                else values[id] = std::to_string(1 + i % 500) + "." + std::to_string(i % 7);
+                if (alias == "名称")
+                    values[id] = "项目材料-" + std::to_string(i);
+                else if (alias == "缩写")
+                    values[id] = "M" + std::to_string(i % 97);
+                else
+                    values[id] = std::to_string(1 + i % 500) + "." + std::to_string(i % 7);
             }
-            serials.push_back({{"guid", guid}, {"product", system[t]["products"][0]["id"]},
-                               {"shape", 1}, {"image", 1}, {"values", values}});
+            serials.push_back({{"guid", guid},
+                               {"product", system[t]["products"][0]["id"]},
+                               {"shape", 1},
+                               {"image", 1},
+                               {"values", values}});
         }
-        user.push_back({{"name", system[t]["name"]}, {"properties", Json::array()},
-                        {"products", Json::array()}, {"serials", serials}});
+        user.push_back({{"name", system[t]["name"]},
+                        {"properties", Json::array()},
+                        {"products", Json::array()},
+                        {"serials", serials}});
     }
     return document.dump();
 }
@@ -159,9 +167,12 @@ int main(int argc, char** argv) {
     bool smoke = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--smoke") smoke = true;
-        else if (arg == "--reps" && i + 1 < argc) reps = std::atoi(argv[++i]);
-        else count = std::atoi(argv[i]);
+        if (arg == "--smoke")
+            smoke = true;
+        else if (arg == "--reps" && i + 1 < argc)
+            reps = std::atoi(argv[++i]);
+        else
+            count = std::atoi(argv[i]);
     }
     if (smoke) {
         count = 200;
@@ -178,11 +189,13 @@ int main(int argc, char** argv) {
     }
     const double load = Median(loads);
     const double import = Median(imports);
-    std::printf("(g) import of %d materials / load of the same as a store document: %.1f ms / %.1f ms "
-                "= %.2f (target <= 2)%s\n",
-                count, import * 1e3, load * 1e3, import / load,
-                smoke ? "  [smoke run: the figures mean nothing]" : "");
-    std::printf("    materials file %.2f MB, store document %.2f MB\n", static_cast<double>(in.file.size()) / 1e6,
+    std::printf(
+        "(g) import of %d materials / load of the same as a store document: %.1f ms / %.1f ms "
+        "= %.2f (target <= 2)%s\n",
+        count, import * 1e3, load * 1e3, import / load,
+        smoke ? "  [smoke run: the figures mean nothing]" : "");
+    std::printf("    materials file %.2f MB, store document %.2f MB\n",
+                static_cast<double>(in.file.size()) / 1e6,
                 static_cast<double>(in.document.size()) / 1e6);
     std::error_code ignored;
     fs::remove_all(in.folder, ignored);

@@ -59,19 +59,21 @@ CKesDPMManager& Store() { return *CKesDPMManager::GetKesDPMManager(); }
 const wchar_t* const kQuery = L"项目0042";
 
 struct DialogFigures {
-    double openInit = 0;   // (a): the store file opened and a catalogue built
-    double dialog = 0;     // ManageMaterial until the dialog is up and painted
-    double close = 0;      // from there until ManageMaterial returned
-    unsigned nodes = 0;    // in the tree when it was shown
-    std::vector<double> keys;   // each keystroke of kQuery, then the field emptied
+    double openInit = 0;          // (a): the store file opened and a catalogue built
+    double dialog = 0;            // ManageMaterial until the dialog is up and painted
+    double close = 0;             // from there until ManageMaterial returned
+    unsigned nodes = 0;           // in the tree when it was shown
+    std::vector<double> keys;     // each keystroke of kQuery, then the field emptied
     std::vector<unsigned> shown;  // tree nodes after each of them
 };
 
 // Types kQuery into the dialog's search field a key at a time, then empties the field; the
 // time of each, until the toolkit has drawn the tree again.
-void TimeSearch(CDialog& dlg, std::vector<std::vector<double>>& keys, std::vector<unsigned>& shown) {
+void TimeSearch(CDialog& dlg, std::vector<std::vector<double>>& keys,
+                std::vector<unsigned>& shown) {
     auto* library = dynamic_cast<CDlgPipeLibManage*>(&dlg);
-    auto* field = library != nullptr ? dynamic_cast<wxTextCtrl*>(library->GetFindField().m_hWnd) : nullptr;
+    auto* field =
+        library != nullptr ? dynamic_cast<wxTextCtrl*>(library->GetFindField().m_hWnd) : nullptr;
     if (field == nullptr) Die("the dialog has no search field");
     const std::wstring query = kQuery;
     keys.resize(query.size() + 1);
@@ -97,7 +99,8 @@ DialogFigures Measure(const std::string& path, int reps) {
     for (int rep = -1; rep < reps; ++rep) {
         Store().Close();
         const auto t0 = Clock::now();
-        if (Store().Open(path) != KES::eOk) Die("cannot open " + path + ": " + Store().GetLastError());
+        if (Store().Open(path) != KES::eOk)
+            Die("cannot open " + path + ": " + Store().GetLastError());
         {
             CMaterialManage manage;
             if (!manage.Init()) Die("Init failed on " + path);
@@ -111,7 +114,8 @@ DialogFigures Measure(const std::string& path, int reps) {
             // Everything the toolkit has queued (mapping, sizing, the first paint) first.
             wxTheApp->Yield(true);
             shown = Clock::now();
-            if (auto* tree = dynamic_cast<CTreeCtrl*>(dlg.GetDlgItem(IDC_TREE_PIPELIB))) nodes = tree->GetCount();
+            if (auto* tree = dynamic_cast<CTreeCtrl*>(dlg.GetDlgItem(IDC_TREE_PIPELIB)))
+                nodes = tree->GetCount();
             TimeSearch(dlg, repKeys, searchShown);
             closing = Clock::now();
             dlg.EndDialog(IDCANCEL);
@@ -127,7 +131,8 @@ DialogFigures Measure(const std::string& path, int reps) {
         dialog.push_back(Ms(t2, shown));
         close.push_back(Ms(closing, t3));
         keys.resize(repKeys.size());
-        for (std::size_t k = 0; k < repKeys.size(); ++k) keys[k].insert(keys[k].end(), repKeys[k].begin(), repKeys[k].end());
+        for (std::size_t k = 0; k < repKeys.size(); ++k)
+            keys[k].insert(keys[k].end(), repKeys[k].begin(), repKeys[k].end());
     }
     Store().Close();
     DialogFigures figures{Median(openInit), Median(dialog), Median(close), nodes, {}, searchShown};
@@ -182,18 +187,21 @@ int main(int argc, char** argv) {
         const DialogFigures f = Measure(path, reps);
         lastRatio = f.dialog / f.openInit;
         lastSize = size;
-        std::printf("%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%u\n", size, reps, f.openInit, f.dialog, lastRatio, f.close,
-                    f.nodes);
+        std::printf("%d\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%u\n", size, reps, f.openInit, f.dialog,
+                    lastRatio, f.close, f.nodes);
         // Two roots, each type under both, every material.
-        if (f.nodes != static_cast<unsigned>(size / 8 * 8 + 2 + 8)) Die("the tree does not hold every material");
+        if (f.nodes != static_cast<unsigned>(size / 8 * 8 + 2 + 8))
+            Die("the tree does not hold every material");
         if (f.shown.back() != f.nodes) Die("the emptied search did not give the whole tree back");
         // (h): each keystroke of the search against the opening, the slowest of them counted.
         std::printf("  (h) search at %d: key\ttree nodes\tms\t/ dialog\n", size);
         const std::wstring query = kQuery;
         double slowest = 0;
         for (std::size_t k = 0; k < f.keys.size(); ++k) {
-            const std::string key = k < query.size() ? CString::FromWide(query.substr(0, k + 1)).ToUtf8() : "(emptied)";
-            std::printf("  %s\t%u\t%.2f\t%.3f\n", key.c_str(), f.shown[k], f.keys[k], f.keys[k] / f.dialog);
+            const std::string key =
+                k < query.size() ? CString::FromWide(query.substr(0, k + 1)).ToUtf8() : "(emptied)";
+            std::printf("  %s\t%u\t%.2f\t%.3f\n", key.c_str(), f.shown[k], f.keys[k],
+                        f.keys[k] / f.dialog);
             slowest = std::max(slowest, f.keys[k]);
         }
         lastSearchRatio = slowest / f.dialog;
@@ -203,8 +211,8 @@ int main(int argc, char** argv) {
     if (smoke) {
         std::printf("\nsmoke run: the dialog opened once; the figures mean nothing\n");
     } else {
-        std::printf("\ntarget at %d materials\n(e) dialog / (open+Init)\t%.2f\t<= 2\t%s\n", lastSize,
-                    lastRatio, lastRatio <= 2 ? "met" : "NOT met");
+        std::printf("\ntarget at %d materials\n(e) dialog / (open+Init)\t%.2f\t<= 2\t%s\n",
+                    lastSize, lastRatio, lastRatio <= 2 ? "met" : "NOT met");
         std::printf("(h) slowest search keystroke / dialog\t%.3f\t<= 0.25\t%s\n", lastSearchRatio,
                     lastSearchRatio <= 0.25 ? "met" : "NOT met");
     }

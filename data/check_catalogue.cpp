@@ -15,8 +15,7 @@
 
 namespace {
 
-int Report(const std::vector<std::string>& problems, const std::string& what)
-{
+int Report(const std::vector<std::string>& problems, const std::string& what) {
     for (const std::string& problem : problems) {
         std::cerr << problem << '\n';
     }
@@ -28,12 +27,12 @@ int Report(const std::vector<std::string>& problems, const std::string& what)
     return EXIT_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 1) {
-        return Report(kescatalogue::CheckCatalogueDocument(StandardCatalogueDocument()), "standard catalogue");
+        return Report(kescatalogue::CheckCatalogueDocument(StandardCatalogueDocument()),
+                      "standard catalogue");
     }
     if (argc == 2) {
         std::ifstream file(argv[1], std::ios::binary);

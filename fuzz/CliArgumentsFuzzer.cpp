@@ -55,9 +55,8 @@ Result RunCommand(const std::filesystem::path& store, const std::string& name,
     std::ostringstream err;
     Result result;
     {
-        kesmaterial::CommandContext context(std::move(arguments),
-                                            kesmaterial::StoreLocation{store.string(), false},
-                                            out, err);
+        kesmaterial::CommandContext context(
+            std::move(arguments), kesmaterial::StoreLocation{store.string(), false}, out, err);
         result.status = command->run(context);
     }
     CKesDPMManager::GetKesDPMManager()->Close();
@@ -77,9 +76,9 @@ const Setting& TheSetting() {
     static const Setting setting = [] {
         Setting s;
         const char* shm = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
-        std::string pattern = (shm != nullptr ? std::filesystem::path(shm)
-                                              : std::filesystem::temp_directory_path()) /
-                              "kes-fuzz-cli-XXXXXX";
+        std::string pattern =
+            (shm != nullptr ? std::filesystem::path(shm) : std::filesystem::temp_directory_path()) /
+            "kes-fuzz-cli-XXXXXX";
         Require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder");
         s.store = std::filesystem::path(pattern) / "store.db";
         ScratchFolder() = pattern;
@@ -120,8 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> arguments(words.begin() + 1, words.end());
     bool allUtf8 = true;
     for (std::string& argument : arguments) {
-        if (argument == "@user") argument = setting.userGuid;
-        else if (argument == "@system") argument = setting.systemGuid;
+        if (argument == "@user")
+            argument = setting.userGuid;
+        else if (argument == "@system")
+            argument = setting.systemGuid;
         allUtf8 = allUtf8 && kesfuzz::IsUtf8(argument);
     }
 

@@ -37,9 +37,9 @@ const Baseline& TheBaseline() {
         Baseline b;
         b.document = store.DumpDocument();
         const char* shm = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
-        std::string pattern = (shm != nullptr ? std::filesystem::path(shm)
-                                              : std::filesystem::temp_directory_path()) /
-                              "kes-fuzz-XXXXXX";
+        std::string pattern =
+            (shm != nullptr ? std::filesystem::path(shm) : std::filesystem::temp_directory_path()) /
+            "kes-fuzz-XXXXXX";
         Require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder");
         b.folder = pattern;
         ScratchFolder() = pattern;

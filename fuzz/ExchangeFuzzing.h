@@ -39,7 +39,8 @@ inline void RequireMessage(const std::string& message, const char* promise) {
     Require(IsUtf8(message), promise, message);
     // The editor's own message of forbidden characters is the one on two lines.
     const bool bTwoLines =
-        message.find(CString(MaterialValueCheck::kForbiddenCharacters).ToUtf8()) != std::string::npos;
+        message.find(CString(MaterialValueCheck::kForbiddenCharacters).ToUtf8()) !=
+        std::string::npos;
     Require(bTwoLines || message.find('\n') == std::string::npos, promise, message);
 }
 
@@ -50,7 +51,8 @@ inline void CheckMerge(const MaterialsFile& file, std::uint8_t choice) {
     CMaterialManage manage;
     Require(manage.Init(), "the baseline has a catalogue");
     const MergeReport report = MergeMaterials(manage, file, policy, false);
-    for (const std::string& refusal : report.refusals) RequireMessage(refusal, "a refusal is one line of text");
+    for (const std::string& refusal : report.refusals)
+        RequireMessage(refusal, "a refusal is one line of text");
     for (const MergeConflict& conflict : report.conflicts) {
         RequireMessage(conflict.Describe(), "a conflict is one line of text");
     }

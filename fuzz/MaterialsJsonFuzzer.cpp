@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(kesfuzz::IsUtf8(input), "only UTF-8 is accepted", input);
     const std::string text = kesmaterial::exchange::WriteMaterialsJson(file);
     kesmaterial::exchange::MaterialsFile back;
-    Require(kesmaterial::exchange::ReadMaterialsJson(text, back, error), "a written file reads", error);
-    Require(kesmaterial::exchange::WriteMaterialsJson(back) == text, "a written file reads back the same");
+    Require(kesmaterial::exchange::ReadMaterialsJson(text, back, error), "a written file reads",
+            error);
+    Require(kesmaterial::exchange::WriteMaterialsJson(back) == text,
+            "a written file reads back the same");
     kesfuzz::CheckMerge(file, static_cast<std::uint8_t>(size));
     return 0;
 }

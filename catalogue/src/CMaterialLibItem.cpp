@@ -15,15 +15,13 @@ const CString kNameProp = u"名称";
 
 CMaterialLibItem::CMaterialLibItem() = default;
 
-void* CMaterialLibItem::operator new(std::size_t size)
-{
+void* CMaterialLibItem::operator new(std::size_t size) {
     // A class made from this one has a size of its own and takes the general allocator.
     if (size != sizeof(CMaterialLibItem)) return ::operator new(size);
     return kesmaterial::detail::AllocateMaterial(size);
 }
 
-void CMaterialLibItem::operator delete(void* block, std::size_t size) noexcept
-{
+void CMaterialLibItem::operator delete(void* block, std::size_t size) noexcept {
     if (size != sizeof(CMaterialLibItem)) {
         ::operator delete(block);
         return;
@@ -31,13 +29,9 @@ void CMaterialLibItem::operator delete(void* block, std::size_t size) noexcept
     kesmaterial::detail::FreeMaterial(block, size);
 }
 
-CMaterialLibItem::~CMaterialLibItem()
-{
-    DeleteAll();
-}
+CMaterialLibItem::~CMaterialLibItem() { DeleteAll(); }
 
-CMaterialLibItem& CMaterialLibItem::operator=(CMaterialLibItem& other)
-{
+CMaterialLibItem& CMaterialLibItem::operator=(CMaterialLibItem& other) {
     // Copying into itself would destroy the values it copies from.
     if (this == &other) return *this;
 
@@ -62,8 +56,7 @@ CMaterialLibItem& CMaterialLibItem::operator=(CMaterialLibItem& other)
     return *this;
 }
 
-bool CMaterialLibItem::Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId)
-{
+bool CMaterialLibItem::Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId) {
     m_pSerial = pSerial;
     if (pSerial == nullptr) return false;
 
@@ -83,33 +76,28 @@ bool CMaterialLibItem::Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId)
     return true;
 }
 
-std::u16string_view CMaterialLibItem::NameView() const
-{
+std::u16string_view CMaterialLibItem::NameView() const {
     return m_bNameFromSnapshot ? m_snapshot.GetValueView(m_nNameColumn)
                                : std::u16string_view(m_strMaterialName.str());
 }
 
-std::u16string_view CMaterialLibItem::GuidView() const
-{
+std::u16string_view CMaterialLibItem::GuidView() const {
     return m_bGuidFromSnapshot ? m_snapshot.GetGuidView() : std::u16string_view(m_strGUID.str());
 }
 
-void CMaterialLibItem::TakeNameFromSnapshot(int nColumn)
-{
+void CMaterialLibItem::TakeNameFromSnapshot(int nColumn) {
     m_strMaterialName.Empty();
     m_nNameColumn = nColumn;
     m_bNameFromSnapshot = true;
 }
 
-void CMaterialLibItem::KeepNameOfSnapshot()
-{
+void CMaterialLibItem::KeepNameOfSnapshot() {
     if (!m_bNameFromSnapshot) return;
     m_strMaterialName = CString(m_snapshot.GetValueView(m_nNameColumn));
     m_bNameFromSnapshot = false;
 }
 
-void CMaterialLibItem::EnsureValues()
-{
+void CMaterialLibItem::EnsureValues() {
     if (m_pPendingPropIds == nullptr) return;
     // Taken out first: nothing below may find the values pending again.
     const kesmaterial::detail::PropIdList* pPropIds = std::exchange(m_pPendingPropIds, nullptr);
@@ -128,8 +116,7 @@ void CMaterialLibItem::EnsureValues()
     kesmaterial::detail::PropIdList::Release(pPropIds);
 }
 
-bool CMaterialLibItem::AnyValueModified()
-{
+bool CMaterialLibItem::AnyValueModified() {
     // Values not made yet are as Init read them: unmarked.
     for (const auto& pVal : m_arrPropVal) {
         if (pVal != nullptr && pVal->IsModified()) return true;
@@ -142,8 +129,7 @@ void CMaterialLibItem::SetSerial(CKesDPM_DPD_Serial* pSerial) { m_pSerial = pSer
 
 KesLong CMaterialLibItem::GetMaterialId() { return m_nMaterialId; }
 
-void CMaterialLibItem::SetMaterialId(KesLong nMaterialId)
-{
+void CMaterialLibItem::SetMaterialId(KesLong nMaterialId) {
     if (nMaterialId == m_nMaterialId) return;
     EnsureValues();
     AssignMaterialId(nMaterialId);
@@ -155,8 +141,7 @@ void CMaterialLibItem::SetMaterialId(KesLong nMaterialId)
 
 CString CMaterialLibItem::GetMaterialName() { return CString(NameView()); }
 
-void CMaterialLibItem::SetMaterialName(CString strName)
-{
+void CMaterialLibItem::SetMaterialName(CString strName) {
     if (std::u16string_view(strName.str()) == NameView()) return;
     if (CMaterialLibPropVal* pVal = GetPropW(kNameProp)) pVal->SetPropVal(strName);
     AssignName(std::move(strName));
@@ -165,8 +150,7 @@ void CMaterialLibItem::SetMaterialName(CString strName)
 
 KesLong CMaterialLibItem::GetTypeId() { return m_nTypeId; }
 
-void CMaterialLibItem::SetTypeId(KesLong nTypeId)
-{
+void CMaterialLibItem::SetTypeId(KesLong nTypeId) {
     if (nTypeId == m_nTypeId) return;
     m_nTypeId = nTypeId;
     m_bModified = true;
@@ -174,8 +158,7 @@ void CMaterialLibItem::SetTypeId(KesLong nTypeId)
 
 bool CMaterialLibItem::IsSys() { return m_bSys; }
 
-void CMaterialLibItem::SetIsSys(bool bSys)
-{
+void CMaterialLibItem::SetIsSys(bool bSys) {
     if (bSys == m_bSys) return;
     m_bSys = bSys;
     m_bModified = true;
@@ -183,8 +166,7 @@ void CMaterialLibItem::SetIsSys(bool bSys)
 
 bool CMaterialLibItem::IsFire() { return m_bFire; }
 
-void CMaterialLibItem::SetIsFire(bool bFire)
-{
+void CMaterialLibItem::SetIsFire(bool bFire) {
     if (bFire == m_bFire) return;
     m_bFire = bFire;
     m_bModified = true;
@@ -192,8 +174,7 @@ void CMaterialLibItem::SetIsFire(bool bFire)
 
 CString CMaterialLibItem::GetGUID() { return CString(GuidView()); }
 
-void CMaterialLibItem::SetGUID(CString strGUID)
-{
+void CMaterialLibItem::SetGUID(CString strGUID) {
     if (std::u16string_view(strGUID.str()) == GuidView()) return;
     m_strGUID = std::move(strGUID);
     m_bGuidFromSnapshot = false;
@@ -206,26 +187,22 @@ void CMaterialLibItem::SetModified(bool bModified) { m_bModified = bModified; }
 CMaterialTypeItem* CMaterialLibItem::GetTypeItem() { return m_pTypeItem; }
 void CMaterialLibItem::SetTypeItem(CMaterialTypeItem* pTypeItem) { m_pTypeItem = pTypeItem; }
 
-int CMaterialLibItem::GetCount()
-{
+int CMaterialLibItem::GetCount() {
     EnsureValues();
     return static_cast<int>(m_arrPropVal.size());
 }
 
-CMaterialLibPropVal* CMaterialLibItem::GetItem(int i)
-{
+CMaterialLibPropVal* CMaterialLibItem::GetItem(int i) {
     if (i < 0 || i >= GetCount()) return nullptr;
     return m_arrPropVal[static_cast<std::size_t>(i)].get();
 }
 
-void CMaterialLibItem::AddProp(CMaterialLibPropVal* pVal)
-{
+void CMaterialLibItem::AddProp(CMaterialLibPropVal* pVal) {
     EnsureValues();
     m_arrPropVal.emplace_back(pVal);
 }
 
-CMaterialLibPropVal* CMaterialLibItem::GetPropW(KesLong nPropId)
-{
+CMaterialLibPropVal* CMaterialLibItem::GetPropW(KesLong nPropId) {
     EnsureValues();
     for (const auto& pVal : m_arrPropVal) {
         if (pVal != nullptr && pVal->GetPropId() == nPropId) return pVal.get();
@@ -233,8 +210,7 @@ CMaterialLibPropVal* CMaterialLibItem::GetPropW(KesLong nPropId)
     return nullptr;
 }
 
-CMaterialLibPropVal* CMaterialLibItem::GetPropW(CString strName)
-{
+CMaterialLibPropVal* CMaterialLibItem::GetPropW(CString strName) {
     // Without values no name can find one; the search of the definitions is skipped.
     if (m_pTypeItem == nullptr || (m_arrPropVal.empty() && m_pPendingPropIds == nullptr)) {
         return nullptr;
@@ -247,22 +223,20 @@ CMaterialLibPropVal* CMaterialLibItem::GetPropW(CString strName)
     return nullptr;
 }
 
-void CMaterialLibItem::DeleteAll()
-{
+void CMaterialLibItem::DeleteAll() {
     kesmaterial::detail::PropIdList::Release(m_pPendingPropIds);
     for (auto& pVal : m_arrPropVal) pVal.reset();
     m_arrPropVal.clear();
 }
 
-void CMaterialLibItem::AssignName(CString strName)
-{
+void CMaterialLibItem::AssignName(CString strName) {
     KeepNameOfSnapshot();
-    if (m_pUserListOwner != nullptr) m_pUserListOwner->OnUserNameChanged(m_strMaterialName, strName);
+    if (m_pUserListOwner != nullptr)
+        m_pUserListOwner->OnUserNameChanged(m_strMaterialName, strName);
     m_strMaterialName = std::move(strName);
 }
 
-void CMaterialLibItem::AssignMaterialId(KesLong nMaterialId)
-{
+void CMaterialLibItem::AssignMaterialId(KesLong nMaterialId) {
     if (m_pUserListOwner != nullptr) m_pUserListOwner->OnUserIdChanged(m_nMaterialId, nMaterialId);
     m_nMaterialId = nMaterialId;
 }

@@ -4,8 +4,7 @@
 
 CMaterialLibPropVal::CMaterialLibPropVal() = default;
 
-CMaterialLibPropVal::CMaterialLibPropVal(CMaterialTypeProp* pProp)
-{
+CMaterialLibPropVal::CMaterialLibPropVal(CMaterialTypeProp* pProp) {
     if (pProp != nullptr) {
         m_nPropId = pProp->GetPropId();
         m_strPropVal = pProp->GetDefaultVal();
@@ -14,8 +13,7 @@ CMaterialLibPropVal::CMaterialLibPropVal(CMaterialTypeProp* pProp)
 
 CMaterialLibPropVal::CMaterialLibPropVal(const CMaterialLibPropVal& other) = default;
 
-CMaterialLibPropVal& CMaterialLibPropVal::operator=(CMaterialLibPropVal& other)
-{
+CMaterialLibPropVal& CMaterialLibPropVal::operator=(CMaterialLibPropVal& other) {
     m_nMaterialId = other.m_nMaterialId;
     m_nPropId = other.m_nPropId;
     m_strPropVal = other.m_strPropVal;
@@ -28,8 +26,7 @@ CMaterialLibPropVal::~CMaterialLibPropVal() = default;
 
 KesLong CMaterialLibPropVal::GetMaterialId() { return m_nMaterialId; }
 
-void CMaterialLibPropVal::SetMaterialId(KesLong nMaterialId)
-{
+void CMaterialLibPropVal::SetMaterialId(KesLong nMaterialId) {
     if (nMaterialId == m_nMaterialId) return;
     m_nMaterialId = nMaterialId;
     m_bModified = true;
@@ -37,8 +34,7 @@ void CMaterialLibPropVal::SetMaterialId(KesLong nMaterialId)
 
 KesLong CMaterialLibPropVal::GetPropId() { return m_nPropId; }
 
-void CMaterialLibPropVal::SetPropId(KesLong nPropId)
-{
+void CMaterialLibPropVal::SetPropId(KesLong nPropId) {
     if (nPropId == m_nPropId) return;
     m_nPropId = nPropId;
     m_bModified = true;
@@ -46,8 +42,7 @@ void CMaterialLibPropVal::SetPropId(KesLong nPropId)
 
 CString CMaterialLibPropVal::GetPropVal() { return m_strPropVal; }
 
-void CMaterialLibPropVal::SetPropVal(CString strPropVal)
-{
+void CMaterialLibPropVal::SetPropVal(CString strPropVal) {
     if (strPropVal == m_strPropVal) return;
     m_strPropVal = std::move(strPropVal);
     m_bModified = true;

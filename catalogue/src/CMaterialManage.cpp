@@ -11,13 +11,16 @@ namespace {
 const CString kUserLibrary = u"User";
 const CString kMaterialDPC = u"材质";
 
-CString TypeNameOf(CMaterialManage::MATERIAL_TYIPE eType)
-{
+CString TypeNameOf(CMaterialManage::MATERIAL_TYIPE eType) {
     switch (eType) {
-    case CMaterialManage::MATERIAL_DUCT_WIND: return u"风管管材";
-    case CMaterialManage::MATERIAL_KEEP_HOT: return u"保温材料";
-    case CMaterialManage::MATERIAL_DUCT_WATER: return u"水管管材";
-    case CMaterialManage::MATERIAL_FIRE_PROOF: return u"防火包覆材料";
+        case CMaterialManage::MATERIAL_DUCT_WIND:
+            return u"风管管材";
+        case CMaterialManage::MATERIAL_KEEP_HOT:
+            return u"保温材料";
+        case CMaterialManage::MATERIAL_DUCT_WATER:
+            return u"水管管材";
+        case CMaterialManage::MATERIAL_FIRE_PROOF:
+            return u"防火包覆材料";
     }
     return CString();
 }
@@ -26,13 +29,9 @@ CString TypeNameOf(CMaterialManage::MATERIAL_TYIPE eType)
 
 CMaterialManage::CMaterialManage() : m_pDPMManager(CKesDPMManager::GetKesDPMManager()) {}
 
-CMaterialManage::~CMaterialManage()
-{
-    DeleteAll();
-}
+CMaterialManage::~CMaterialManage() { DeleteAll(); }
 
-bool CMaterialManage::Init()
-{
+bool CMaterialManage::Init() {
     DeleteAll();
     if (m_pDPMManager == nullptr) return false;
     const auto fail = [this](KES::ErrorStatus status, const char* message) {
@@ -59,7 +58,8 @@ bool CMaterialManage::Init()
     if (includes.GetCount() > 0) {
         CKesDPM_DPC_Include* pFirst = includes.GetAt(0);
         if (pFirst == nullptr) return fail(KES::eFailed, "the material collection is unreadable");
-        if (const KES::ErrorStatus status = m_pDPMManager->GetLibrary(pFirst->GetLibraryName(), pSysLib);
+        if (const KES::ErrorStatus status =
+                m_pDPMManager->GetLibrary(pFirst->GetLibraryName(), pSysLib);
             status != KES::eOk || pSysLib == nullptr) {
             return fail(status, "the system library of the material collection is missing");
         }
@@ -69,8 +69,7 @@ bool CMaterialManage::Init()
     return true;
 }
 
-bool CMaterialManage::Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib)
-{
+bool CMaterialManage::Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib) {
     // Taken before anything is read: the state every type builds on.
     if (m_pState == nullptr) {
         m_pState = std::make_shared<kesmaterial::detail::CatalogueState>();
@@ -98,37 +97,36 @@ bool CMaterialManage::Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager
 
 int CMaterialManage::GetCount() { return static_cast<int>(m_arrType.size()); }
 
-CMaterialTypeItem* CMaterialManage::GetItem(int i)
-{
+CMaterialTypeItem* CMaterialManage::GetItem(int i) {
     if (i < 0 || i >= GetCount()) return nullptr;
     return m_arrType[static_cast<std::size_t>(i)].get();
 }
 
-CMaterialTypeItem* CMaterialManage::GetItemSetByType(CString strTypeName)
-{
+CMaterialTypeItem* CMaterialManage::GetItemSetByType(CString strTypeName) {
     for (const auto& pType : m_arrType) {
         if (pType->GetTypeName() == strTypeName) return pType.get();
     }
     return nullptr;
 }
 
-CMaterialTypeItem* CMaterialManage::GetItemSetByType(MATERIAL_TYIPE eType)
-{
+CMaterialTypeItem* CMaterialManage::GetItemSetByType(MATERIAL_TYIPE eType) {
     return GetItemSetByType(TypeNameOf(eType));
 }
 
-CMaterialTypeItem* CMaterialManage::GetDuctWindSet() { return GetItemSetByType(MATERIAL_DUCT_WIND); }
+CMaterialTypeItem* CMaterialManage::GetDuctWindSet() {
+    return GetItemSetByType(MATERIAL_DUCT_WIND);
+}
 CMaterialTypeItem* CMaterialManage::GetKeepHotSet() { return GetItemSetByType(MATERIAL_KEEP_HOT); }
-CMaterialTypeItem* CMaterialManage::GetDuctWaterSet() { return GetItemSetByType(MATERIAL_DUCT_WATER); }
-CMaterialTypeItem* CMaterialManage::GetFireProofSet() { return GetItemSetByType(MATERIAL_FIRE_PROOF); }
-
-bool CMaterialManage::IsStale()
-{
-    return m_pState != nullptr && !m_pState->stamp.IsCurrent();
+CMaterialTypeItem* CMaterialManage::GetDuctWaterSet() {
+    return GetItemSetByType(MATERIAL_DUCT_WATER);
+}
+CMaterialTypeItem* CMaterialManage::GetFireProofSet() {
+    return GetItemSetByType(MATERIAL_FIRE_PROOF);
 }
 
-bool CMaterialManage::Save()
-{
+bool CMaterialManage::IsStale() { return m_pState != nullptr && !m_pState->stamp.IsCurrent(); }
+
+bool CMaterialManage::Save() {
     if (IsStale()) return kesmaterial::detail::RefuseStale();
     CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
     std::vector<kesmaterial::detail::TypeSave> saves(m_arrType.size());
@@ -162,8 +160,7 @@ bool CMaterialManage::Save()
     return true;
 }
 
-void CMaterialManage::DeleteAll()
-{
+void CMaterialManage::DeleteAll() {
     for (auto& pType : m_arrType) pType.reset();
     m_arrType.clear();
     m_pState.reset();

@@ -64,7 +64,8 @@ bool CMaterialMatch::Matches(CMaterialLibItem* pItem) {
     // Values not made yet are the record's texts as Init read them: read those rather than
     // make every material's values for one keystroke.
     if (pItem->m_pPendingPropIds != nullptr) {
-        return ContainsFolded(pItem->m_snapshot.GetValueView(static_cast<int>(nPropId)), m_strFolded);
+        return ContainsFolded(pItem->m_snapshot.GetValueView(static_cast<int>(nPropId)),
+                              m_strFolded);
     }
     CMaterialLibPropVal* pVal = pItem->GetPropW(nPropId);
     return pVal != nullptr && ContainsFolded(pVal->GetPropVal().str(), m_strFolded);

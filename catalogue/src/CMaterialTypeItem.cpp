@@ -22,16 +22,14 @@ constexpr int kDefaultFireColumn = 8;
 constexpr KES::OperatorType kOperatorSaved = 1;
 constexpr std::uint64_t kIdSpace = std::uint64_t{1} << 32;
 
-bool IsBlank(char16_t ch)
-{
+bool IsBlank(char16_t ch) {
     return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\v' || ch == u'\f' || ch == u'\r';
 }
 
 // The fire column read as a decimal integer, leniently: leading blanks, an optional sign,
 // then digits up to the first other character. Only whether it is non-zero matters, so a
 // number of any length is fine.
-bool ReadsAsNonZero(std::u16string_view text)
-{
+bool ReadsAsNonZero(std::u16string_view text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && IsBlank(text[i])) ++i;
@@ -44,8 +42,7 @@ bool ReadsAsNonZero(std::u16string_view text)
 }
 
 // n when the name is exactly the new-material name formed with n, else 0.
-long long NewNameNumber(const CString& name)
-{
+long long NewNameNumber(const CString& name) {
     const int nPrefix = kNewNamePrefix.GetLength();
     const int n = name.GetLength();
     if (n <= nPrefix || n - nPrefix > 18 || name.Left(nPrefix) != kNewNamePrefix) return 0;
@@ -60,8 +57,7 @@ long long NewNameNumber(const CString& name)
 }
 
 template <typename List>
-void DestroyInOrder(List& list)
-{
+void DestroyInOrder(List& list) {
     for (auto& p : list) p.reset();
     list.clear();
 }
@@ -73,12 +69,12 @@ CMaterialTypeItem::CMaterialTypeItem() = default;
 // Destroying a long list waits on each material and on the value block it releases: asking
 // for both ahead makes (b) at 100,000 about 2 ms (15 %) faster (bench/README.md, "Speed
 // tricks").
-void CMaterialTypeItem::DestroyMaterials(MaterialList& list)
-{
+void CMaterialTypeItem::DestroyMaterials(MaterialList& list) {
     constexpr std::size_t kAhead = kesmaterial::detail::kDestroyPrefetchAhead;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (i + 2 * kAhead < list.size()) {
-            kesmaterial::detail::PrefetchObject(list[i + 2 * kAhead].get(), sizeof(CMaterialLibItem));
+            kesmaterial::detail::PrefetchObject(list[i + 2 * kAhead].get(),
+                                                sizeof(CMaterialLibItem));
         }
         if (i + kAhead < list.size()) list[i + kAhead]->m_snapshot.Prefetch();
         list[i].reset();
@@ -86,8 +82,7 @@ void CMaterialTypeItem::DestroyMaterials(MaterialList& list)
     list.clear();
 }
 
-CMaterialTypeItem::~CMaterialTypeItem()
-{
+CMaterialTypeItem::~CMaterialTypeItem() {
     kesmaterial::detail::PropIdList::Release(m_pPropIds);
     DestroyInOrder(m_arrProp);
     DestroyMaterials(m_arrSys);
@@ -98,9 +93,8 @@ CMaterialTypeItem::~CMaterialTypeItem()
     DestroyMaterials(m_arrDelete);
 }
 
-bool CMaterialTypeItem::Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD,
-                             CKesDPMManager* pDPMManager, CKesDPMLibraryManager* pUserLib)
-{
+bool CMaterialTypeItem::Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD, CKesDPMManager* pDPMManager,
+                             CKesDPMLibraryManager* pUserLib) {
     m_pSysDPD = pSysDPD;
     m_pUserDPD = pUserDPD;
     m_pDPMManager = pDPMManager;
@@ -132,8 +126,7 @@ bool CMaterialTypeItem::Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD,
     return true;
 }
 
-void CMaterialTypeItem::InitProp()
-{
+void CMaterialTypeItem::InitProp() {
     CStoreList<CKesDPM_DPD_Property*> props;
     m_pSysDPD->GetAllProperty(props, 0);
     for (int i = 0; i < props.GetCount(); ++i) {
@@ -148,8 +141,7 @@ void CMaterialTypeItem::InitProp()
     m_pPropIds = pIds;
 }
 
-void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys)
-{
+void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys) {
     const bool bUserList = &list == &m_arrUser;
     if (bUserList) IndexClear();
     DestroyMaterials(list);
@@ -221,8 +213,7 @@ CString CMaterialTypeItem::GetTypeName() { return m_strTypeName; }
 
 int CMaterialTypeItem::GetCountProp() { return static_cast<int>(m_arrProp.size()); }
 
-CMaterialTypeProp* CMaterialTypeItem::GetItemProp(int i)
-{
+CMaterialTypeProp* CMaterialTypeItem::GetItemProp(int i) {
     if (i < 0 || i >= GetCountProp()) return nullptr;
     return m_arrProp[static_cast<std::size_t>(i)].get();
 }
@@ -231,25 +222,21 @@ int CMaterialTypeItem::GetCount(bool bSys) { return bSys ? GetCountSys() : GetCo
 int CMaterialTypeItem::GetCountSys() { return static_cast<int>(m_arrSys.size()); }
 int CMaterialTypeItem::GetCountUser() { return static_cast<int>(m_arrUser.size()); }
 
-CMaterialLibItem* CMaterialTypeItem::GetItem(int i, bool bSys)
-{
+CMaterialLibItem* CMaterialTypeItem::GetItem(int i, bool bSys) {
     return bSys ? GetItemSys(i) : GetItemUser(i);
 }
 
-CMaterialLibItem* CMaterialTypeItem::GetItemSys(int i)
-{
+CMaterialLibItem* CMaterialTypeItem::GetItemSys(int i) {
     if (i < 0 || i >= GetCountSys()) return nullptr;
     return m_arrSys[static_cast<std::size_t>(i)].get();
 }
 
-CMaterialLibItem* CMaterialTypeItem::GetItemUser(int i)
-{
+CMaterialLibItem* CMaterialTypeItem::GetItemUser(int i) {
     if (i < 0 || i >= GetCountUser()) return nullptr;
     return m_arrUser[static_cast<std::size_t>(i)].get();
 }
 
-CMaterialLibItem* CMaterialTypeItem::GetItem(CString strGuid)
-{
+CMaterialLibItem* CMaterialTypeItem::GetItem(CString strGuid) {
     if (strGuid.IsEmpty()) return nullptr;
     for (const MaterialList* pList : {&m_arrSys, &m_arrUser}) {
         for (const auto& pItem : *pList) {
@@ -259,20 +246,15 @@ CMaterialLibItem* CMaterialTypeItem::GetItem(CString strGuid)
     return nullptr;
 }
 
-bool CMaterialTypeItem::IsStale()
-{
-    return m_pState != nullptr && !m_pState->stamp.IsCurrent();
-}
+bool CMaterialTypeItem::IsStale() { return m_pState != nullptr && !m_pState->stamp.IsCurrent(); }
 
-bool kesmaterial::detail::RefuseStale()
-{
+bool kesmaterial::detail::RefuseStale() {
     CKesDPMManager::GetKesDPMManager()->SetLastStatus(
         KES::eStale, "the catalogue was built on an older state of the store; build it again");
     return false;
 }
 
-void CMaterialTypeItem::New(CMaterialLibItem*& pItem)
-{
+void CMaterialTypeItem::New(CMaterialLibItem*& pItem) {
     pItem = nullptr;
     CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
     // A record made now would belong to a store the catalogue no longer reads.
@@ -287,7 +269,8 @@ void CMaterialTypeItem::New(CMaterialLibItem*& pItem)
             }
         }
         if (m_pUserLib == nullptr) {
-            pStore->SetLastStatus(KES::eNotFound, "the store has no user library for new materials");
+            pStore->SetLastStatus(KES::eNotFound,
+                                  "the store has no user library for new materials");
             return;
         }
         CKesDPMDPD* pCreated = nullptr;
@@ -325,16 +308,14 @@ void CMaterialTypeItem::New(CMaterialLibItem*& pItem)
     pStore->SetLastStatus(KES::eOk);
 }
 
-void CMaterialTypeItem::Add(CMaterialLibItem* pItem)
-{
+void CMaterialTypeItem::Add(CMaterialLibItem* pItem) {
     // A material already in a user list has an owner; a second one would destroy it twice.
     if (pItem == nullptr || pItem->m_pUserListOwner != nullptr) return;
     m_arrUser.emplace_back(pItem);
     IndexAdd(pItem);
 }
 
-void CMaterialTypeItem::Delete(CMaterialLibItem* pItem)
-{
+void CMaterialTypeItem::Delete(CMaterialLibItem* pItem) {
     if (pItem == nullptr || pItem->m_pUserListOwner != this) return;
     const auto it = std::find_if(m_arrUser.begin(), m_arrUser.end(),
                                  [pItem](const auto& p) { return p.get() == pItem; });
@@ -350,8 +331,7 @@ void CMaterialTypeItem::Delete(CMaterialLibItem* pItem)
     }
 }
 
-bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude)
-{
+bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude) {
     EnsureIndex();
     const auto it = m_mapUserNameCount.find(strName);
     int nCount = it == m_mapUserNameCount.end() ? 0 : it->second;
@@ -363,8 +343,7 @@ bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude)
     return nCount > 0;
 }
 
-CString CMaterialTypeItem::GetNewName()
-{
+CString CMaterialTypeItem::GetNewName() {
     EnsureIndex();
     CString strName;
     long long n = m_nNewNameHint;
@@ -376,27 +355,25 @@ CString CMaterialTypeItem::GetNewName()
     return strName;
 }
 
-std::uint32_t CMaterialTypeItem::MaterialIdBase() const
-{
+std::uint32_t CMaterialTypeItem::MaterialIdBase() const {
     // Two's-complement wrap-around, as the 32-bit id arithmetic has always behaved.
     return static_cast<std::uint32_t>(m_nTypeId) * 1000u + 1u;
 }
 
-KesLong CMaterialTypeItem::GetNewMaterialId()
-{
+KesLong CMaterialTypeItem::GetNewMaterialId() {
     EnsureIndex();
     const std::uint32_t nBase = MaterialIdBase();
     std::uint64_t k = m_nNewIdHint;
-    while (k < kIdSpace &&
-           m_mapUserIdCount.count(static_cast<KesLong>(nBase + static_cast<std::uint32_t>(k))) != 0) {
+    while (k < kIdSpace && m_mapUserIdCount.count(
+                               static_cast<KesLong>(nBase + static_cast<std::uint32_t>(k))) != 0) {
         ++k;
     }
     m_nNewIdHint = k;
     return static_cast<KesLong>(nBase + static_cast<std::uint32_t>(k));
 }
 
-void CMaterialTypeItem::SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>& current, bool& bPersist)
-{
+void CMaterialTypeItem::SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>& current,
+                                          bool& bPersist) {
     std::unordered_set<CKesDPM_DPD_Serial*> held;
     held.reserve(m_arrUser.size() + m_arrDelete.size());
     for (const MaterialList* pList : {&m_arrUser, &m_arrDelete}) {
@@ -419,8 +396,7 @@ void CMaterialTypeItem::SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>&
     m_arrKeptSerial = std::move(kept);
 }
 
-bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save)
-{
+bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
     bool bPersist = m_bPendingPersist || m_bOrderChanged || !m_arrDelete.empty();
 
     // Records no material of the catalogue holds (their product is not shown) stay in the
@@ -433,8 +409,10 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save)
     bool bKeptSettled = true;
     save.keptBefore = m_arrKeptSerial;
     if (m_pUserDPD != nullptr) {
-        if (const KES::ErrorStatus status = m_pUserDPD->GetAllSerial(current, 0); status != KES::eOk) {
-            CKesDPMManager::GetKesDPMManager()->SetLastStatus(status, "the user materials could not be read from the store");
+        if (const KES::ErrorStatus status = m_pUserDPD->GetAllSerial(current, 0);
+            status != KES::eOk) {
+            CKesDPMManager::GetKesDPMManager()->SetLastStatus(
+                status, "the user materials could not be read from the store");
             return false;
         }
         save.listBefore.reserve(static_cast<std::size_t>(current.GetCount()));
@@ -448,7 +426,8 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save)
             SettleKeptRecords(current, bPersist);
         }
         if (const KES::ErrorStatus status = m_pUserDPD->RemoveAllSerial(); status != KES::eOk) {
-            CKesDPMManager::GetKesDPMManager()->SetLastStatus(status, "the user materials could not be written to the store");
+            CKesDPMManager::GetKesDPMManager()->SetLastStatus(
+                status, "the user materials could not be written to the store");
             return false;
         }
         save.staged = true;
@@ -458,7 +437,8 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save)
     const auto add = [&](CKesDPM_DPD_Serial* pSerial) {
         const KES::ErrorStatus status = m_pUserDPD->AddSerial(pSerial);
         if (status == KES::eOk || status == KES::eExists) return true;
-        CKesDPMManager::GetKesDPMManager()->SetLastStatus(status, "the user materials could not be written to the store");
+        CKesDPMManager::GetKesDPMManager()->SetLastStatus(
+            status, "the user materials could not be written to the store");
         return false;
     };
 
@@ -469,9 +449,11 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save)
     const auto nCurrent = static_cast<std::size_t>(current.GetCount());
     for (std::size_t i = 0; i < m_arrUser.size(); ++i) {
         if (i + 2 * kAhead < m_arrUser.size()) {
-            kesmaterial::detail::PrefetchObject(m_arrUser[i + 2 * kAhead].get(), sizeof(CMaterialLibItem));
+            kesmaterial::detail::PrefetchObject(m_arrUser[i + 2 * kAhead].get(),
+                                                sizeof(CMaterialLibItem));
         }
-        if (i + kAhead < m_arrUser.size()) kesmaterial::detail::PrefetchLine(m_arrUser[i + kAhead]->m_pSerial);
+        if (i + kAhead < m_arrUser.size())
+            kesmaterial::detail::PrefetchLine(m_arrUser[i + kAhead]->m_pSerial);
         CMaterialLibItem* pItem = m_arrUser[i].get();
         CKesDPM_DPD_Serial* pSerial = pItem->m_pSerial;
         if (!bKeptSettled && i < nCurrent && current.GetAt(static_cast<int>(i)) != pSerial) {
@@ -506,8 +488,7 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save)
     return true;
 }
 
-void CMaterialTypeItem::Unstage(kesmaterial::detail::TypeSave& save)
-{
+void CMaterialTypeItem::Unstage(kesmaterial::detail::TypeSave& save) {
     // The store goes back to what it held before the save; the catalogue keeps its edits,
     // and the next Save writes them again.
     for (auto it = save.valuesBefore.rbegin(); it != save.valuesBefore.rend(); ++it) {
@@ -522,16 +503,14 @@ void CMaterialTypeItem::Unstage(kesmaterial::detail::TypeSave& save)
     save = kesmaterial::detail::TypeSave{};
 }
 
-void CMaterialTypeItem::FinishSave()
-{
+void CMaterialTypeItem::FinishSave() {
     m_bPendingPersist = false;
     m_bOrderChanged = false;
     DestroyMaterials(m_arrDelete);
     m_setDroppedSerial.clear();
 }
 
-bool CMaterialTypeItem::Save()
-{
+bool CMaterialTypeItem::Save() {
     if (IsStale()) return kesmaterial::detail::RefuseStale();
     CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
     kesmaterial::detail::TypeSave save;
@@ -560,8 +539,7 @@ bool CMaterialTypeItem::Save()
 
 // ---- index of the user list ----
 
-void CMaterialTypeItem::EnsureIndex()
-{
+void CMaterialTypeItem::EnsureIndex() {
     if (m_bIndexBuilt) return;
     m_mapUserNameCount.reserve(m_arrUser.size());
     m_mapUserIdCount.reserve(m_arrUser.size());
@@ -572,24 +550,21 @@ void CMaterialTypeItem::EnsureIndex()
     m_bIndexBuilt = true;
 }
 
-void CMaterialTypeItem::IndexAdd(CMaterialLibItem* pItem)
-{
+void CMaterialTypeItem::IndexAdd(CMaterialLibItem* pItem) {
     pItem->m_pUserListOwner = this;
     if (!m_bIndexBuilt) return;
     ++m_mapUserNameCount[CString(pItem->NameView())];
     ++m_mapUserIdCount[pItem->m_nMaterialId];
 }
 
-void CMaterialTypeItem::IndexRemove(CMaterialLibItem* pItem)
-{
+void CMaterialTypeItem::IndexRemove(CMaterialLibItem* pItem) {
     pItem->m_pUserListOwner = nullptr;
     if (!m_bIndexBuilt) return;
     ReleaseName(CString(pItem->NameView()));
     ReleaseId(pItem->m_nMaterialId);
 }
 
-void CMaterialTypeItem::IndexClear()
-{
+void CMaterialTypeItem::IndexClear() {
     for (const auto& pItem : m_arrUser) {
         if (pItem != nullptr) pItem->m_pUserListOwner = nullptr;
     }
@@ -601,22 +576,19 @@ void CMaterialTypeItem::IndexClear()
     m_nNewIdHint = 0;
 }
 
-void CMaterialTypeItem::OnUserNameChanged(const CString& strOld, const CString& strNew)
-{
+void CMaterialTypeItem::OnUserNameChanged(const CString& strOld, const CString& strNew) {
     if (!m_bIndexBuilt || strOld == strNew) return;
     ++m_mapUserNameCount[strNew];
     ReleaseName(strOld);
 }
 
-void CMaterialTypeItem::OnUserIdChanged(KesLong nOld, KesLong nNew)
-{
+void CMaterialTypeItem::OnUserIdChanged(KesLong nOld, KesLong nNew) {
     if (!m_bIndexBuilt || nOld == nNew) return;
     ++m_mapUserIdCount[nNew];
     ReleaseId(nOld);
 }
 
-void CMaterialTypeItem::ReleaseName(const CString& strName)
-{
+void CMaterialTypeItem::ReleaseName(const CString& strName) {
     const auto it = m_mapUserNameCount.find(strName);
     if (it == m_mapUserNameCount.end() || --it->second > 0) return;
     m_mapUserNameCount.erase(it);
@@ -624,8 +596,7 @@ void CMaterialTypeItem::ReleaseName(const CString& strName)
     if (n > 0 && n < m_nNewNameHint) m_nNewNameHint = n;
 }
 
-void CMaterialTypeItem::ReleaseId(KesLong nId)
-{
+void CMaterialTypeItem::ReleaseId(KesLong nId) {
     const auto it = m_mapUserIdCount.find(nId);
     if (it == m_mapUserIdCount.end() || --it->second > 0) return;
     m_mapUserIdCount.erase(it);

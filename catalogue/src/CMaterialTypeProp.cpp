@@ -8,8 +8,7 @@ CMaterialTypeProp::CMaterialTypeProp(const CMaterialTypeProp& other) = default;
 CMaterialTypeProp& CMaterialTypeProp::operator=(const CMaterialTypeProp& other) = default;
 CMaterialTypeProp::~CMaterialTypeProp() = default;
 
-bool CMaterialTypeProp::Init(CKesDPM_DPD_Property* pProperty, CKesDPMManager* pDPMManager)
-{
+bool CMaterialTypeProp::Init(CKesDPM_DPD_Property* pProperty, CKesDPMManager* pDPMManager) {
     m_pDPMManager = pDPMManager;
     m_pProperty = pProperty;
     if (pProperty == nullptr) return false;

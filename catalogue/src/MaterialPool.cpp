@@ -48,7 +48,7 @@ std::size_t BlockSizeFor(std::size_t size) {
 }
 
 void Refill(ThreadPool& pool, std::size_t blockSize) {
-    void* chunk = ::operator new(blockSize * kBlocksPerChunk);
+    void* chunk = ::operator new(blockSize* kBlocksPerChunk);
     {
         const std::lock_guard<std::mutex> lock(ChunksMutex());
         Chunks().push_back(chunk);

@@ -67,17 +67,17 @@ bool IsNumeric(const CString& text) {
 Verdict Check(const CString& caption, const CString& text, CMaterialTypeItem* pType,
               CMaterialLibItem* pMaterial) {
     switch (KindOfCaption(caption)) {
-    case RowKind::Name:
-        if (text.IsEmpty()) return Refuse(kEmptyName);
-        if (HasForbiddenCharacter(text)) return Refuse(kForbiddenCharacters);
-        if (pType != nullptr && pType->IsNameExist(text, pMaterial)) return Refuse(kNameExists);
-        return {};
-    case RowKind::Abbreviation:
-        if (text.IsEmpty()) return Refuse(kEmptyName);
-        if (HasForbiddenCharacter(text)) return Refuse(kForbiddenCharacters);
-        return {};
-    case RowKind::Numeric:
-        break;
+        case RowKind::Name:
+            if (text.IsEmpty()) return Refuse(kEmptyName);
+            if (HasForbiddenCharacter(text)) return Refuse(kForbiddenCharacters);
+            if (pType != nullptr && pType->IsNameExist(text, pMaterial)) return Refuse(kNameExists);
+            return {};
+        case RowKind::Abbreviation:
+            if (text.IsEmpty()) return Refuse(kEmptyName);
+            if (HasForbiddenCharacter(text)) return Refuse(kForbiddenCharacters);
+            return {};
+        case RowKind::Numeric:
+            break;
     }
     if (!IsNumeric(text)) return Refuse(kNotNumeric);
     if (!(ReadNumber(text) > 0.000001)) return Refuse(kOutOfRange);

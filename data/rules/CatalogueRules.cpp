@@ -19,7 +19,7 @@ struct ExpectedType {
     bool needsRoughness;
     bool needsConductivity;
     bool fireProof;
-    bool nameFiltered; // the host's drop-down leaves out "风" or "水" names of this type
+    bool nameFiltered;  // the host's drop-down leaves out "风" or "水" names of this type
 };
 
 constexpr ExpectedType kExpectedTypes[] = {
@@ -48,44 +48,35 @@ constexpr std::u16string_view kConductivityAlias = u"导热系数";
 constexpr std::u16string_view kAirMark = u"风";
 constexpr std::u16string_view kWaterMark = u"水";
 
-std::string Utf8(const CString& text)
-{
-    return text.ToUtf8();
-}
+std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
-std::string Utf8(std::u16string_view text)
-{
-    return CString(std::u16string(text)).ToUtf8();
-}
+std::string Utf8(std::u16string_view text) { return CString(std::u16string(text)).ToUtf8(); }
 
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b)
-{
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char16_t x, char16_t y) {
-        auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+        auto lower = [](char16_t c) {
+            return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+        };
         return lower(x) == lower(y);
     });
 }
 
 // Whether the material editor accepts a non-empty name or abbreviation: the same checks,
 // with no other material to clash with.
-bool HasForbiddenCharacter(const CString& text)
-{
+bool HasForbiddenCharacter(const CString& text) {
     return !MaterialValueCheck::Check(u"缩写", text, nullptr, nullptr).bAccepted;
 }
 
 // The editor's rule for every row but name and abbreviation.
-bool IsAcceptedNumber(const CString& text)
-{
+bool IsAcceptedNumber(const CString& text) {
     return MaterialValueCheck::Check(u"密度", text, nullptr, nullptr).bAccepted;
 }
 
-bool Contains(const CString& text, std::u16string_view part)
-{
+bool Contains(const CString& text, std::u16string_view part) {
     return std::u16string_view(text.str()).find(part) != std::u16string_view::npos;
 }
 
-bool IsCanonicalGuid(std::u16string_view text)
-{
+bool IsCanonicalGuid(std::u16string_view text) {
     if (text.size() != 36) {
         return false;
     }
@@ -102,8 +93,7 @@ bool IsCanonicalGuid(std::u16string_view text)
     return true;
 }
 
-std::string Item(const std::string& where, const char* list, std::size_t index)
-{
+std::string Item(const std::string& where, const char* list, std::size_t index) {
     return where + "." + list + "[" + std::to_string(index) + "]";
 }
 
@@ -120,8 +110,7 @@ class CatalogueChecker {
 public:
     explicit CatalogueChecker(CKesDPMManager& store) : m_store(store) {}
 
-    std::vector<std::string> Run()
-    {
+    std::vector<std::string> Run() {
         CheckUnits();
         CheckTemplates();
         CheckUserLibrary();
@@ -130,17 +119,15 @@ public:
     }
 
 private:
-    void Problem(const std::string& where, const std::string& what)
-    {
+    void Problem(const std::string& where, const std::string& what) {
         m_problems.push_back(where + ": " + what);
     }
 
-    void CheckUnits()
-    {
+    void CheckUnits() {
         for (const ExpectedUnit& expected : kExpectedUnits) {
             CKesDPM_DPOUNIT_Unit* unit = nullptr;
-            if (m_store.GetCommonManager()->GetUnitDPO()->GetUnit(CString(std::u16string(expected.unit)), unit) !=
-                KES::eOk) {
+            if (m_store.GetCommonManager()->GetUnitDPO()->GetUnit(
+                    CString(std::u16string(expected.unit)), unit) != KES::eOk) {
                 Problem("units", "no unit \"" + Utf8(expected.unit) + "\"");
             } else if (unit->GetSymbol().str() != expected.symbol) {
                 Problem("units", "unit \"" + Utf8(expected.unit) + "\" should show as \"" +
@@ -149,14 +136,12 @@ private:
         }
     }
 
-    bool HasUnit(const CString& name)
-    {
+    bool HasUnit(const CString& name) {
         CKesDPM_DPOUNIT_Unit* unit = nullptr;
         return m_store.GetCommonManager()->GetUnitDPO()->GetUnit(name, unit) == KES::eOk;
     }
 
-    void CheckTemplates()
-    {
+    void CheckTemplates() {
         for (const ExpectedType& type : kExpectedTypes) {
             if (!m_store.GetTemplateManager()->HasDPT(CString(std::u16string(type.name)))) {
                 Problem("templates", "no template for \"" + Utf8(type.name) + "\"");
@@ -166,8 +151,7 @@ private:
 
     // The catalogue starts from the user library's DPC "材质": its first include names the
     // system library. User definitions appear with the first user material of a type.
-    void CheckUserLibrary()
-    {
+    void CheckUserLibrary() {
         CKesDPMLibraryManager* library = nullptr;
         if (m_store.GetLibrary(u"User", library) != KES::eOk) {
             Problem("libraries", "no library \"User\"");
@@ -191,8 +175,7 @@ private:
         }
     }
 
-    void CheckSystemLibrary()
-    {
+    void CheckSystemLibrary() {
         CKesDPMLibraryManager* library = nullptr;
         if (m_store.GetLibrary(u"System", library) != KES::eOk) {
             Problem("libraries", "no library \"System\"");
@@ -203,8 +186,8 @@ private:
         const std::size_t expectedCount = std::size(kExpectedTypes);
         const auto count = static_cast<std::size_t>(names.GetSize());
         if (count != expectedCount) {
-            Problem("System.dpds", "expected " + std::to_string(expectedCount) + " definitions, found " +
-                                       std::to_string(count));
+            Problem("System.dpds", "expected " + std::to_string(expectedCount) +
+                                       " definitions, found " + std::to_string(count));
         }
         for (std::size_t i = 0; i < count && i < expectedCount; ++i) {
             const CString name = names.GetAt(static_cast<int>(i));
@@ -221,8 +204,7 @@ private:
     }
 
     std::vector<PropertyInfo> CheckProperties(CKesDPMDPD& dpd, const std::string& where,
-                                              const ExpectedType& expected)
-    {
+                                              const ExpectedType& expected) {
         std::vector<PropertyInfo> properties;
         CStoreList<CKesDPM_DPD_Property*> list;
         dpd.GetAllProperty(list);
@@ -255,10 +237,12 @@ private:
             if (alias.str() == kNameAlias || nameParam) {
                 info.rule = ValueRule::Name;
                 if (alias.str() != kNameAlias || !nameParam) {
-                    Problem(propWhere, "the name column is \"名称\" with the parameter alias \"Name\"");
+                    Problem(propWhere,
+                            "the name column is \"名称\" with the parameter alias \"Name\"");
                 }
                 if (!defaultValue.IsEmpty()) {
-                    Problem(propWhere + ".default", "the name has no default; a new material is named for it");
+                    Problem(propWhere + ".default",
+                            "the name has no default; a new material is named for it");
                 }
             } else if (alias.str() == kAbbreviationAlias) {
                 info.rule = ValueRule::Abbreviation;
@@ -266,7 +250,8 @@ private:
             } else {
                 info.rule = ValueRule::Number;
                 if (!IsAcceptedNumber(defaultValue)) {
-                    Problem(propWhere + ".default", "\"" + Utf8(defaultValue) + "\" would be refused by the editor");
+                    Problem(propWhere + ".default",
+                            "\"" + Utf8(defaultValue) + "\" would be refused by the editor");
                 }
             }
             // The editor matches the name and abbreviation rows by their whole caption; a unit
@@ -301,18 +286,19 @@ private:
             require(kConductivityAlias);
         }
         if (nameColumns > 1) {
-            Problem(where + ".properties", "more than one property with the parameter alias \"Name\"");
+            Problem(where + ".properties",
+                    "more than one property with the parameter alias \"Name\"");
         }
         if (expected.fireProof ? fireColumns != 1 : fireColumns != 0) {
-            Problem(where + ".properties", expected.fireProof
-                                               ? "needs exactly one property with the parameter alias \"IsFire\""
-                                               : "only fire-proof wraps carry an \"IsFire\" column");
+            Problem(where + ".properties",
+                    expected.fireProof
+                        ? "needs exactly one property with the parameter alias \"IsFire\""
+                        : "only fire-proof wraps carry an \"IsFire\" column");
         }
         return properties;
     }
 
-    void CheckAbbreviation(const CString& text, const std::string& where)
-    {
+    void CheckAbbreviation(const CString& text, const std::string& where) {
         if (text.IsEmpty()) {
             Problem(where, "an abbreviation cannot be empty");
         } else if (HasForbiddenCharacter(text)) {
@@ -322,8 +308,7 @@ private:
 
     // A type's id is the product of its first record, and new user records take the type id
     // as product: so each definition has one product, numbered as the type is placed.
-    int CheckProducts(CKesDPMDPD& dpd, const std::string& where, int expectedId)
-    {
+    int CheckProducts(CKesDPMDPD& dpd, const std::string& where, int expectedId) {
         CStoreList<CKesDPM_DPD_Product*> products;
         dpd.GetAllProduct(products);
         if (products.GetCount() != 1) {
@@ -341,8 +326,7 @@ private:
     }
 
     void CheckDefinition(CKesDPMDPD& dpd, const std::string& where, const ExpectedType& expected,
-                         int expectedProduct)
-    {
+                         int expectedProduct) {
         const std::vector<PropertyInfo> properties = CheckProperties(dpd, where, expected);
         const int product = CheckProducts(dpd, where, expectedProduct);
         CStoreList<CKesDPM_DPD_Serial*> serials;
@@ -361,14 +345,17 @@ private:
             }
             auto [it, inserted] = names.emplace(name.str(), serialWhere);
             if (!inserted) {
-                Problem(serialWhere, "name \"" + Utf8(name) + "\" is already used at " + it->second);
+                Problem(serialWhere,
+                        "name \"" + Utf8(name) + "\" is already used at " + it->second);
             }
             const bool air = Contains(name, kAirMark);
             const bool water = Contains(name, kWaterMark);
             airNames += air ? 1 : 0;
             waterNames += water ? 1 : 0;
             if (expected.nameFiltered && air && water) {
-                Problem(serialWhere, "\"" + Utf8(name) + "\" would be left out of both the duct and the pipe lists");
+                Problem(
+                    serialWhere,
+                    "\"" + Utf8(name) + "\" would be left out of both the duct and the pipe lists");
             }
         }
         if (expected.nameFiltered && (airNames == 0 || waterNames == 0)) {
@@ -378,8 +365,7 @@ private:
 
     // Returns the record's name when it has one, for the checks across records.
     CString CheckSerial(const CKesDPM_DPD_Serial& serial, const std::string& where,
-                        const std::vector<PropertyInfo>& properties, int product)
-    {
+                        const std::vector<PropertyInfo>& properties, int product) {
         const CString guid = serial.GetGuid();
         if (!IsCanonicalGuid(guid.str())) {
             Problem(where + ".guid", "\"" + Utf8(guid) + "\" is not a lower-case canonical GUID");
@@ -387,7 +373,8 @@ private:
             Problem(where + ".guid", "already used at " + it->second);
         }
         if (serial.GetProductId() != product) {
-            Problem(where + ".product", "expected the definition's product " + std::to_string(product) +
+            Problem(where + ".product", "expected the definition's product " +
+                                            std::to_string(product) +
                                             "; the record would never be loaded");
         }
         if (serial.GetShapeId() != 1) {
@@ -402,23 +389,25 @@ private:
             const std::string valueWhere = where + ".values." + std::to_string(property.id);
             const CString text = values.GetValue(property.id);
             switch (property.rule) {
-            case ValueRule::Name:
-                if (text.IsEmpty()) {
-                    Problem(valueWhere, "a material needs a name");
-                } else if (HasForbiddenCharacter(text)) {
-                    Problem(valueWhere, "\"" + Utf8(text) + "\" holds a character the editor refuses");
-                } else {
-                    name = text;
-                }
-                break;
-            case ValueRule::Abbreviation:
-                CheckAbbreviation(text, valueWhere);
-                break;
-            case ValueRule::Number:
-                if (!IsAcceptedNumber(text)) {
-                    Problem(valueWhere, "\"" + Utf8(text) + "\" would be refused by the editor");
-                }
-                break;
+                case ValueRule::Name:
+                    if (text.IsEmpty()) {
+                        Problem(valueWhere, "a material needs a name");
+                    } else if (HasForbiddenCharacter(text)) {
+                        Problem(valueWhere,
+                                "\"" + Utf8(text) + "\" holds a character the editor refuses");
+                    } else {
+                        name = text;
+                    }
+                    break;
+                case ValueRule::Abbreviation:
+                    CheckAbbreviation(text, valueWhere);
+                    break;
+                case ValueRule::Number:
+                    if (!IsAcceptedNumber(text)) {
+                        Problem(valueWhere,
+                                "\"" + Utf8(text) + "\" would be refused by the editor");
+                    }
+                    break;
             }
             if (property.fireFlag && text != u"1") {
                 Problem(valueWhere, "a fire-proof wrap is fire-proof: expected \"1\"");
@@ -432,10 +421,9 @@ private:
     std::map<std::u16string, std::string> m_guids;
 };
 
-} // namespace
+}  // namespace
 
-std::vector<std::string> CheckCatalogueDocument(std::string_view document)
-{
+std::vector<std::string> CheckCatalogueDocument(std::string_view document) {
     CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
     store->OpenInMemory();
     std::vector<std::string> problems;
@@ -448,4 +436,4 @@ std::vector<std::string> CheckCatalogueDocument(std::string_view document)
     return problems;
 }
 
-} // namespace kescatalogue
+}  // namespace kescatalogue

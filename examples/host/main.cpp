@@ -44,12 +44,12 @@ std::string StandardCatalogue() {
 bool OpenOrCreate(const std::string& path) {
     if (std::filesystem::exists(path)) return Store().Open(path) == KES::eOk;
     return Store().Create(path) == KES::eOk &&
-           Store().LoadDocument(StandardCatalogue()) == KES::eOk &&
-           Store().SaveWork() == KES::eOk;
+           Store().LoadDocument(StandardCatalogue()) == KES::eOk && Store().SaveWork() == KES::eOk;
 }
 
 // A user material in the catalogue's air-duct type; not saved yet.
-CMaterialLibItem* NewDuctMaterial(CMaterialManage& manage, const CString& name, const CString& density) {
+CMaterialLibItem* NewDuctMaterial(CMaterialManage& manage, const CString& name,
+                                  const CString& density) {
     CMaterialTypeItem* pDuct = manage.GetDuctWindSet();
     if (pDuct == nullptr) return nullptr;
     CMaterialLibItem* pItem = nullptr;
@@ -57,7 +57,8 @@ CMaterialLibItem* NewDuctMaterial(CMaterialManage& manage, const CString& name, 
     if (pItem == nullptr) return nullptr;
     pItem->SetMaterialName(name);
     if (CMaterialLibPropVal* pName = pItem->GetPropW(CString(u"名称"))) pName->SetPropVal(name);
-    if (CMaterialLibPropVal* pDensity = pItem->GetPropW(CString(u"密度"))) pDensity->SetPropVal(density);
+    if (CMaterialLibPropVal* pDensity = pItem->GetPropW(CString(u"密度")))
+        pDensity->SetPropVal(density);
     pDuct->Add(pItem);  // the type owns it from here on
     return pItem;
 }
@@ -70,7 +71,8 @@ void OtherProgramSaves(const std::string& path) {
         bool saved = Store().Open(path) == KES::eOk;
         if (saved) {
             CMaterialManage manage;
-            saved = manage.Init() && NewDuctMaterial(manage, u"别的程序的材料", u"1000") != nullptr && manage.Save();
+            saved = manage.Init() &&
+                    NewDuctMaterial(manage, u"别的程序的材料", u"1000") != nullptr && manage.Save();
         }
         _exit(saved ? 0 : 1);
     }
@@ -96,13 +98,15 @@ int main(int argc, char** argv) {
     CStringArray names;
     MaterialTool::GetMaterialName(u"管材", names, false);
     std::printf("duct materials: %d\n", names.GetSize());
-    for (int i = 0; i < names.GetSize() && i < 3; ++i) std::printf("  %s\n", names[i].ToUtf8().c_str());
+    for (int i = 0; i < names.GetSize() && i < 3; ++i)
+        std::printf("  %s\n", names[i].ToUtf8().c_str());
 
     // 3. A lookup by display name.
     CMaterialManage lookups;
     if (!lookups.Init()) return Fail("no catalogue in the store");
     if (names.GetSize() > 0) {
-        std::printf("density of %s: %g\n", names[0].ToUtf8().c_str(), lookups.GetDuctMaterialDensity(names[0]));
+        std::printf("density of %s: %g\n", names[0].ToUtf8().c_str(),
+                    lookups.GetDuctMaterialDensity(names[0]));
     }
 
     // 4. A new user material, saved. A save can fail (the file locked by another program,
@@ -110,7 +114,8 @@ int main(int argc, char** argv) {
     //    and a later Save may try again; a host that gives up simply drops the catalogue.
     CMaterialManage editing;
     if (!editing.Init()) return Fail("no catalogue in the store");
-    if (NewDuctMaterial(editing, u"示例钢板", u"7900") == nullptr) return Fail("cannot make a material");
+    if (NewDuctMaterial(editing, u"示例钢板", u"7900") == nullptr)
+        return Fail("cannot make a material");
     if (bConflict) OtherProgramSaves(path);
     if (!editing.Save()) {
         if (Store().GetLastStatus() != KES::eConflict) return Fail("save failed");
@@ -120,7 +125,8 @@ int main(int argc, char** argv) {
         if (Store().Reload() != KES::eOk) return Fail("cannot reload the store");
         std::printf("stale after reload: %s\n", editing.IsStale() ? "yes" : "no");
         if (!editing.Init()) return Fail("no catalogue in the store");
-        if (NewDuctMaterial(editing, u"示例钢板", u"7900") == nullptr) return Fail("cannot make a material");
+        if (NewDuctMaterial(editing, u"示例钢板", u"7900") == nullptr)
+            return Fail("cannot make a material");
         if (!editing.Save()) return Fail("save failed");
     }
     std::printf("saved: %s\n", Store().GetLastStatus() == KES::eOk ? "yes" : "no");

@@ -11,9 +11,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 unsigned char SeparatorOf(std::string_view bytes) {
     bool bQuoted = false;
     for (const char c : bytes) {
-        if (c == '"') bQuoted = !bQuoted;
-        else if (!bQuoted && (c == ',' || c == ';')) return static_cast<unsigned char>(c);
-        else if (!bQuoted && (c == '\n' || c == '\r')) break;
+        if (c == '"')
+            bQuoted = !bQuoted;
+        else if (!bQuoted && (c == ',' || c == ';'))
+            return static_cast<unsigned char>(c);
+        else if (!bQuoted && (c == '\n' || c == '\r'))
+            break;
     }
     return CSV_COMMA;
 }

@@ -23,8 +23,10 @@ std::vector<Column> ColumnsOf(CMaterialTypeItem& type) {
     for (int i = 0; i < type.GetCountProp(); ++i) {
         CMaterialTypeProp* pProp = type.GetItemProp(i);
         bool bSeen = false;
-        for (const Column& column : columns) bSeen = bSeen || column.strProp == pProp->GetPropName();
-        if (!bSeen) columns.push_back({pProp->GetPropName(), MaterialValueCheck::RowCaption(*pProp)});
+        for (const Column& column : columns)
+            bSeen = bSeen || column.strProp == pProp->GetPropName();
+        if (!bSeen)
+            columns.push_back({pProp->GetPropName(), MaterialValueCheck::RowCaption(*pProp)});
     }
     return columns;
 }
@@ -131,8 +133,8 @@ bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry
                 continue;
             }
             const Column& column = columns[static_cast<std::size_t>(meaning[c])];
-            material.values.push_back(
-                {column.strProp, std::move(text), Cell(r, c) + " (" + detail::Shown(header[c]) + ")"});
+            material.values.push_back({column.strProp, std::move(text),
+                                       Cell(r, c) + " (" + detail::Shown(header[c]) + ")"});
         }
         entry.materials.push_back(std::move(material));
     }

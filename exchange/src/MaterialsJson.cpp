@@ -37,7 +37,8 @@ public:
     bool boolean(bool value) override { return Scalar(value ? "true" : "false"); }
     bool number_integer(number_integer_t value) override { return Integer(value, false); }
     bool number_unsigned(number_unsigned_t value) override {
-        return Integer(static_cast<number_integer_t>(value), value > static_cast<number_unsigned_t>(INT_MAX));
+        return Integer(static_cast<number_integer_t>(value),
+                       value > static_cast<number_unsigned_t>(INT_MAX));
     }
     bool number_float(number_float_t, const string_t& raw) override { return Scalar(raw); }
     bool binary(binary_t&) override { return Scalar("binary"); }
@@ -50,7 +51,8 @@ public:
         m_levels.pop_back();
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& e) override {
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
         if (const auto end = what.find("] ");
@@ -84,7 +86,8 @@ private:
         if (level.eFrame == Frame::Types || level.eFrame == Frame::Materials) {
             return Item(level.place, level.nItems);
         }
-        return Child(level.place, level.eFrame == Frame::Values ? detail::Shown(m_strKey) : m_strKey);
+        return Child(level.place,
+                     level.eFrame == Frame::Values ? detail::Shown(m_strKey) : m_strKey);
     }
     // A value that is no string, object or array where one of those is expected.
     bool Unexpected(const std::string& what);
@@ -119,20 +122,20 @@ bool FileReader::Unexpected(const std::string&) {
     const Level& level = m_levels.back();
     const Place place = ValuePlace();
     switch (level.eFrame) {
-    case Frame::Root:
-        if (m_strKey == "format") {
-            return Refuse("format", std::string("expected \"") + kMaterialsFormat + "\"");
-        }
-        return Refuse(place, "expected an array");  // types
-    case Frame::Types:
-    case Frame::Materials:
-        return Refuse(place, "expected an object");
-    case Frame::Type:
-        return Refuse(place, m_strKey == "type" ? "expected a string" : "expected an array");
-    case Frame::Material:
-        return Refuse(place, m_strKey == "guid" ? "expected a string" : "expected an object");
-    case Frame::Values:
-        return Refuse(place, "expected a string");
+        case Frame::Root:
+            if (m_strKey == "format") {
+                return Refuse("format", std::string("expected \"") + kMaterialsFormat + "\"");
+            }
+            return Refuse(place, "expected an array");  // types
+        case Frame::Types:
+        case Frame::Materials:
+            return Refuse(place, "expected an object");
+        case Frame::Type:
+            return Refuse(place, m_strKey == "type" ? "expected a string" : "expected an array");
+        case Frame::Material:
+            return Refuse(place, m_strKey == "guid" ? "expected a string" : "expected an object");
+        case Frame::Values:
+            return Refuse(place, "expected a string");
     }
     return false;
 }
@@ -214,8 +217,8 @@ bool FileReader::key(string_t& key) {
     static const std::vector<std::string> kRoot = {"format", "version", "types"};
     static const std::vector<std::string> kType = {"type", "materials"};
     static const std::vector<std::string> kMaterial = {"guid", "values"};
-    const std::vector<std::string>* known = level.eFrame == Frame::Root   ? &kRoot
-                                            : level.eFrame == Frame::Type ? &kType
+    const std::vector<std::string>* known = level.eFrame == Frame::Root       ? &kRoot
+                                            : level.eFrame == Frame::Type     ? &kType
                                             : level.eFrame == Frame::Material ? &kMaterial
                                                                               : nullptr;
     if (known != nullptr && std::find(known->begin(), known->end(), key) == known->end()) {
@@ -231,8 +234,8 @@ bool FileReader::end_object() {
     static const std::vector<std::string> kRoot = {"format", "version", "types"};
     static const std::vector<std::string> kType = {"type", "materials"};
     static const std::vector<std::string> kMaterial = {"guid", "values"};
-    const std::vector<std::string>* required = level.eFrame == Frame::Root   ? &kRoot
-                                               : level.eFrame == Frame::Type ? &kType
+    const std::vector<std::string>* required = level.eFrame == Frame::Root       ? &kRoot
+                                               : level.eFrame == Frame::Type     ? &kType
                                                : level.eFrame == Frame::Material ? &kMaterial
                                                                                  : nullptr;
     if (required != nullptr) {

@@ -41,13 +41,13 @@ std::string At(const Place& place, const std::string& what) {
 std::string MergeConflict::Describe() const {
     std::string line;
     switch (eKind) {
-    case Kind::Changed:
-        line = At(place, Quoted(strName) + " (GUID " + Shown(strGuid) + ") of " +
-                             Quoted(strType) + " differs from the material of that GUID");
-        break;
-    case Kind::NameTaken:
-        line = At(place, "the name " + Quoted(strName) + " is taken in " + Quoted(strType));
-        break;
+        case Kind::Changed:
+            line = At(place, Quoted(strName) + " (GUID " + Shown(strGuid) + ") of " +
+                                 Quoted(strType) + " differs from the material of that GUID");
+            break;
+        case Kind::NameTaken:
+            line = At(place, "the name " + Quoted(strName) + " is taken in " + Quoted(strType));
+            break;
     }
     if (!strResolution.IsEmpty()) line += "; " + Shown(strResolution);
     return line;
@@ -174,7 +174,7 @@ private:
         conflict.place = plan.pEntry->place;
         conflict.strType = plan.pType->GetTypeName();
         conflict.strGuid = plan.pEntry->strGuid;
-        conflict.strName = plan.nNameValue >= 0 ? plan.GivenName()
+        conflict.strName = plan.nNameValue >= 0     ? plan.GivenName()
                            : plan.pMatch != nullptr ? plan.pMatch->GetMaterialName()
                                                     : CString();
         return conflict;
@@ -233,8 +233,8 @@ bool Merge::Match(EntryPlan& plan, std::unordered_map<CString, Place>& seen) {
     const CString& guid = plan.pEntry->strGuid;
     if (guid.IsEmpty()) return true;
     if (const auto [at, bFirst] = seen.emplace(guid, plan.pEntry->place); !bFirst) {
-        Refuse(plan.pEntry->place, "GUID " + Shown(guid) + " appears twice in the file (also at " +
-                                       at->second + ")");
+        Refuse(plan.pEntry->place,
+               "GUID " + Shown(guid) + " appears twice in the file (also at " + at->second + ")");
         return false;
     }
     const auto found = m_guids.find(guid);
@@ -299,16 +299,16 @@ void Merge::Resolve(const MaterialsFile& file) {
             plan.pEntry = &entry;
             if (!ResolveValues(plan) || !Match(plan, seen)) continue;
             switch (plan.eState) {
-            case EntryPlan::State::New:
-                Check(plan, false);
-                break;
-            case EntryPlan::State::Same:
-                ++m_report.summary.nUnchanged;
-                break;
-            case EntryPlan::State::Changed:
-                if (m_policy == ConflictPolicy::Replace) Check(plan, true);
-                if (m_policy == ConflictPolicy::Rename) Check(plan, false);
-                break;
+                case EntryPlan::State::New:
+                    Check(plan, false);
+                    break;
+                case EntryPlan::State::Same:
+                    ++m_report.summary.nUnchanged;
+                    break;
+                case EntryPlan::State::Changed:
+                    if (m_policy == ConflictPolicy::Replace) Check(plan, true);
+                    if (m_policy == ConflictPolicy::Rename) Check(plan, false);
+                    break;
             }
             m_plans.push_back(std::move(plan));
         }
@@ -348,9 +348,9 @@ void Merge::PlaceReplacedNames() {
 void Merge::ReplaceByName(EntryPlan& plan, const NameBook::Holder& holder,
                           MergeConflict& conflict) {
     if (holder.pItem == nullptr || m_targeted.count(holder.pItem) != 0) {
-        const std::string other = holder.pItem == nullptr
-                                      ? m_plans[static_cast<std::size_t>(holder.nPlan)].pEntry->place
-                                      : std::string("another material of the file");
+        const std::string other =
+            holder.pItem == nullptr ? m_plans[static_cast<std::size_t>(holder.nPlan)].pEntry->place
+                                    : std::string("another material of the file");
         Refuse(plan.pEntry->place, "the name " + Quoted(plan.GivenName()) + " of " +
                                        Quoted(plan.pType->GetTypeName()) +
                                        " would be replaced twice (also by " + other + ")");
@@ -417,42 +417,42 @@ void Merge::PlaceNewMaterials() {
             book.Take(name, {nullptr, static_cast<int>(i)});
             if (bCopy) {
                 MergeConflict conflict = ConflictOf(plan, MergeConflict::Kind::Changed);
-                conflict.strResolution = u"kept both: added as " + CString(u"'") + name +
-                                         u"' with a new GUID";
+                conflict.strResolution =
+                    u"kept both: added as " + CString(u"'") + name + u"' with a new GUID";
                 AddConflict(i, std::move(conflict));
             }
             ++m_report.summary.nAdded;
             continue;
         }
 
-        MergeConflict conflict = ConflictOf(plan, bCopy ? MergeConflict::Kind::Changed
-                                                        : MergeConflict::Kind::NameTaken);
+        MergeConflict conflict =
+            ConflictOf(plan, bCopy ? MergeConflict::Kind::Changed : MergeConflict::Kind::NameTaken);
         conflict.strName = name;
         switch (m_policy) {
-        case ConflictPolicy::Fail:
-            break;
-        case ConflictPolicy::Skip:
-            conflict.strResolution = u"skipped";
-            ++m_report.summary.nSkipped;
-            break;
-        case ConflictPolicy::Rename: {
-            CString free;
-            for (int n = 2;; ++n) {
-                free.Format(u"%s-%d", name, n);
-                if (book.IsFree(free)) break;
+            case ConflictPolicy::Fail:
+                break;
+            case ConflictPolicy::Skip:
+                conflict.strResolution = u"skipped";
+                ++m_report.summary.nSkipped;
+                break;
+            case ConflictPolicy::Rename: {
+                CString free;
+                for (int n = 2;; ++n) {
+                    free.Format(u"%s-%d", name, n);
+                    if (book.IsFree(free)) break;
+                }
+                book.Take(free, {nullptr, static_cast<int>(i)});
+                plan.eAction = EntryPlan::Action::Add;
+                plan.bKeepGuid = !bCopy;
+                plan.strNewName = free;
+                conflict.strResolution = (bCopy ? u"kept both: added as '" : u"renamed to '") +
+                                         free + (bCopy ? u"' with a new GUID" : u"'");
+                ++m_report.summary.nRenamed;
+                break;
             }
-            book.Take(free, {nullptr, static_cast<int>(i)});
-            plan.eAction = EntryPlan::Action::Add;
-            plan.bKeepGuid = !bCopy;
-            plan.strNewName = free;
-            conflict.strResolution = (bCopy ? u"kept both: added as '" : u"renamed to '") + free +
-                                     (bCopy ? u"' with a new GUID" : u"'");
-            ++m_report.summary.nRenamed;
-            break;
-        }
-        case ConflictPolicy::Replace:
-            ReplaceByName(plan, book.First(name), conflict);
-            break;
+            case ConflictPolicy::Replace:
+                ReplaceByName(plan, book.First(name), conflict);
+                break;
         }
         AddConflict(i, std::move(conflict));
     }
@@ -468,8 +468,8 @@ bool Merge::Apply() {
         CMaterialLibItem* pItem = nullptr;
         plan.pType->New(pItem);
         if (pItem == nullptr) {
-            Refuse(plan.pEntry->place, "the store refused the user definition of " +
-                                           Quoted(plan.pType->GetTypeName()));
+            Refuse(plan.pEntry->place,
+                   "the store refused the user definition of " + Quoted(plan.pType->GetTypeName()));
             return false;
         }
         made[i].reset(pItem);
@@ -479,8 +479,8 @@ bool Merge::Apply() {
         if (plan.eAction == EntryPlan::Action::Replace) {
             for (const PlannedValue& value : plan.values) {
                 CMaterialLibPropVal* pVal = plan.pTarget->GetPropW(value.PropId());
-                MaterialValueCheck::Apply(value.Caption(), value.pSource->strValue,
-                                          *plan.pTarget, *pVal);
+                MaterialValueCheck::Apply(value.Caption(), value.pSource->strValue, *plan.pTarget,
+                                          *pVal);
             }
         } else if (plan.eAction == EntryPlan::Action::Add) {
             CMaterialLibItem* pItem = made[i].get();
@@ -491,8 +491,7 @@ bool Merge::Apply() {
             for (const PlannedValue& value : plan.values) {
                 // New made one value per property definition.
                 CMaterialLibPropVal* pVal = pItem->GetPropW(value.PropId());
-                MaterialValueCheck::Apply(value.Caption(), value.pSource->strValue, *pItem,
-                                          *pVal);
+                MaterialValueCheck::Apply(value.Caption(), value.pSource->strValue, *pItem, *pVal);
             }
             pItem->SetMaterialName(plan.strNewName);
             plan.pType->Add(made[i].release());  // the type owns it from here

@@ -29,8 +29,8 @@ constexpr std::array kManageItems{
                        WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
     DialogItemTemplate{IDC_STATIC_TOOLBAR, ControlKind::StaticFrame, 7, 192, 115, 15, u"",
                        SS_BLACKFRAME, 0},
-    DialogItemTemplate{IDC_STATIC_PAGE, ControlKind::GroupBox, 129, 3, 206, 184, u"",
-                       BS_GROUPBOX, 0},
+    DialogItemTemplate{IDC_STATIC_PAGE, ControlKind::GroupBox, 129, 3, 206, 184, u"", BS_GROUPBOX,
+                       0},
 };
 
 constexpr std::array kPropEditItems{
@@ -48,13 +48,13 @@ constexpr std::array kPropPageItems{
 };
 
 constexpr std::array kDialogs{
-    DialogTemplate{IDD_PIPELIB_MANAGE,
-                   DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU |
-                       WS_MAXIMIZEBOX,
-                   0, 0, 0, 339, 214, u"材料库", kDialogFont, 8, kManageItems},
+    DialogTemplate{
+        IDD_PIPELIB_MANAGE,
+        DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX, 0, 0, 0,
+        339, 214, u"材料库", kDialogFont, 8, kManageItems},
     DialogTemplate{IDD_PIPELIB_PROPEDIT,
-                   DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0,
-                   251, 195, u"材料编辑", kDialogFont, 8, kPropEditItems},
+                   DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 251,
+                   195, u"材料编辑", kDialogFont, 8, kPropEditItems},
     DialogTemplate{IDD_PAGE_PIPELIB_PROP, DS_SHELLFONT | WS_CHILD, 0, 0, 0, 203, 224, u"",
                    kDialogFont, 8, kPropPageItems},
 };

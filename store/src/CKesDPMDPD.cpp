@@ -7,8 +7,8 @@
 
 using KES::ErrorStatus;
 
-CKesDPM_DPD_Property::CKesDPM_DPD_Property(int objectId, CString propertyAlias,
-                                           CString paramAlias, CString unit, CString defValue)
+CKesDPM_DPD_Property::CKesDPM_DPD_Property(int objectId, CString propertyAlias, CString paramAlias,
+                                           CString unit, CString defValue)
     : CKesDPMObject(objectId),
       m_strPropertyAlias(std::move(propertyAlias)),
       m_strParamAlias(std::move(paramAlias)),

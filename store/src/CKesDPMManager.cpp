@@ -77,7 +77,8 @@ CallStatus& ThreadStatus() {
 }  // namespace
 
 bool CKesDPMStateStamp::IsCurrent() const noexcept {
-    return m_pContent != nullptr && m_nGeneration == CKesDPMManager::GetKesDPMManager()->GetGeneration();
+    return m_pContent != nullptr &&
+           m_nGeneration == CKesDPMManager::GetKesDPMManager()->GetGeneration();
 }
 
 CKesDPMManager::CKesDPMManager() : m_pState(std::make_unique<kesdpm::StoreState>()) {}

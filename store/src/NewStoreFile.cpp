@@ -53,8 +53,9 @@ KES::ErrorStatus NewStoreFile::Publish(const std::string& path, std::string& err
     // link(2) puts the file at its path only if nothing is there, atomically.
     if (::link(m_strPath.c_str(), path.c_str()) != 0) {
         const int code = errno;
-        error = code == EEXIST ? "another program made a store at this path meanwhile"
-                               : std::string("cannot put the new store in place: ") + std::strerror(code);
+        error = code == EEXIST
+                    ? "another program made a store at this path meanwhile"
+                    : std::string("cannot put the new store in place: ") + std::strerror(code);
         return code == EEXIST ? KES::eExists : KES::eIoError;
     }
     ::unlink(m_strPath.c_str());

@@ -116,11 +116,13 @@ Result Run(PGconn* conn, const std::string& sql, Params params = {}, bool binary
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
     if (PQstatus(conn) != CONNECTION_OK) {
-        Throw(KES::eIoError, "lost the connection to the server (" + FirstLine(PQerrorMessage(conn)) + ")");
+        Throw(KES::eIoError,
+              "lost the connection to the server (" + FirstLine(PQerrorMessage(conn)) + ")");
     }
     const char* stateField = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
     const std::string state = stateField != nullptr ? stateField : "";
-    const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* primary =
+        result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string message = primary != nullptr ? primary : FirstLine(PQerrorMessage(conn));
     const char* constraint =
         result ? PQresultErrorField(result.get(), PG_DIAG_CONSTRAINT_NAME) : nullptr;
@@ -140,7 +142,8 @@ Result Run(PGconn* conn, const std::string& sql, Params params = {}, bool binary
 void RunScript(PGconn* conn, const std::string& sql) {
     const Result result(PQexec(conn, sql.c_str()), &PQclear);
     if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) return;
-    const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* primary =
+        result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
     Throw(StatusOfState(state != nullptr ? state : "", conn),
           primary != nullptr ? primary : FirstLine(PQerrorMessage(conn)));
@@ -157,12 +160,14 @@ std::uint32_t Be32(const char* p) {
 }
 
 int Int4(const PGresult* r, int row, int column) {
-    if (PQgetlength(r, row, column) != 4) Throw(KES::eBadFile, "the store's tables are not ours (an integer column)");
+    if (PQgetlength(r, row, column) != 4)
+        Throw(KES::eBadFile, "the store's tables are not ours (an integer column)");
     return static_cast<int>(Be32(PQgetvalue(r, row, column)));
 }
 
 long long Int8(const PGresult* r, int row, int column) {
-    if (PQgetlength(r, row, column) != 8) Throw(KES::eBadFile, "the store's tables are not ours (a bigint column)");
+    if (PQgetlength(r, row, column) != 8)
+        Throw(KES::eBadFile, "the store's tables are not ours (a bigint column)");
     const char* p = PQgetvalue(r, row, column);
     return static_cast<long long>(static_cast<std::uint64_t>(Be32(p)) << 32 | Be32(p + 4));
 }
@@ -183,7 +188,8 @@ std::string SchemaOf(const std::string& options) {
     std::size_t at = 0;
     const auto take = [&](std::string_view token) {
         for (std::string_view prefix : {"search_path=", "search-path="}) {
-            if (token.substr(0, prefix.size()) == prefix) value = std::string(token.substr(prefix.size()));
+            if (token.substr(0, prefix.size()) == prefix)
+                value = std::string(token.substr(prefix.size()));
         }
     };
     std::vector<std::string> tokens;
@@ -197,9 +203,12 @@ std::string SchemaOf(const std::string& options) {
     }
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string_view token = tokens[i];
-        if (token == "-c" && i + 1 < tokens.size()) take(tokens[++i]);
-        else if (token.substr(0, 2) == "-c") take(token.substr(2));
-        else if (token.substr(0, 2) == "--") take(token.substr(2));
+        if (token == "-c" && i + 1 < tokens.size())
+            take(tokens[++i]);
+        else if (token.substr(0, 2) == "-c")
+            take(token.substr(2));
+        else if (token.substr(0, 2) == "--")
+            take(token.substr(2));
     }
     if (value.empty()) return kDefaultSchema;
     // One schema: the first of a list, without its quotes.
@@ -246,21 +255,25 @@ PGconn* Connect(const std::string& uri, std::string& schema) {
         Throw(KES::eIoError, "cannot connect to the server: " + reason);
     }
     // Notices (a table that was not there to drop, and such) are no business of the user's.
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return conn;
 }
 
 std::string Quote(PGconn* conn, const std::string& name) {
     char* quoted = PQescapeIdentifier(conn, name.c_str(), name.size());
-    if (quoted == nullptr) Throw(KES::eBadFile, "the schema name cannot be used (" + FirstLine(PQerrorMessage(conn)) + ")");
+    if (quoted == nullptr)
+        Throw(KES::eBadFile,
+              "the schema name cannot be used (" + FirstLine(PQerrorMessage(conn)) + ")");
     std::string text = quoted;
     PQfreemem(quoted);
     return text;
 }
 
 bool SchemaExists(PGconn* conn, const std::string& schema) {
-    return PQntuples(Run(conn, "SELECT 1 FROM pg_namespace WHERE nspname = $1",
-                         Params().Add(schema)).get()) > 0;
+    return PQntuples(
+               Run(conn, "SELECT 1 FROM pg_namespace WHERE nspname = $1", Params().Add(schema))
+                   .get()) > 0;
 }
 
 // A name of the schema for the advisory locks the saves take (hashtext, computed by the
@@ -347,7 +360,10 @@ public:
     PgWriter(PGconn* conn, const std::string& quoted, const std::string& schema,
              const std::unordered_map<int, PostgresBackend::Known>& known,
              const StoreContent* content)
-        : m_pConn(conn), m_strQuoted(quoted), m_strSchema(schema), m_known(known),
+        : m_pConn(conn),
+          m_strQuoted(quoted),
+          m_strSchema(schema),
+          m_known(known),
           m_names(NameColumns(content)) {}
 
     void CreateTables();
@@ -374,8 +390,10 @@ private:
             return;
         }
         const CString name = serial.GetValue(found->second);
-        if (name.IsEmpty()) params.AddNull();
-        else params.Add(name.ToUtf8());
+        if (name.IsEmpty())
+            params.AddNull();
+        else
+            params.Add(name.ToUtf8());
     }
     void PutRecord(const CKesDPMDPD& dpd, const CKesDPM_DPD_Serial& serial, long long pos);
     void CheckList(const CKesDPMDPD& dpd);
@@ -391,8 +409,10 @@ private:
 void PgWriter::CreateTables() {
     Run(m_pConn, "CREATE SCHEMA " + m_strQuoted);
     RunScript(m_pConn, WithSchema(kSchemaSql, m_strQuoted));
-    Run(m_pConn, "INSERT INTO " + T("meta") + "(key, value) VALUES('application_id', $1), "
-                 "('format', $2), ('generation', 0), ('epoch', 0)",
+    Run(m_pConn,
+        "INSERT INTO " + T("meta") +
+            "(key, value) VALUES('application_id', $1), "
+            "('format', $2), ('generation', 0), ('epoch', 0)",
         Params().Add(kApplicationId).Add(kFormatVersion));
 }
 
@@ -401,36 +421,46 @@ void PgWriter::PutRecord(const CKesDPMDPD& dpd, const CKesDPM_DPD_Serial& serial
     const int id = serial.GetObjectId();
     const int dpdKey = StoreAccess::Key(dpd);
     Params params;
-    params.Add(id).Add(dpdKey).Add(pos).Add(std::string(CString(StoreAccess::Guid(serial)).ToUtf8()))
-        .Add(serial.GetProductId()).Add(serial.GetShapeId()).Add(serial.GetImageId())
+    params.Add(id)
+        .Add(dpdKey)
+        .Add(pos)
+        .Add(std::string(CString(StoreAccess::Guid(serial)).ToUtf8()))
+        .Add(serial.GetProductId())
+        .Add(serial.GetShapeId())
+        .Add(serial.GetImageId())
         .AddBytes(m_values);
     AddName(params, dpd, serial);
     const auto known = m_bReplaced ? m_known.end() : m_known.find(id);
     if (known != m_known.end()) {
         params.Add(known->second.version);
-        const Result moved = Run(
-            m_pConn, "UPDATE " + T("serials") + " SET dpd = $2, pos = $3, guid = $4, product = $5, "
-            "shape = $6, image = $7, vals = $8, user_name = $9, version = nextval('" +
-            m_strQuoted + ".versions') WHERE id = $1 AND version = $10 RETURNING version",
-            std::move(params), true);
+        const Result moved =
+            Run(m_pConn,
+                "UPDATE " + T("serials") +
+                    " SET dpd = $2, pos = $3, guid = $4, product = $5, "
+                    "shape = $6, image = $7, vals = $8, user_name = $9, version = nextval('" +
+                    m_strQuoted + ".versions') WHERE id = $1 AND version = $10 RETURNING version",
+                std::move(params), true);
         if (PQntuples(moved.get()) != 1) {
-            Conflict("material " + std::to_string(id) + " was changed or deleted by another program");
+            Conflict("material " + std::to_string(id) +
+                     " was changed or deleted by another program");
         }
         m_written[id] = {dpdKey, Int8(moved.get(), 0, 0)};
         return;
     }
-    const Result inserted = Run(
-        m_pConn, "INSERT INTO " + T("serials") + "(id, dpd, pos, guid, product, shape, image, vals, "
-        "user_name, version) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, nextval('" + m_strQuoted +
-        ".versions')) RETURNING version",
-        std::move(params), true);
+    const Result inserted =
+        Run(m_pConn,
+            "INSERT INTO " + T("serials") +
+                "(id, dpd, pos, guid, product, shape, image, vals, "
+                "user_name, version) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, nextval('" +
+                m_strQuoted + ".versions')) RETURNING version",
+            std::move(params), true);
     m_written[id] = {dpdKey, Int8(inserted.get(), 0, 0)};
 }
 
 void PgWriter::ReplaceAll(const StoreContent& content) {
     m_bReplaced = true;
-    for (const char* table : {"libraries", "dpcs", "dpc_includes", "dpds", "properties",
-                              "products", "serials", "units", "templates"}) {
+    for (const char* table : {"libraries", "dpcs", "dpc_includes", "dpds", "properties", "products",
+                              "serials", "units", "templates"}) {
         Run(m_pConn, "DELETE FROM " + T(table));
     }
     int dpcKey = 0;
@@ -442,28 +472,37 @@ void PgWriter::ReplaceAll(const StoreContent& content) {
         int seq = 0;
         for (const CKesDPMDPC* collection : StoreAccess::Dpcs(*lib)) {
             ++dpcKey;
-            Run(m_pConn, "INSERT INTO " + T("dpcs") + "(key, library, seq, name) VALUES($1, $2, $3, $4)",
+            Run(m_pConn,
+                "INSERT INTO " + T("dpcs") + "(key, library, seq, name) VALUES($1, $2, $3, $4)",
                 Params().Add(dpcKey).Add(libKey).Add(seq++).Add(StoreAccess::Name(*collection)));
             int includeSeq = 0;
             for (const CKesDPM_DPC_Include* item : StoreAccess::Includes(*collection)) {
-                Run(m_pConn, "INSERT INTO " + T("dpc_includes") +
-                             "(dpc, seq, library_name) VALUES($1, $2, $3)",
+                Run(m_pConn,
+                    "INSERT INTO " + T("dpc_includes") +
+                        "(dpc, seq, library_name) VALUES($1, $2, $3)",
                     Params().Add(dpcKey).Add(includeSeq++).Add(StoreAccess::LibraryName(*item)));
             }
         }
         seq = 0;
         for (const CKesDPMDPD* definition : StoreAccess::Dpds(*lib)) {
             const int dpdKey = StoreAccess::Key(*definition);
-            Run(m_pConn, "INSERT INTO " + T("dpds") + "(key, library, seq, name) VALUES($1, $2, $3, $4)",
+            Run(m_pConn,
+                "INSERT INTO " + T("dpds") + "(key, library, seq, name) VALUES($1, $2, $3, $4)",
                 Params().Add(dpdKey).Add(libKey).Add(seq++).Add(StoreAccess::Name(*definition)));
             int itemSeq = 0;
             for (const CKesDPM_DPD_Property* p : StoreAccess::Properties(*definition)) {
-                Run(m_pConn, "INSERT INTO " + T("properties") +
-                             "(id, dpd, seq, alias, param, unit, default_value) "
-                             "VALUES($1, $2, $3, $4, $5, $6, $7)",
-                    Params().Add(p->GetObjectId()).Add(dpdKey).Add(itemSeq++)
-                        .Add(StoreAccess::PropertyAlias(*p)).Add(StoreAccess::ParamAlias(*p))
-                        .Add(StoreAccess::Unit(*p)).Add(StoreAccess::DefValue(*p)));
+                Run(m_pConn,
+                    "INSERT INTO " + T("properties") +
+                        "(id, dpd, seq, alias, param, unit, default_value) "
+                        "VALUES($1, $2, $3, $4, $5, $6, $7)",
+                    Params()
+                        .Add(p->GetObjectId())
+                        .Add(dpdKey)
+                        .Add(itemSeq++)
+                        .Add(StoreAccess::PropertyAlias(*p))
+                        .Add(StoreAccess::ParamAlias(*p))
+                        .Add(StoreAccess::Unit(*p))
+                        .Add(StoreAccess::DefValue(*p)));
             }
             itemSeq = 0;
             for (const CKesDPM_DPD_Product* p : StoreAccess::Products(*definition)) {
@@ -487,13 +526,16 @@ void PgWriter::ReplaceAll(const StoreContent& content) {
             Params().Add(seq++).Add(name));
     }
     // New ids start above every id the content holds.
-    Run(m_pConn, "SELECT setval('" + m_strQuoted + ".object_ids', greatest((SELECT coalesce(max(id), 0) "
-                 "FROM (SELECT id FROM " + T("serials") + " UNION ALL SELECT id FROM " +
-                 T("properties") + " UNION ALL SELECT id FROM " + T("products") +
-                 ") ids), (SELECT last_value FROM " + m_strQuoted + ".object_ids)))");
-    const Result epoch = Run(m_pConn, "UPDATE " + T("meta") +
-                                          " SET value = value + 1 WHERE key = 'epoch' RETURNING value",
-                             {}, true);
+    Run(m_pConn, "SELECT setval('" + m_strQuoted +
+                     ".object_ids', greatest((SELECT coalesce(max(id), 0) "
+                     "FROM (SELECT id FROM " +
+                     T("serials") + " UNION ALL SELECT id FROM " + T("properties") +
+                     " UNION ALL SELECT id FROM " + T("products") +
+                     ") ids), (SELECT last_value FROM " + m_strQuoted + ".object_ids)))");
+    const Result epoch =
+        Run(m_pConn,
+            "UPDATE " + T("meta") + " SET value = value + 1 WHERE key = 'epoch' RETURNING value",
+            {}, true);
     m_nEpoch = Int8(epoch.get(), 0, 0);
 }
 
@@ -508,8 +550,10 @@ void PgWriter::CheckList(const CKesDPMDPD& dpd) {
         if (known.dpd == dpdKey) expected[id] = known.version;
     }
     for (const auto& [id, written] : m_written) {
-        if (written.dpd == dpdKey) expected[id] = written.version;
-        else expected.erase(id);
+        if (written.dpd == dpdKey)
+            expected[id] = written.version;
+        else
+            expected.erase(id);
     }
     for (int id : m_gone) expected.erase(id);
     bool same = PQntuples(rows.get()) == static_cast<int>(expected.size());
@@ -517,8 +561,9 @@ void PgWriter::CheckList(const CKesDPMDPD& dpd) {
         const auto found = expected.find(Int4(rows.get(), row, 0));
         same = found != expected.end() && found->second == Int8(rows.get(), row, 1);
     }
-    if (!same) Conflict("the materials of definition '" + StoreAccess::Name(dpd).ToUtf8() +
-                        "' were changed by another program");
+    if (!same)
+        Conflict("the materials of definition '" + StoreAccess::Name(dpd).ToUtf8() +
+                 "' were changed by another program");
 }
 
 void PgWriter::Apply(const ChangeSet& changes) {
@@ -531,17 +576,21 @@ void PgWriter::Apply(const ChangeSet& changes) {
         Lock(0);
         for (const NewDefinition& created : changes.newDefinitions) {
             const int libKey = StoreAccess::Key(*created.library);
-            const Result existing = Run(m_pConn, "SELECT 1 FROM " + T("dpds") +
-                                                     " WHERE library = $1 AND name = $2",
-                                        Params().Add(libKey).Add(StoreAccess::Name(*created.dpd)));
+            const Result existing =
+                Run(m_pConn, "SELECT 1 FROM " + T("dpds") + " WHERE library = $1 AND name = $2",
+                    Params().Add(libKey).Add(StoreAccess::Name(*created.dpd)));
             if (PQntuples(existing.get()) > 0) {
                 Conflict("definition '" + StoreAccess::Name(*created.dpd).ToUtf8() +
                          "' was made by another program");
             }
-            Run(m_pConn, "INSERT INTO " + T("dpds") + "(key, library, seq, name) VALUES($1, $2, "
-                         "(SELECT coalesce(max(seq), -1) + 1 FROM " + T("dpds") +
-                         " WHERE library = $2), $3)",
-                Params().Add(StoreAccess::Key(*created.dpd)).Add(libKey)
+            Run(m_pConn,
+                "INSERT INTO " + T("dpds") +
+                    "(key, library, seq, name) VALUES($1, $2, "
+                    "(SELECT coalesce(max(seq), -1) + 1 FROM " +
+                    T("dpds") + " WHERE library = $2), $3)",
+                Params()
+                    .Add(StoreAccess::Key(*created.dpd))
+                    .Add(libKey)
                     .Add(StoreAccess::Name(*created.dpd)));
         }
     }
@@ -558,7 +607,8 @@ void PgWriter::Apply(const ChangeSet& changes) {
             sql += " AND version = $2";
         }
         if (Affected(Run(m_pConn, sql, std::move(params))) != 1) {
-            Conflict("material " + std::to_string(id) + " was changed or deleted by another program");
+            Conflict("material " + std::to_string(id) +
+                     " was changed or deleted by another program");
         }
         m_gone.push_back(id);
     }
@@ -572,16 +622,16 @@ void PgWriter::Apply(const ChangeSet& changes) {
         // Appends to one definition wait for each other instead of taking one place twice.
         Lock(dpdKey);
         if (list->rewrite) CheckList(*list->dpd);
-        const Result last = Run(m_pConn, "SELECT coalesce(max(pos), -1) FROM " + T("serials") +
-                                             " WHERE dpd = $1",
-                                Params().Add(dpdKey), true);
+        const Result last =
+            Run(m_pConn, "SELECT coalesce(max(pos), -1) FROM " + T("serials") + " WHERE dpd = $1",
+                Params().Add(dpdKey), true);
         long long pos = Int8(last.get(), 0, 0) + 1;
-        for (const CKesDPM_DPD_Serial* record : list->records) PutRecord(*list->dpd, *record, pos++);
+        for (const CKesDPM_DPD_Serial* record : list->records)
+            PutRecord(*list->dpd, *record, pos++);
     }
     std::vector<const CKesDPM_DPD_Serial*> updated = changes.updatedSerials;
-    std::sort(updated.begin(), updated.end(), [](const auto* a, const auto* b) {
-        return a->GetObjectId() < b->GetObjectId();
-    });
+    std::sort(updated.begin(), updated.end(),
+              [](const auto* a, const auto* b) { return a->GetObjectId() < b->GetObjectId(); });
     for (const CKesDPM_DPD_Serial* record : updated) {
         const CKesDPMDPD* dpd = StoreAccess::Owner(*record);
         const auto known = m_known.find(record->GetObjectId());
@@ -591,15 +641,21 @@ void PgWriter::Apply(const ChangeSet& changes) {
         }
         EncodeValues(*record, m_values);
         Params params;
-        params.Add(record->GetObjectId()).Add(known->second.version)
-            .Add(CString(StoreAccess::Guid(*record)).ToUtf8()).Add(record->GetProductId())
-            .Add(record->GetShapeId()).Add(record->GetImageId()).AddBytes(m_values);
+        params.Add(record->GetObjectId())
+            .Add(known->second.version)
+            .Add(CString(StoreAccess::Guid(*record)).ToUtf8())
+            .Add(record->GetProductId())
+            .Add(record->GetShapeId())
+            .Add(record->GetImageId())
+            .AddBytes(m_values);
         AddName(params, *dpd, *record);
-        const Result changed = Run(
-            m_pConn, "UPDATE " + T("serials") + " SET guid = $3, product = $4, shape = $5, "
-            "image = $6, vals = $7, user_name = $8, version = nextval('" + m_strQuoted +
-            ".versions') WHERE id = $1 AND version = $2 RETURNING version",
-            std::move(params), true);
+        const Result changed =
+            Run(m_pConn,
+                "UPDATE " + T("serials") +
+                    " SET guid = $3, product = $4, shape = $5, "
+                    "image = $6, vals = $7, user_name = $8, version = nextval('" +
+                    m_strQuoted + ".versions') WHERE id = $1 AND version = $2 RETURNING version",
+                std::move(params), true);
         if (PQntuples(changed.get()) != 1) {
             Conflict("material " + std::to_string(record->GetObjectId()) +
                      " was changed or deleted by another program");
@@ -629,11 +685,14 @@ KES::ErrorStatus PostgresBackend::Open(const std::string& uri,
         std::unique_ptr<PostgresBackend> backend(new PostgresBackend(shown, conn, schema));
         backend->m_strQuoted = Quote(conn, schema);
         if (!SchemaExists(conn, schema)) {
-            error = "no store at '" + shown + "' yet (the database has no schema \"" + schema + "\")";
+            error =
+                "no store at '" + shown + "' yet (the database has no schema \"" + schema + "\")";
             return KES::eNotFound;
         }
-        const std::string notOurs = "'" + shown + "' is not a KesMaterial store (schema \"" + schema + "\" ";
-        const Result meta = Run(conn, "SELECT to_regclass($1)", Params().Add(backend->Table("meta")));
+        const std::string notOurs =
+            "'" + shown + "' is not a KesMaterial store (schema \"" + schema + "\" ";
+        const Result meta =
+            Run(conn, "SELECT to_regclass($1)", Params().Add(backend->Table("meta")));
         if (PQgetisnull(meta.get(), 0, 0) != 0) {
             error = notOurs + "belongs to another program)";
             return KES::eBadFile;
@@ -702,7 +761,8 @@ bool PostgresBackend::TakeIds(int& first, int& count) {
     if (m_bCreating || PQstatus(m_pConn) != CONNECTION_OK) return false;
     // Inside a save's transaction the sequence still answers: its values are never given twice.
     try {
-        const Result next = Run(m_pConn, "SELECT nextval('" + m_strQuoted + ".object_ids')", {}, true);
+        const Result next =
+            Run(m_pConn, "SELECT nextval('" + m_strQuoted + ".object_ids')", {}, true);
         const long long last = Int8(next.get(), 0, 0);
         if (last < kIdRange || last > INT_MAX) return false;
         first = static_cast<int>(last - kIdRange + 1);
@@ -716,8 +776,9 @@ bool PostgresBackend::TakeIds(int& first, int& count) {
 KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& error) {
     try {
         Run(m_pConn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        const Result counters = Run(m_pConn, "SELECT key, value FROM " + Table("meta") +
-                                                 " WHERE key IN ('epoch', 'generation') ORDER BY key",
+        const Result counters = Run(m_pConn,
+                                    "SELECT key, value FROM " + Table("meta") +
+                                        " WHERE key IN ('epoch', 'generation') ORDER BY key",
                                     {}, true);
         if (PQntuples(counters.get()) != 2) Throw(KES::eBadFile, "the store has no save counter");
         const long long readEpoch = Int8(counters.get(), 0, 1);
@@ -734,27 +795,33 @@ KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& er
         }
         const auto library = [&](const PGresult* r, int row, int column) {
             const auto found = libraries.find(Int4(r, row, column));
-            if (found == libraries.end()) Throw(KES::eBadFile, "an entry names a library that is missing");
+            if (found == libraries.end())
+                Throw(KES::eBadFile, "an entry names a library that is missing");
             return found->second;
         };
         std::unordered_map<int, CKesDPMDPC*> dpcs;
         {
-            const Result r = rows("SELECT key, library, name FROM " + Table("dpcs") + " ORDER BY library, seq");
+            const Result r =
+                rows("SELECT key, library, name FROM " + Table("dpcs") + " ORDER BY library, seq");
             for (int i = 0; i < PQntuples(r.get()); ++i) {
-                dpcs[Int4(r.get(), i, 0)] = content.AddDPC(*library(r.get(), i, 1), Text(r.get(), i, 2));
+                dpcs[Int4(r.get(), i, 0)] =
+                    content.AddDPC(*library(r.get(), i, 1), Text(r.get(), i, 2));
             }
         }
         {
-            const Result r = rows("SELECT dpc, library_name FROM " + Table("dpc_includes") + " ORDER BY dpc, seq");
+            const Result r = rows("SELECT dpc, library_name FROM " + Table("dpc_includes") +
+                                  " ORDER BY dpc, seq");
             for (int i = 0; i < PQntuples(r.get()); ++i) {
                 const auto found = dpcs.find(Int4(r.get(), i, 0));
-                if (found == dpcs.end()) Throw(KES::eBadFile, "an include belongs to no collection");
+                if (found == dpcs.end())
+                    Throw(KES::eBadFile, "an include belongs to no collection");
                 content.AddInclude(*found->second, Text(r.get(), i, 1));
             }
         }
         std::unordered_map<int, CKesDPMDPD*> dpds;
         {
-            const Result r = rows("SELECT key, library, name FROM " + Table("dpds") + " ORDER BY library, seq");
+            const Result r =
+                rows("SELECT key, library, name FROM " + Table("dpds") + " ORDER BY library, seq");
             for (int i = 0; i < PQntuples(r.get()); ++i) {
                 const int key = Int4(r.get(), i, 0);
                 CKesDPMDPD* dpd = content.AddDPD(*library(r.get(), i, 1), Text(r.get(), i, 2), key);
@@ -771,20 +838,23 @@ KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& er
             const Result r = rows("SELECT id, dpd, alias, param, unit, default_value FROM " +
                                   Table("properties") + " ORDER BY dpd, seq");
             for (int i = 0; i < PQntuples(r.get()); ++i) {
-                content.AddProperty(*definition(r.get(), i, 1), Int4(r.get(), i, 0), Text(r.get(), i, 2),
-                                    Text(r.get(), i, 3), Text(r.get(), i, 4), Text(r.get(), i, 5));
+                content.AddProperty(*definition(r.get(), i, 1), Int4(r.get(), i, 0),
+                                    Text(r.get(), i, 2), Text(r.get(), i, 3), Text(r.get(), i, 4),
+                                    Text(r.get(), i, 5));
             }
         }
         {
-            const Result r = rows("SELECT id, dpd FROM " + Table("products") + " ORDER BY dpd, seq");
+            const Result r =
+                rows("SELECT id, dpd FROM " + Table("products") + " ORDER BY dpd, seq");
             for (int i = 0; i < PQntuples(r.get()); ++i) {
                 content.AddProduct(*definition(r.get(), i, 1), Int4(r.get(), i, 0));
             }
         }
         std::unordered_map<int, Known> known;
         {
-            const Result r = rows("SELECT id, dpd, guid, product, shape, image, vals, version FROM " +
-                                  Table("serials") + " ORDER BY dpd, pos");
+            const Result r =
+                rows("SELECT id, dpd, guid, product, shape, image, vals, version FROM " +
+                     Table("serials") + " ORDER BY dpd, pos");
             const int count = PQntuples(r.get());
             content.ReserveSerials(static_cast<std::size_t>(count));
             known.reserve(static_cast<std::size_t>(count));
@@ -793,13 +863,15 @@ KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& er
                 const int id = Int4(r.get(), i, 0);
                 CKesDPMDPD* dpd = definition(r.get(), i, 1);
                 CKesDPM_DPD_Serial* serial = content.MakeSerial(id);
-                StoreAccess::SetIds(*serial, Int4(r.get(), i, 3), Int4(r.get(), i, 4), Int4(r.get(), i, 5));
+                StoreAccess::SetIds(*serial, Int4(r.get(), i, 3), Int4(r.get(), i, 4),
+                                    Int4(r.get(), i, 5));
                 const std::string_view guidBytes = Bytes(r.get(), i, 2);
                 guid.assign(guidBytes.begin(), guidBytes.end());  // GUIDs are ASCII
                 const std::string_view vals = Bytes(r.get(), i, 6);
                 if (!DecodeValues(reinterpret_cast<const unsigned char*>(vals.data()), vals.size(),
                                   guid, *serial)) {
-                    Throw(KES::eBadFile, "the values of record " + std::to_string(id) + " are unreadable");
+                    Throw(KES::eBadFile,
+                          "the values of record " + std::to_string(id) + " are unreadable");
                 }
                 StoreAccess::Serials(*dpd).push_back(serial);
                 StoreAccess::SavedSerials(*dpd).push_back(serial);
@@ -809,7 +881,8 @@ KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& er
         }
         {
             const Result r = rows("SELECT unit, symbol FROM " + Table("units") + " ORDER BY seq");
-            for (int i = 0; i < PQntuples(r.get()); ++i) content.AddUnit(Text(r.get(), i, 0), Text(r.get(), i, 1));
+            for (int i = 0; i < PQntuples(r.get()); ++i)
+                content.AddUnit(Text(r.get(), i, 0), Text(r.get(), i, 1));
         }
         {
             const Result r = rows("SELECT name FROM " + Table("templates") + " ORDER BY seq");
@@ -835,7 +908,8 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
             // The server went away since the last call: one new try to reach it.
             PQreset(m_pConn);
             if (PQstatus(m_pConn) != CONNECTION_OK) {
-                Throw(KES::eIoError, "cannot connect to the server: " + FirstLine(PQerrorMessage(m_pConn)));
+                Throw(KES::eIoError,
+                      "cannot connect to the server: " + FirstLine(PQerrorMessage(m_pConn)));
             }
         }
         PgWriter writer(m_pConn, m_strQuoted, m_strSchema, m_known,
@@ -850,20 +924,26 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
             const bool whole = changes.replaceAll != nullptr;
             // Both lock the epoch before the save counter, so that neither waits for the other
             // in a circle.
-            const Result meta = Run(m_pConn, "SELECT value FROM " + Table("meta") +
-                                                 (whole ? " WHERE key IN ('epoch', 'generation') ORDER BY key FOR UPDATE"
-                                                        : " WHERE key = 'epoch' FOR SHARE"),
-                                    {}, true);
-            if (PQntuples(meta.get()) != (whole ? 2 : 1)) Throw(KES::eBadFile, "the store has no save counter");
+            const Result meta =
+                Run(m_pConn,
+                    "SELECT value FROM " + Table("meta") +
+                        (whole ? " WHERE key IN ('epoch', 'generation') ORDER BY key FOR UPDATE"
+                               : " WHERE key = 'epoch' FOR SHARE"),
+                    {}, true);
+            if (PQntuples(meta.get()) != (whole ? 2 : 1))
+                Throw(KES::eBadFile, "the store has no save counter");
             if (Int8(meta.get(), whole ? 1 : 0, 0) != (whole ? m_nGeneration : m_nEpoch)) {
-                Conflict(whole ? "the store was changed by another program since it was read"
-                               : "the whole store was replaced by another program since it was read");
+                Conflict(whole
+                             ? "the store was changed by another program since it was read"
+                             : "the whole store was replaced by another program since it was read");
             }
         }
         writer.Apply(changes);
-        const Result bumped = Run(m_pConn, "UPDATE " + Table("meta") +
-                                               " SET value = value + 1 WHERE key = 'generation' RETURNING value",
-                                  {}, true);
+        const Result bumped =
+            Run(m_pConn,
+                "UPDATE " + Table("meta") +
+                    " SET value = value + 1 WHERE key = 'generation' RETURNING value",
+                {}, true);
         const long long generation = Int8(bumped.get(), 0, 0);
         Run(m_pConn, "COMMIT");
         // From here the save is in the store.
@@ -879,8 +959,8 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
         m_bCreating = false;
         stats = CountChanges(changes);
     } catch (const PgError& e) {
-        const bool unknown = PQtransactionStatus(m_pConn) == PQTRANS_UNKNOWN ||
-                             PQstatus(m_pConn) != CONNECTION_OK;
+        const bool unknown =
+            PQtransactionStatus(m_pConn) == PQTRANS_UNKNOWN || PQstatus(m_pConn) != CONNECTION_OK;
         Rollback(m_pConn);
         error = failed + e.message;
         if (unknown && e.status == KES::eIoError) {

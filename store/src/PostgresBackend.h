@@ -28,8 +28,7 @@ public:
     ~PostgresBackend() override;
 
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
-    KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats,
-                           std::string& error) override;
+    KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
     bool NeedsWholeContent() const override { return m_bCreating; }
     void AttachContent(StoreContent& content) override;
 
@@ -46,7 +45,7 @@ private:
     // Takes a range of ids for new objects from the server.
     bool TakeIds(int& first, int& count);
 
-    std::string m_strShown;   // the address without its password, for messages
+    std::string m_strShown;  // the address without its password, for messages
     pg_conn* m_pConn;
     std::string m_strSchema;  // unquoted
     std::string m_strQuoted;  // quoted once, for every statement

@@ -30,8 +30,9 @@ void ThrowSql(sqlite3* db, int rc) {
     std::string message = text != nullptr ? text : sqlite3_errstr(rc);
     const int primary = rc & 0xFF;
     if (rc == SQLITE_READONLY_DBMOVED) {
-        message = "the store file was replaced by another program since it was opened (or moved "
-                  "away)";
+        message =
+            "the store file was replaced by another program since it was opened (or moved "
+            "away)";
     } else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         message = "the store file is damaged (" + message + ")";
     }

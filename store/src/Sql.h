@@ -45,8 +45,7 @@ public:
     }
     // Runs a statement that returns no row and gives the rows it changed.
     int Run() {
-        while (Step()) {
-        }
+        while (Step()) {}
         const int changed = sqlite3_changes(m_pDb);
         sqlite3_reset(m_pStmt);
         sqlite3_clear_bindings(m_pStmt);
@@ -64,11 +63,12 @@ public:
     Statement& Bind(int index, int value) { return Bind(index, static_cast<long long>(value)); }
     Statement& Bind(int index, std::u16string_view text) {
         Check(sqlite3_bind_text16(m_pStmt, index, text.data(),
-                                  static_cast<int>(text.size() * sizeof(char16_t)),
-                                  SQLITE_STATIC));
+                                  static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_STATIC));
         return *this;
     }
-    Statement& Bind(int index, const CString& text) { return Bind(index, std::u16string_view(text.str())); }
+    Statement& Bind(int index, const CString& text) {
+        return Bind(index, std::u16string_view(text.str()));
+    }
     Statement& Bind(int index, const char* text) {
         Check(sqlite3_bind_text(m_pStmt, index, text, -1, SQLITE_STATIC));
         return *this;

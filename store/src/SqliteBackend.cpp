@@ -16,8 +16,9 @@ namespace {
 
 // A failure of opening, as Open tells it.
 std::string OpenMessage(const std::string& path, const SqlError& e) {
-    return e.message.find(path) != std::string::npos ? e.message
-                                                      : "cannot open store " + Quoted(path) + ": " + e.message;
+    return e.message.find(path) != std::string::npos
+               ? e.message
+               : "cannot open store " + Quoted(path) + ": " + e.message;
 }
 
 }  // namespace
@@ -109,8 +110,9 @@ KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& erro
     }
     if (readError) {
         error = "cannot read store " + Quoted(m_strPath) + ": " + readError->message;
-        return readError->status == KES::eBadFile || readError->status == KES::eBusy ? readError->status
-                                                                                      : KES::eIoError;
+        return readError->status == KES::eBadFile || readError->status == KES::eBusy
+                   ? readError->status
+                   : KES::eIoError;
     }
     try {
         read.Commit();

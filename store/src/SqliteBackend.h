@@ -25,8 +25,7 @@ public:
     ~SqliteBackend() override = default;
 
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
-    KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats,
-                           std::string& error) override;
+    KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
     bool NeedsWholeContent() const override;
 
 private:
@@ -42,7 +41,7 @@ private:
     // The read transaction Open begins, which ReadAll goes on with; it ends before the
     // connection closes.
     Transaction m_openRead;
-    PageCheck m_pageCheck;  // started by Open for a large file, finished by ReadAll
+    PageCheck m_pageCheck;        // started by Open for a large file, finished by ReadAll
     long long m_nGeneration = 0;  // the file's save counter as last read or written
     bool m_bReconnect = false;    // the connection must be opened again on m_strPath
 };

@@ -32,7 +32,9 @@ public:
     }
 
     // Serial records
-    static std::u16string_view Guid(const CKesDPM_DPD_Serial& s) { return s.m_values.GetGuidView(); }
+    static std::u16string_view Guid(const CKesDPM_DPD_Serial& s) {
+        return s.m_values.GetGuidView();
+    }
     static void SetGuid(CKesDPM_DPD_Serial& s, std::u16string_view guid);
     // The record's block of texts (null: no GUID, no values); SetValues adopts the
     // reference it is given.
@@ -85,7 +87,9 @@ public:
     static const std::vector<CKesDPM_DPD_Serial*>& Serials(const CKesDPMDPD& d) {
         return d.m_arrSerial;
     }
-    static std::vector<const CKesDPM_DPD_Serial*>& SavedSerials(CKesDPMDPD& d) { return d.m_arrSavedSerial; }
+    static std::vector<const CKesDPM_DPD_Serial*>& SavedSerials(CKesDPMDPD& d) {
+        return d.m_arrSavedSerial;
+    }
     static const std::vector<const CKesDPM_DPD_Serial*>& SavedSerials(const CKesDPMDPD& d) {
         return d.m_arrSavedSerial;
     }
@@ -95,7 +99,9 @@ public:
     static const CString& Name(const CKesDPMDPD& d) { return d.m_strDPDName; }
 
     // Properties
-    static const CString& PropertyAlias(const CKesDPM_DPD_Property& p) { return p.m_strPropertyAlias; }
+    static const CString& PropertyAlias(const CKesDPM_DPD_Property& p) {
+        return p.m_strPropertyAlias;
+    }
     static const CString& ParamAlias(const CKesDPM_DPD_Property& p) { return p.m_strParamAlias; }
     static const CString& Unit(const CKesDPM_DPD_Property& p) { return p.m_strUnit; }
     static const CString& DefValue(const CKesDPM_DPD_Property& p) { return p.m_strDefValue; }

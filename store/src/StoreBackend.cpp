@@ -13,8 +13,7 @@ SaveStats CountChanges(const ChangeSet& changes) {
             for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
                 const auto records = static_cast<int>(StoreAccess::Serials(*dpd).size());
                 stats.rowsWritten += 1 + static_cast<int>(StoreAccess::Properties(*dpd).size()) +
-                                     static_cast<int>(StoreAccess::Products(*dpd).size()) +
-                                     records;
+                                     static_cast<int>(StoreAccess::Products(*dpd).size()) + records;
                 stats.recordsWritten += records;
                 ++stats.definitionsWritten;
             }

@@ -79,8 +79,7 @@ public:
 class MemoryBackend final : public StoreBackend {
 public:
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
-    KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats,
-                           std::string& error) override;
+    KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
     bool CanReadAgain() const override { return false; }
 };
 

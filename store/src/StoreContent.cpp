@@ -79,7 +79,8 @@ void StoreContent::NoteModified(CKesDPM_DPD_Serial& serial) {
 }
 
 void StoreContent::ClearModified() {
-    for (const ModifiedRecord& record : m_arrModified) StoreAccess::Modified(*record.serial) = false;
+    for (const ModifiedRecord& record : m_arrModified)
+        StoreAccess::Modified(*record.serial) = false;
     m_arrModified.clear();
 }
 

@@ -80,8 +80,8 @@ public:
 private:
     struct Frame {
         bool isArray = false;
-        std::size_t elements = 0;       // of an array, so far
-        std::vector<std::string> keys;  // of an object, in the order read
+        std::size_t elements = 0;               // of an array, so far
+        std::vector<std::string> keys;          // of an object, in the order read
         std::unordered_set<std::string> index;  // the keys again, once there are many
     };
 
@@ -168,7 +168,7 @@ private:
 
     std::unique_ptr<StoreContent> m_pContent;
     std::unordered_map<int, std::string> m_idPlaces;  // object id -> where it was first seen
-    std::vector<CKesDPM_DPD_Serial*> m_withoutId;    // records that get an id at the end
+    std::vector<CKesDPM_DPD_Serial*> m_withoutId;     // records that get an id at the end
 };
 
 const Json& DocumentReader::Object(const Json& value, const std::string& path, bool isRoot) {
@@ -181,8 +181,7 @@ const Json& DocumentReader::Array(const Json& value, const std::string& path) {
     return value;
 }
 
-const Json& DocumentReader::Member(const Json& object, const std::string& path,
-                                   const char* name) {
+const Json& DocumentReader::Member(const Json& object, const std::string& path, const char* name) {
     const auto found = object.find(name);
     if (found == object.end()) {
         Refuse(path.empty() ? "document" : path, "missing member \"" + std::string(name) + "\"");
@@ -232,7 +231,8 @@ int DocumentReader::ObjectId(const Json& value, const std::string& path) {
     if (id <= 0) Refuse(path, "expected a positive integer");
     const auto [place, inserted] = m_idPlaces.emplace(id, path);
     if (!inserted) {
-        Refuse(path, "duplicate object id " + std::to_string(id) + " (also at " + place->second + ")");
+        Refuse(path,
+               "duplicate object id " + std::to_string(id) + " (also at " + place->second + ")");
     }
     return id;
 }
@@ -355,7 +355,8 @@ void DocumentReader::ReadDpd(const Json& value, const std::string& path,
     const std::string serialsPath = Child(path, "serials");
     const Json& serials = Array(Member(object, path, "serials"), serialsPath);
     StoreAccess::Serials(dpd).reserve(serials.size());
-    for (std::size_t i = 0; i < serials.size(); ++i) ReadSerial(serials[i], Item(serialsPath, i), dpd);
+    for (std::size_t i = 0; i < serials.size(); ++i)
+        ReadSerial(serials[i], Item(serialsPath, i), dpd);
 }
 
 // A column key is a column number written the one way a dump writes it.
@@ -435,7 +436,8 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
     } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number too large
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
-        if (const auto end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos) {
+        if (const auto end = what.find("] ");
+            what.rfind("[json.exception", 0) == 0 && end != std::string::npos) {
             what.erase(0, end + 2);
         }
         // The parser quotes what it last read, bytes that are not UTF-8 included.
@@ -520,7 +522,8 @@ std::string DumpStoreDocument(const StoreContent& content) {
                 Json values = Json::object();
                 if (const ValueBlock* block = StoreAccess::Values(*s)) {
                     for (std::uint32_t i = 0; i < block->Count(); ++i) {
-                        values[std::to_string(block->Slots()[i].column)] = Utf8(CString(block->ValueAt(i)));
+                        values[std::to_string(block->Slots()[i].column)] =
+                            Utf8(CString(block->ValueAt(i)));
                     }
                 }
                 serial["values"] = std::move(values);

@@ -19,8 +19,9 @@ namespace {
 using SchemaEntry = std::array<std::string, 4>;  // type, name, table, SQL
 
 std::vector<SchemaEntry> ReadSchema(sqlite3* db) {
-    Statement rows(db, "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema "
-                       "ORDER BY type, name");
+    Statement rows(db,
+                   "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema "
+                   "ORDER BY type, name");
     std::vector<SchemaEntry> entries;
     while (rows.Step()) entries.push_back({rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3)});
     return entries;
@@ -35,8 +36,7 @@ const std::vector<SchemaEntry>& OurSchema() {
         try {
             Exec(db, kSchema);
             entries = ReadSchema(db);
-        } catch (const SqlError&) {
-        }
+        } catch (const SqlError&) {}
         sqlite3_close_v2(db);
         return entries;
     }();
@@ -50,8 +50,9 @@ void CheckSchema(sqlite3* db, const std::string& path) {
     const std::vector<SchemaEntry>& ours = OurSchema();
     if (ours.empty() || ReadSchema(db) != ours) {
         throw SqlError{KES::eBadFile,
-                       Quoted(path) + " is not a KesMaterial store (its tables are not those of "
-                                      "a store of this version)"};
+                       Quoted(path) +
+                           " is not a KesMaterial store (its tables are not those of "
+                           "a store of this version)"};
     }
 }
 
@@ -60,15 +61,15 @@ void CheckSchema(sqlite3* db, const std::string& path) {
 void CheckSize(sqlite3* db, const std::string& path) {
     Statement pageSize(db, "PRAGMA page_size");
     Statement pageCount(db, "PRAGMA page_count");
-    const long long expected = (pageSize.Step() ? pageSize.Int64(0) : 0) *
-                               (pageCount.Step() ? pageCount.Int64(0) : 0);
+    const long long expected =
+        (pageSize.Step() ? pageSize.Int64(0) : 0) * (pageCount.Step() ? pageCount.Int64(0) : 0);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         throw SqlError{KES::eIoError, std::string("cannot stat the file: ") + std::strerror(errno)};
     }
     if (static_cast<long long>(info.st_size) != expected) {
-        ThrowDamaged("the file is " + std::to_string(info.st_size) + " bytes long, its pages need " +
-                     std::to_string(expected));
+        ThrowDamaged("the file is " + std::to_string(info.st_size) +
+                     " bytes long, its pages need " + std::to_string(expected));
     }
 }
 
@@ -116,7 +117,8 @@ KES::ErrorStatus CheckHeader(const std::string& path, std::string& error) {
         return KES::eBadFile;
     }
     if (static_cast<std::int32_t>(be32(68)) != kApplicationId) {
-        error = Quoted(path) + " is not a KesMaterial store (an SQLite database of another program)";
+        error =
+            Quoted(path) + " is not a KesMaterial store (an SQLite database of another program)";
         return KES::eBadFile;
     }
     return KES::eOk;
@@ -127,21 +129,24 @@ KES::ErrorStatus CheckHeader(const std::string& path, std::string& error) {
 void CheckIdentity(sqlite3* db, const std::string& path) {
     Statement appId(db, "PRAGMA application_id");
     if (!appId.Step() || static_cast<std::int32_t>(appId.Int64(0)) != kApplicationId) {
-        throw SqlError{KES::eBadFile,
-                       Quoted(path) + " is not a KesMaterial store (an SQLite database of another program)"};
+        throw SqlError{
+            KES::eBadFile,
+            Quoted(path) + " is not a KesMaterial store (an SQLite database of another program)"};
     }
     Statement version(db, "PRAGMA user_version");
     const long long schema = version.Step() ? version.Int64(0) : 0;
     if (schema > kSchemaVersion) {
         throw SqlError{KES::eBadFile, Quoted(path) +
                                           " was written by a newer version of KesMaterial (store "
-                                          "schema " + std::to_string(schema) +
-                                          "; this program reads schema " +
+                                          "schema " +
+                                          std::to_string(schema) + "; this program reads schema " +
                                           std::to_string(kSchemaVersion) + ")"};
     }
     if (schema < kSchemaVersion) {
-        throw SqlError{KES::eBadFile, Quoted(path) + " is not a complete KesMaterial store (store "
-                                                     "schema " + std::to_string(schema) + ")"};
+        throw SqlError{KES::eBadFile, Quoted(path) +
+                                          " is not a complete KesMaterial store (store "
+                                          "schema " +
+                                          std::to_string(schema) + ")"};
     }
     CheckSchema(db, path);
     CheckSize(db, path);

@@ -44,18 +44,20 @@ bool StoreState::Discard() {
     // A record changed and put back (a failed save taken back) drops nothing.
     for (const StoreContent::ModifiedRecord& m : content.ModifiedSerials()) {
         const CKesDPM_DPD_Serial& serial = *m.serial;
-        dropped = dropped || (savedRecords.count(&serial) != 0 &&
-                              (StoreAccess::Values(serial) != StoreAccess::Values(m.savedValues) ||
-                               serial.GetProductId() != m.savedProduct || serial.GetShapeId() != m.savedShape ||
-                               serial.GetImageId() != m.savedImage));
+        dropped = dropped ||
+                  (savedRecords.count(&serial) != 0 &&
+                   (StoreAccess::Values(serial) != StoreAccess::Values(m.savedValues) ||
+                    serial.GetProductId() != m.savedProduct ||
+                    serial.GetShapeId() != m.savedShape || serial.GetImageId() != m.savedImage));
     }
     content.RestoreModified(savedRecords);
     for (const auto& library : content.Libraries()) {
         std::vector<CKesDPMDPD*>& dpds = StoreAccess::Dpds(*library);
         // A definition made since the save leaves its library; the object stays for those
         // who still point at it.
-        const auto unsaved = std::remove_if(dpds.begin(), dpds.end(),
-                                            [](const CKesDPMDPD* dpd) { return !StoreAccess::Saved(*dpd); });
+        const auto unsaved = std::remove_if(dpds.begin(), dpds.end(), [](const CKesDPMDPD* dpd) {
+            return !StoreAccess::Saved(*dpd);
+        });
         dropped = dropped || unsaved != dpds.end();
         dpds.erase(unsaved, dpds.end());
         for (CKesDPMDPD* dpd : dpds) {
@@ -103,29 +105,35 @@ ChangeSet StoreState::CollectChanges() const {
         changes.replaceAll = &content;
         return changes;
     }
-    std::unordered_set<int> placed;   // records written with a new place
-    std::vector<int> removed;         // left a saved list
+    std::unordered_set<int> placed;  // records written with a new place
+    std::vector<int> removed;        // left a saved list
     for (const auto& library : content.Libraries()) {
         for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
             if (!StoreAccess::Saved(*dpd)) changes.newDefinitions.push_back({library.get(), dpd});
             const std::vector<CKesDPM_DPD_Serial*>& current = StoreAccess::Serials(*dpd);
-            const std::vector<const CKesDPM_DPD_Serial*>& savedList = StoreAccess::SavedSerials(*dpd);
+            const std::vector<const CKesDPM_DPD_Serial*>& savedList =
+                StoreAccess::SavedSerials(*dpd);
             // Addresses only: a list that a save put back unchanged costs no look at its records.
-            if (std::equal(current.begin(), current.end(), savedList.begin(), savedList.end())) continue;
+            if (std::equal(current.begin(), current.end(), savedList.begin(), savedList.end()))
+                continue;
             std::vector<int> saved;
             saved.reserve(savedList.size());
-            for (const CKesDPM_DPD_Serial* serial : savedList) saved.push_back(serial->GetObjectId());
+            for (const CKesDPM_DPD_Serial* serial : savedList)
+                saved.push_back(serial->GetObjectId());
 
             // The common edits, deleting records and appending new ones, write only the
             // records that left or came; any other change writes the list again.
             std::unordered_set<int> currentIds;
             currentIds.reserve(current.size());
-            for (const CKesDPM_DPD_Serial* serial : current) currentIds.insert(serial->GetObjectId());
+            for (const CKesDPM_DPD_Serial* serial : current)
+                currentIds.insert(serial->GetObjectId());
             std::vector<int> kept;
             const std::size_t removedBefore = removed.size();
             for (int id : saved) {
-                if (currentIds.count(id) != 0) kept.push_back(id);
-                else removed.push_back(id);
+                if (currentIds.count(id) != 0)
+                    kept.push_back(id);
+                else
+                    removed.push_back(id);
             }
             const bool removedHere = removed.size() != removedBefore;
             bool keptIsPrefix = kept.size() <= current.size();
@@ -136,8 +144,10 @@ ChangeSet StoreState::CollectChanges() const {
             list.dpd = dpd;
             list.rewrite = !keptIsPrefix;
             const std::size_t first = keptIsPrefix ? kept.size() : 0;
-            list.records.assign(current.begin() + static_cast<std::ptrdiff_t>(first), current.end());
-            for (const CKesDPM_DPD_Serial* serial : list.records) placed.insert(serial->GetObjectId());
+            list.records.assign(current.begin() + static_cast<std::ptrdiff_t>(first),
+                                current.end());
+            for (const CKesDPM_DPD_Serial* serial : list.records)
+                placed.insert(serial->GetObjectId());
             if (!list.records.empty() || removedHere) changes.lists.push_back(std::move(list));
         }
     }
@@ -155,7 +165,8 @@ ChangeSet StoreState::CollectChanges() const {
     for (const StoreContent::ModifiedRecord& modified : content.ModifiedSerials()) {
         const CKesDPM_DPD_Serial* serial = modified.serial;
         const CKesDPMDPD* owner = StoreAccess::Owner(*serial);
-        if (owner != nullptr && ownDpds.count(owner) != 0 && placed.count(serial->GetObjectId()) == 0) {
+        if (owner != nullptr && ownDpds.count(owner) != 0 &&
+            placed.count(serial->GetObjectId()) == 0) {
             changes.updatedSerials.push_back(serial);
         }
     }
@@ -170,8 +181,9 @@ KES::ErrorStatus StoreState::Save(SaveStats& stats, bool& wrote, std::string& er
         return KES::eNoStore;
     }
     if (m_bReloadNeeded) {
-        error = "the store file could not be read again after a change by another program; "
-                "reload it before saving";
+        error =
+            "the store file could not be read again after a change by another program; "
+            "reload it before saving";
         return KES::eConflict;
     }
     const ChangeSet changes = CollectChanges();

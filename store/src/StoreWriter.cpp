@@ -15,7 +15,7 @@ constexpr const char* kUpsertSerial =
 }  // namespace
 
 void StoreWriter::PutSerial(Statement& insert, const CKesDPM_DPD_Serial& serial, int dpdKey,
-                       long long pos) {
+                            long long pos) {
     EncodeValues(serial, m_values);
     insert.Bind(1, serial.GetObjectId())
         .Bind(2, dpdKey)
@@ -50,35 +50,48 @@ void StoreWriter::ReplaceAll(const StoreContent& content) {
     int librarySeq = 0;
     for (const auto& lib : content.Libraries()) {
         const int libKey = StoreAccess::Key(*lib);
-        m_nRows += library.Bind(1, libKey).Bind(2, librarySeq++).Bind(3, StoreAccess::Name(*lib)).Run();
+        m_nRows +=
+            library.Bind(1, libKey).Bind(2, librarySeq++).Bind(3, StoreAccess::Name(*lib)).Run();
         int seq = 0;
         for (const CKesDPMDPC* collection : StoreAccess::Dpcs(*lib)) {
             ++dpcKey;
-            m_nRows += dpc.Bind(1, dpcKey).Bind(2, libKey).Bind(3, seq++)
-                           .Bind(4, StoreAccess::Name(*collection)).Run();
+            m_nRows += dpc.Bind(1, dpcKey)
+                           .Bind(2, libKey)
+                           .Bind(3, seq++)
+                           .Bind(4, StoreAccess::Name(*collection))
+                           .Run();
             int includeSeq = 0;
             for (const CKesDPM_DPC_Include* item : StoreAccess::Includes(*collection)) {
-                m_nRows += include.Bind(1, dpcKey).Bind(2, includeSeq++)
-                               .Bind(3, StoreAccess::LibraryName(*item)).Run();
+                m_nRows += include.Bind(1, dpcKey)
+                               .Bind(2, includeSeq++)
+                               .Bind(3, StoreAccess::LibraryName(*item))
+                               .Run();
             }
         }
         seq = 0;
         for (const CKesDPMDPD* definition : StoreAccess::Dpds(*lib)) {
             const int dpdKey = StoreAccess::Key(*definition);
-            m_nRows += dpd.Bind(1, dpdKey).Bind(2, libKey).Bind(3, seq++)
-                           .Bind(4, StoreAccess::Name(*definition)).Run();
+            m_nRows += dpd.Bind(1, dpdKey)
+                           .Bind(2, libKey)
+                           .Bind(3, seq++)
+                           .Bind(4, StoreAccess::Name(*definition))
+                           .Run();
             ++m_nDefinitions;
             int itemSeq = 0;
             for (const CKesDPM_DPD_Property* p : StoreAccess::Properties(*definition)) {
-                m_nRows += property.Bind(1, p->GetObjectId()).Bind(2, dpdKey).Bind(3, itemSeq++)
+                m_nRows += property.Bind(1, p->GetObjectId())
+                               .Bind(2, dpdKey)
+                               .Bind(3, itemSeq++)
                                .Bind(4, StoreAccess::PropertyAlias(*p))
                                .Bind(5, StoreAccess::ParamAlias(*p))
                                .Bind(6, StoreAccess::Unit(*p))
-                               .Bind(7, StoreAccess::DefValue(*p)).Run();
+                               .Bind(7, StoreAccess::DefValue(*p))
+                               .Run();
             }
             itemSeq = 0;
             for (const CKesDPM_DPD_Product* p : StoreAccess::Products(*definition)) {
-                m_nRows += product.Bind(1, p->GetObjectId()).Bind(2, dpdKey).Bind(3, itemSeq++).Run();
+                m_nRows +=
+                    product.Bind(1, p->GetObjectId()).Bind(2, dpdKey).Bind(3, itemSeq++).Run();
             }
             long long pos = 0;
             for (const CKesDPM_DPD_Serial* record : StoreAccess::Serials(*definition)) {
@@ -89,8 +102,10 @@ void StoreWriter::ReplaceAll(const StoreContent& content) {
     Statement unit(m_pDb, "INSERT INTO units(seq, unit, symbol) VALUES(?, ?, ?)");
     int seq = 0;
     for (const CKesDPM_DPOUNIT_Unit* u : StoreAccess::Units(*content.UnitDPO())) {
-        m_nRows += unit.Bind(1, seq++).Bind(2, StoreAccess::UnitName(*u))
-                       .Bind(3, StoreAccess::Symbol(*u)).Run();
+        m_nRows += unit.Bind(1, seq++)
+                       .Bind(2, StoreAccess::UnitName(*u))
+                       .Bind(3, StoreAccess::Symbol(*u))
+                       .Run();
     }
     Statement templ(m_pDb, "INSERT INTO templates(seq, name) VALUES(?, ?)");
     seq = 0;
@@ -111,7 +126,8 @@ void StoreWriter::Apply(const ChangeSet& changes) {
         for (const NewDefinition& created : changes.newDefinitions) {
             m_nRows += insert.Bind(1, StoreAccess::Key(*created.dpd))
                            .Bind(2, StoreAccess::Key(*created.library))
-                           .Bind(3, StoreAccess::Name(*created.dpd)).Run();
+                           .Bind(3, StoreAccess::Name(*created.dpd))
+                           .Run();
             ++m_nDefinitions;
         }
     }
@@ -147,7 +163,8 @@ void StoreWriter::Apply(const ChangeSet& changes) {
                            .Bind(3, record->GetProductId())
                            .Bind(4, record->GetShapeId())
                            .Bind(5, record->GetImageId())
-                           .BindBlob(6, m_values).Run();
+                           .BindBlob(6, m_values)
+                           .Run();
             ++m_nRecords;
         }
     }

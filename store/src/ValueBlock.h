@@ -22,7 +22,8 @@ public:
 
     // A block with one reference and the GUID; slots and value texts are left to the
     // maker to fill.
-    static ValueBlock* Make(std::u16string_view guid, std::uint32_t count, std::uint32_t textUnits) {
+    static ValueBlock* Make(std::u16string_view guid, std::uint32_t count,
+                            std::uint32_t textUnits) {
         const auto guidUnits = static_cast<std::uint32_t>(guid.size());
         void* memory = ::operator new(sizeof(ValueBlock) + count * sizeof(Slot) +
                                       (std::size_t{guidUnits} + textUnits) * sizeof(char16_t));
@@ -83,7 +84,8 @@ public:
         if (slot < 0) {
             ValueBlock* block = Make(guid, count + 1, baseUnits + units);
             if (base != nullptr) {
-                std::memcpy(static_cast<void*>(block->Slots()), base->Slots(), count * sizeof(Slot));
+                std::memcpy(static_cast<void*>(block->Slots()), base->Slots(),
+                            count * sizeof(Slot));
                 std::memcpy(block->Text(), base->Text(), baseUnits * sizeof(char16_t));
             }
             std::memcpy(block->Text() + baseUnits, text.data(), units * sizeof(char16_t));
@@ -98,7 +100,8 @@ public:
         char16_t* out = block->Text();
         std::memcpy(out, base->Text(), begin * sizeof(char16_t));
         std::memcpy(out + begin, text.data(), units * sizeof(char16_t));
-        std::memcpy(out + begin + units, base->Text() + oldEnd, (baseUnits - oldEnd) * sizeof(char16_t));
+        std::memcpy(out + begin + units, base->Text() + oldEnd,
+                    (baseUnits - oldEnd) * sizeof(char16_t));
         const Slot* from = base->Slots();
         Slot* to = block->Slots();
         for (std::uint32_t i = 0; i < count; ++i) {

@@ -21,8 +21,7 @@ class CatalogueFixture : public ::testing::Test {
 protected:
     void SetUp() override { StoreProbe::Reset(); }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         Store()->Close();
         StoreProbe::Reset();
     }
@@ -31,8 +30,7 @@ protected:
 
     // Opens an in-memory store (unless one is open) holding the document; the probe counts
     // from here.
-    void LoadStore(const json& document)
-    {
+    void LoadStore(const json& document) {
         if (!Store()->IsOpen()) Store()->OpenInMemory();
         ASSERT_EQ(Store()->LoadDocument(document.dump()), KES::eOk) << Store()->GetLastError();
         ASSERT_EQ(Store()->SaveWork(), KES::eOk);  // in memory: only what is saved is no change
@@ -40,8 +38,7 @@ protected:
         StoreProbe::Reset();
     }
 
-    CKesDPMDPD* StoreDefinition(const CString& library, const CString& name)
-    {
+    CKesDPMDPD* StoreDefinition(const CString& library, const CString& name) {
         CKesDPMLibraryManager* pLib = nullptr;
         if (Store()->GetLibrary(library, pLib) != KES::eOk) return nullptr;
         CKesDPMDPD* pDPD = nullptr;
@@ -50,8 +47,7 @@ protected:
     }
 
     // The GUIDs of a definition's records, in the store's order.
-    std::vector<CString> RecordGuids(const CString& library, const CString& name)
-    {
+    std::vector<CString> RecordGuids(const CString& library, const CString& name) {
         std::vector<CString> guids;
         CKesDPMDPD* pDPD = StoreDefinition(library, name);
         if (pDPD == nullptr) return guids;
@@ -61,24 +57,24 @@ protected:
         return guids;
     }
 
-    static std::vector<CString> UserGuids(CMaterialTypeItem* pType)
-    {
+    static std::vector<CString> UserGuids(CMaterialTypeItem* pType) {
         std::vector<CString> guids;
-        for (int i = 0; i < pType->GetCountUser(); ++i) guids.push_back(pType->GetItemUser(i)->GetGUID());
+        for (int i = 0; i < pType->GetCountUser(); ++i)
+            guids.push_back(pType->GetItemUser(i)->GetGUID());
         return guids;
     }
 
-    static std::vector<CString> SysNames(CMaterialTypeItem* pType)
-    {
+    static std::vector<CString> SysNames(CMaterialTypeItem* pType) {
         std::vector<CString> names;
-        for (int i = 0; i < pType->GetCountSys(); ++i) names.push_back(pType->GetItemSys(i)->GetMaterialName());
+        for (int i = 0; i < pType->GetCountSys(); ++i)
+            names.push_back(pType->GetItemSys(i)->GetMaterialName());
         return names;
     }
 
-    static std::vector<CString> UserNames(CMaterialTypeItem* pType)
-    {
+    static std::vector<CString> UserNames(CMaterialTypeItem* pType) {
         std::vector<CString> names;
-        for (int i = 0; i < pType->GetCountUser(); ++i) names.push_back(pType->GetItemUser(i)->GetMaterialName());
+        for (int i = 0; i < pType->GetCountUser(); ++i)
+            names.push_back(pType->GetItemUser(i)->GetMaterialName());
         return names;
     }
 

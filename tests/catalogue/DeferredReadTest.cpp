@@ -12,23 +12,22 @@ namespace {
 
 class DeferredRead : public CatalogueFixture {
 protected:
-    void LoadDuct()
-    {
-        LoadStore(Catalogue({DuctSystem({DuctRecord("s1", "镀锌钢板"), DuctRecord("s2", "不锈钢板")})},
-                            {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲"), DuctRecord("u2", "乙")})}));
+    void LoadDuct() {
+        LoadStore(Catalogue(
+            {DuctSystem({DuctRecord("s1", "镀锌钢板"), DuctRecord("s2", "不锈钢板")})},
+            {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲"), DuctRecord("u2", "乙")})}));
     }
 
     // Name, GUID and every value of a material, read now.
-    static std::vector<CString> Texts(CMaterialLibItem* pItem)
-    {
+    static std::vector<CString> Texts(CMaterialLibItem* pItem) {
         std::vector<CString> texts = {pItem->GetMaterialName(), pItem->GetGUID()};
-        for (int i = 0; i < pItem->GetCount(); ++i) texts.push_back(pItem->GetItem(i)->GetPropVal());
+        for (int i = 0; i < pItem->GetCount(); ++i)
+            texts.push_back(pItem->GetItem(i)->GetPropVal());
         return texts;
     }
 };
 
-TEST_F(DeferredRead, MaterialsAnswerWhatTheRecordHeldAtInit)
-{
+TEST_F(DeferredRead, MaterialsAnswerWhatTheRecordHeldAtInit) {
     LoadDuct();
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetDuctWindSet();
@@ -53,13 +52,14 @@ TEST_F(DeferredRead, MaterialsAnswerWhatTheRecordHeldAtInit)
 
     // Nothing of the second materials has been read yet; the store is gone before it is.
     Store()->Close();
-    EXPECT_EQ(Texts(pType->GetItemSys(1)), (std::vector<CString>{u"不锈钢板", u"s2", u"不锈钢板", u"7850", u"ST", u"0"}));
-    EXPECT_EQ(Texts(pType->GetItemUser(1)), (std::vector<CString>{u"乙", u"u2", u"乙", u"7850", u"ST", u"0"}));
+    EXPECT_EQ(Texts(pType->GetItemSys(1)),
+              (std::vector<CString>{u"不锈钢板", u"s2", u"不锈钢板", u"7850", u"ST", u"0"}));
+    EXPECT_EQ(Texts(pType->GetItemUser(1)),
+              (std::vector<CString>{u"乙", u"u2", u"乙", u"7850", u"ST", u"0"}));
     EXPECT_EQ(m_manage.GetDuctMaterialDensity(u"不锈钢板(系统)"), 7850.0);
 }
 
-TEST_F(DeferredRead, AnotherManagersSaveDoesNotReachMaterialsNotReadYet)
-{
+TEST_F(DeferredRead, AnotherManagersSaveDoesNotReachMaterialsNotReadYet) {
     LoadDuct();
     CMaterialManage before;
     ASSERT_TRUE(before.Init());
@@ -79,8 +79,7 @@ TEST_F(DeferredRead, AnotherManagersSaveDoesNotReachMaterialsNotReadYet)
               (std::vector<CString>{u"乙二", u"u2", u"乙二", u"2700", u"ST", u"0"}));
 }
 
-TEST_F(DeferredRead, InitWithAnotherRecordKeepsTheNameAndTakesTheRest)
-{
+TEST_F(DeferredRead, InitWithAnotherRecordKeepsTheNameAndTakesTheRest) {
     LoadDuct();
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetDuctWindSet();
@@ -89,15 +88,15 @@ TEST_F(DeferredRead, InitWithAnotherRecordKeepsTheNameAndTakesTheRest)
     pOther->SetValue(u"8000", 3);
     ASSERT_TRUE(pItem->Init(pOther, 5));
     pOther->SetValue(u"9000", 3);
-    EXPECT_EQ(Texts(pItem), (std::vector<CString>{u"甲", u"s2", u"不锈钢板", u"8000", u"ST", u"0"}));
+    EXPECT_EQ(Texts(pItem),
+              (std::vector<CString>{u"甲", u"s2", u"不锈钢板", u"8000", u"ST", u"0"}));
     EXPECT_EQ(pItem->GetTypeId(), 5);
     EXPECT_EQ(pItem->GetItem(0)->GetMaterialId(), 1);
 }
 
 // The name and id index of the user list is made at its first question; edits made before
 // that must be in it.
-TEST_F(DeferredRead, EditsBeforeTheFirstQuestionAreInTheIndex)
-{
+TEST_F(DeferredRead, EditsBeforeTheFirstQuestionAreInTheIndex) {
     struct Case {
         const char* what;
         std::function<void(CMaterialTypeItem*)> edit;
@@ -106,7 +105,11 @@ TEST_F(DeferredRead, EditsBeforeTheFirstQuestionAreInTheIndex)
         KesLong newId;
     };
     const std::vector<Case> cases = {
-        {"nothing", [](CMaterialTypeItem*) {}, {{u"甲", true}, {u"新建材料1", false}}, u"新建材料1", 1001},
+        {"nothing",
+         [](CMaterialTypeItem*) {},
+         {{u"甲", true}, {u"新建材料1", false}},
+         u"新建材料1",
+         1001},
         {"rename",
          [](CMaterialTypeItem* t) { t->GetItemUser(0)->SetMaterialName(u"新建材料1"); },
          {{u"甲", false}, {u"新建材料1", true}},
@@ -147,7 +150,8 @@ TEST_F(DeferredRead, EditsBeforeTheFirstQuestionAreInTheIndex)
         ASSERT_TRUE(manage.Init());
         CMaterialTypeItem* pType = manage.GetDuctWindSet();
         c.edit(pType);
-        for (const auto& [name, exists] : c.names) EXPECT_EQ(pType->IsNameExist(name, nullptr), exists) << name.ToUtf8();
+        for (const auto& [name, exists] : c.names)
+            EXPECT_EQ(pType->IsNameExist(name, nullptr), exists) << name.ToUtf8();
         EXPECT_EQ(pType->GetNewName(), c.newName);
         EXPECT_EQ(pType->GetNewMaterialId(), c.newId);
     }

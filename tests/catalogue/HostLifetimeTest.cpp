@@ -19,16 +19,14 @@ using kes::testing::StoreProbe;
 
 class HostLifetime : public CatalogueFixture {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         CatalogueFixture::TearDown();
         StoreProbe::Reset();
         if (!m_path.empty()) std::filesystem::remove(m_path);
     }
 
     // A store file holding the document, open, with the probe on it.
-    void CreateStoreFile(const json& document)
-    {
+    void CreateStoreFile(const json& document) {
         static std::atomic<int> counter{0};
         m_path = ::testing::TempDir() + "host-" + std::to_string(::getpid()) + "-" +
                  std::to_string(counter++) + ".kesdpm";
@@ -39,8 +37,7 @@ protected:
         Reopen();
     }
 
-    void Reopen()
-    {
+    void Reopen() {
         Store()->Close();
         ASSERT_EQ(Store()->Open(m_path), KES::eOk) << Store()->GetLastError();
         ASSERT_TRUE(StoreProbe::Attach());
@@ -49,8 +46,7 @@ protected:
 
     // The user materials' names of every type, as the file holds them now (read by another
     // program, so that nothing this process holds can answer).
-    std::set<std::string> NamesInFile() const
-    {
+    std::set<std::string> NamesInFile() const {
         static std::set<std::string> names;
         names.clear();
         const int code = kes::testing::RunAsOtherProgram(
@@ -72,14 +68,14 @@ protected:
         EXPECT_EQ(code, 0);
         std::string all = kes::testing::ReadBytes(m_path + ".names");
         std::filesystem::remove(m_path + ".names");
-        for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+        for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos;
+             start = end + 1) {
             names.insert(all.substr(start, end - start));
         }
         return names;
     }
 
-    static CMaterialLibItem* NewUser(CMaterialTypeItem* pType, const CString& name)
-    {
+    static CMaterialLibItem* NewUser(CMaterialTypeItem* pType, const CString& name) {
         CMaterialLibItem* pItem = nullptr;
         pType->New(pItem);
         if (pItem == nullptr) return nullptr;
@@ -89,8 +85,7 @@ protected:
         return pItem;
     }
 
-    static CMaterialLibItem* UserNamed(CMaterialTypeItem* pType, const CString& name)
-    {
+    static CMaterialLibItem* UserNamed(CMaterialTypeItem* pType, const CString& name) {
         for (int i = 0; i < pType->GetCountUser(); ++i) {
             if (pType->GetItemUser(i)->GetMaterialName() == name) return pType->GetItemUser(i);
         }
@@ -100,18 +95,19 @@ protected:
     std::string m_path;
 };
 
-json TwoTypes()
-{
-    return Catalogue({DuctSystem({DuctRecord("s1", "镀锌钢板")}),
-                      Definition("保温材料", {Property(12, "名称", "Name")}, {11}, {Serial(11, "k1", {{12, "岩棉"}})})},
-                     {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲"), DuctRecord("u2", "乙"), DuctRecord("u3", "丙")}),
-                      Definition("保温材料", {}, {}, {Serial(11, "w1", {{12, "我的棉"}})})});
+json TwoTypes() {
+    return Catalogue(
+        {DuctSystem({DuctRecord("s1", "镀锌钢板")}),
+         Definition("保温材料", {Property(12, "名称", "Name")}, {11},
+                    {Serial(11, "k1", {{12, "岩棉"}})})},
+        {Definition("风管管材", {}, {},
+                    {DuctRecord("u1", "甲"), DuctRecord("u2", "乙"), DuctRecord("u3", "丙")}),
+         Definition("保温材料", {}, {}, {Serial(11, "w1", {{12, "我的棉"}})})});
 }
 
 const std::set<std::string> kAllUsers = {"甲", "乙", "丙", "我的棉"};
 
-TEST_F(HostLifetime, AFailedSaveGivenUpNeverReachesTheFileWithAnotherSave)
-{
+TEST_F(HostLifetime, AFailedSaveGivenUpNeverReachesTheFileWithAnotherSave) {
     CreateStoreFile(TwoTypes());
     {
         CMaterialManage dialog;
@@ -130,8 +126,7 @@ TEST_F(HostLifetime, AFailedSaveGivenUpNeverReachesTheFileWithAnotherSave)
     EXPECT_EQ(NamesInFile(), (std::set<std::string>{"甲", "乙", "丙", "另一种棉"}));
 }
 
-TEST_F(HostLifetime, AFailedSaveCanBeRetriedUntilItSucceeds)
-{
+TEST_F(HostLifetime, AFailedSaveCanBeRetriedUntilItSucceeds) {
     CreateStoreFile(TwoTypes());
     CMaterialManage manage;
     ASSERT_TRUE(manage.Init());
@@ -146,8 +141,7 @@ TEST_F(HostLifetime, AFailedSaveCanBeRetriedUntilItSucceeds)
     EXPECT_EQ(NamesInFile(), (std::set<std::string>{"乙", "丙", "丁", "我的棉"}));
 }
 
-TEST_F(HostLifetime, AnOlderCatalogueIsStaleAndRevivesNothing)
-{
+TEST_F(HostLifetime, AnOlderCatalogueIsStaleAndRevivesNothing) {
     CreateStoreFile(TwoTypes());
     CMaterialManage older;  // a drop-down list's, say
     ASSERT_TRUE(older.Init());
@@ -177,21 +171,23 @@ TEST_F(HostLifetime, AnOlderCatalogueIsStaleAndRevivesNothing)
     EXPECT_EQ(NamesInFile(), (std::set<std::string>{"甲", "丙", "戊", "我的棉"}));
 }
 
-TEST_F(HostLifetime, ACatalogueOutlivesCloseOpenAndReloadWithoutDanglingOrWriting)
-{
+TEST_F(HostLifetime, ACatalogueOutlivesCloseOpenAndReloadWithoutDanglingOrWriting) {
     CreateStoreFile(TwoTypes());
     struct Change {
         const char* what;
         void (*apply)(CKesDPMManager& store, const std::string& path);
     };
     const Change changes[] = {
-        {"close and open", [](CKesDPMManager& store, const std::string& path) {
+        {"close and open",
+         [](CKesDPMManager& store, const std::string& path) {
              store.Close();
              ASSERT_EQ(store.Open(path), KES::eOk);
          }},
         {"close only", [](CKesDPMManager& store, const std::string&) { store.Close(); }},
-        {"reload", [](CKesDPMManager& store, const std::string&) { ASSERT_EQ(store.Reload(), KES::eOk); }},
-        {"discard of pending work", [](CKesDPMManager& store, const std::string&) {
+        {"reload",
+         [](CKesDPMManager& store, const std::string&) { ASSERT_EQ(store.Reload(), KES::eOk); }},
+        {"discard of pending work",
+         [](CKesDPMManager& store, const std::string&) {
              CKesDPMLibraryManager* pUser = nullptr;
              ASSERT_EQ(store.GetLibrary(u"User", pUser), KES::eOk);
              CKesDPMDPD* pDpd = nullptr;
@@ -227,8 +223,7 @@ TEST_F(HostLifetime, ACatalogueOutlivesCloseOpenAndReloadWithoutDanglingOrWritin
     }
 }
 
-int AddMaterialAndSave(const std::string& path)
-{
+int AddMaterialAndSave(const std::string& path) {
     CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
     if (store->Open(path) != KES::eOk) return 1;
     CMaterialManage manage;
@@ -242,8 +237,7 @@ int AddMaterialAndSave(const std::string& path)
     return manage.Save() ? 0 : 4;
 }
 
-TEST_F(HostLifetime, AfterAConflictReloadShowsTheOtherSaveAndANewCatalogueSaves)
-{
+TEST_F(HostLifetime, AfterAConflictReloadShowsTheOtherSaveAndANewCatalogueSaves) {
     CreateStoreFile(TwoTypes());
     CMaterialManage mine;
     ASSERT_TRUE(mine.Init());
@@ -269,8 +263,7 @@ TEST_F(HostLifetime, AfterAConflictReloadShowsTheOtherSaveAndANewCatalogueSaves)
     EXPECT_EQ(NamesInFile(), (std::set<std::string>{"乙", "丙", "别人的", "我的棉"}));
 }
 
-TEST_F(HostLifetime, AFailedReloadRefusesEverySaveUntilOneSucceeds)
-{
+TEST_F(HostLifetime, AFailedReloadRefusesEverySaveUntilOneSucceeds) {
     CreateStoreFile(TwoTypes());
     ASSERT_EQ(kes::testing::RunAsOtherProgram(AddMaterialAndSave, m_path), 0);
     StoreProbe::FailReads(KES::eBusy);
@@ -286,8 +279,7 @@ TEST_F(HostLifetime, AFailedReloadRefusesEverySaveUntilOneSucceeds)
     EXPECT_NE(UserNamed(manage.GetDuctWindSet(), u"别人的"), nullptr);
 }
 
-TEST_F(HostLifetime, StatusDescribesTheLastCall)
-{
+TEST_F(HostLifetime, StatusDescribesTheLastCall) {
     CreateStoreFile(TwoTypes());
     CMaterialManage manage;
     ASSERT_TRUE(manage.Init());
@@ -313,13 +305,13 @@ TEST_F(HostLifetime, StatusDescribesTheLastCall)
     EXPECT_EQ(Store()->GetLastStatus(), KES::eOk);
 }
 
-TEST_F(HostLifetime, ARecordSharedByTwoMaterialsIsWrittenOnceAndNothingIsLost)
-{
+TEST_F(HostLifetime, ARecordSharedByTwoMaterialsIsWrittenOnceAndNothingIsLost) {
     struct Sharing {
         const char* what;
         bool acrossTypes;
     };
-    for (const Sharing sharing : {Sharing{"in one type", false}, Sharing{"across two types", true}}) {
+    for (const Sharing sharing :
+         {Sharing{"in one type", false}, Sharing{"across two types", true}}) {
         SCOPED_TRACE(sharing.what);
         CreateStoreFile(TwoTypes());
         CMaterialManage manage;
@@ -348,8 +340,7 @@ TEST_F(HostLifetime, ARecordSharedByTwoMaterialsIsWrittenOnceAndNothingIsLost)
     }
 }
 
-TEST_F(HostLifetime, ASaveOfSeveralTypesIsAllOrNothing)
-{
+TEST_F(HostLifetime, ASaveOfSeveralTypesIsAllOrNothing) {
     // The n-th write of the store fails; a save that says it failed left nothing in the
     // file, one that says it succeeded left both changes.
     for (const int failingWrite : {0, 1}) {
@@ -364,7 +355,8 @@ TEST_F(HostLifetime, ASaveOfSeveralTypesIsAllOrNothing)
             EXPECT_EQ(NamesInFile(), (std::set<std::string>{"甲", "乙", "新棉"}));
         } else {
             EXPECT_EQ(NamesInFile(), kAllUsers);
-            EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", u"u2", u"u3"}))
+            EXPECT_EQ(RecordGuids(u"User", u"风管管材"),
+                      (std::vector<CString>{u"u1", u"u2", u"u3"}))
                 << "nothing of it is left pending";
         }
         Store()->Close();

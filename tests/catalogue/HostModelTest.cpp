@@ -43,17 +43,17 @@ using Materials = std::map<std::string, std::map<std::string, std::string>>;
 
 const char* const kTypes[] = {"风管管材", "保温材料"};
 
-json StartDocument()
-{
-    return Catalogue({DuctSystem({DuctRecord("s1", "镀锌钢板")}),
-                      Definition("保温材料", {Property(12, "名称", "Name")}, {11}, {Serial(11, "k1", {{12, "岩棉"}})})},
-                     {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲"), DuctRecord("u2", "乙")}),
-                      Definition("保温材料", {}, {}, {Serial(11, "w1", {{12, "我的棉"}})})});
+json StartDocument() {
+    return Catalogue(
+        {DuctSystem({DuctRecord("s1", "镀锌钢板")}),
+         Definition("保温材料", {Property(12, "名称", "Name")}, {11},
+                    {Serial(11, "k1", {{12, "岩棉"}})})},
+        {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲"), DuctRecord("u2", "乙")}),
+         Definition("保温材料", {}, {}, {Serial(11, "w1", {{12, "我的棉"}})})});
 }
 
 // The user materials' GUIDs per type as the file holds them, read as another program would.
-std::map<std::string, std::set<std::string>> GuidsInFile(const std::string& path)
-{
+std::map<std::string, std::set<std::string>> GuidsInFile(const std::string& path) {
     std::map<std::string, std::set<std::string>> guids;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -75,8 +75,7 @@ std::map<std::string, std::set<std::string>> GuidsInFile(const std::string& path
     return guids;
 }
 
-std::map<std::string, std::set<std::string>> GuidsOf(const Materials& materials)
-{
+std::map<std::string, std::set<std::string>> GuidsOf(const Materials& materials) {
     std::map<std::string, std::set<std::string>> guids;
     for (const auto& [type, byGuid] : materials) {
         for (const auto& entry : byGuid) guids[type].insert(entry.first);  // no entry when empty
@@ -85,8 +84,7 @@ std::map<std::string, std::set<std::string>> GuidsOf(const Materials& materials)
 }
 
 // What a catalogue shows of the user materials.
-Materials MaterialsOf(CMaterialManage& manage)
-{
+Materials MaterialsOf(CMaterialManage& manage) {
     Materials materials;
     for (const char* type : kTypes) {
         CMaterialTypeItem* pType = manage.GetItemSetByType(CString::FromUtf8(type));
@@ -100,8 +98,7 @@ Materials MaterialsOf(CMaterialManage& manage)
     return materials;
 }
 
-int OtherProgramAddsAMaterial(const std::string& path)
-{
+int OtherProgramAddsAMaterial(const std::string& path) {
     if (CKesDPMManager::GetKesDPMManager()->Open(path) != KES::eOk) return 1;
     CMaterialManage manage;
     if (!manage.Init()) return 2;
@@ -118,20 +115,18 @@ class HostModel : public CatalogueFixture {
 protected:
     struct Catalogue {
         std::unique_ptr<CMaterialManage> manage;
-        Materials view;    // what it shows, with its edits
-        int version = 0;   // the store's state it was built on or last saved
+        Materials view;   // what it shows, with its edits
+        int version = 0;  // the store's state it was built on or last saved
     };
 
-    void TearDown() override
-    {
+    void TearDown() override {
         m_catalogues.clear();
         CatalogueFixture::TearDown();
         StoreProbe::Reset();
         if (!m_path.empty()) std::filesystem::remove(m_path);
     }
 
-    void Open()
-    {
+    void Open() {
         ASSERT_EQ(Store()->Open(m_path), KES::eOk) << Store()->GetLastError();
         ASSERT_TRUE(StoreProbe::Attach());
         m_store = m_file;
@@ -147,17 +142,18 @@ protected:
 
     std::string m_path;
     std::vector<Catalogue> m_catalogues;
-    Materials m_file;   // what the file must hold
-    Materials m_store;  // what the process's store must hold
+    Materials m_file;           // what the file must hold
+    Materials m_store;          // what the process's store must hold
     bool m_bFileAhead = false;  // another program saved since the store read the file
     int m_nVersion = 0;
     int m_nNames = 0;
     std::ostringstream m_steps;
 };
 
-void HostModel::Step(std::mt19937& random)
-{
-    const auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+void HostModel::Step(std::mt19937& random) {
+    const auto pick = [&](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
     const int what = std::uniform_int_distribution<int>(0, 99)(random);
     const bool bAny = !m_catalogues.empty();
     const std::size_t c = bAny ? pick(m_catalogues.size()) : 0;
@@ -257,8 +253,7 @@ void HostModel::Step(std::mt19937& random)
     }
 }
 
-void HostModel::Check()
-{
+void HostModel::Check() {
     EXPECT_EQ(GuidsInFile(m_path), GuidsOf(m_file)) << "the file";
     for (const Catalogue& cat : m_catalogues) {
         EXPECT_EQ(MaterialsOf(*cat.manage), cat.view) << "what a catalogue shows";
@@ -269,11 +264,10 @@ void HostModel::Check()
     EXPECT_EQ(MaterialsOf(fresh), m_store) << "the process's store";
 }
 
-void HostModel::RunSequence(unsigned seed)
-{
+void HostModel::RunSequence(unsigned seed) {
     static std::atomic<int> counter{0};
-    m_path = ::testing::TempDir() + "model-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-             ".kesdpm";
+    m_path = ::testing::TempDir() + "model-" + std::to_string(::getpid()) + "-" +
+             std::to_string(counter++) + ".kesdpm";
     std::filesystem::remove(m_path);
     ASSERT_EQ(Store()->Create(m_path), KES::eOk) << Store()->GetLastError();
     ASSERT_EQ(Store()->LoadDocument(StartDocument().dump()), KES::eOk);
@@ -306,13 +300,13 @@ void HostModel::RunSequence(unsigned seed)
     std::filesystem::remove(m_path);
 }
 
-TEST_F(HostModel, RandomHostSequencesKeepTheFileAsTheModelSays)
-{
+TEST_F(HostModel, RandomHostSequencesKeepTheFileAsTheModelSays) {
     if (const char* only = std::getenv("KES_MODEL_SEED"); only != nullptr && *only != '\0') {
         RunSequence(static_cast<unsigned>(std::strtoul(only, nullptr, 10)));
         return;
     }
-    for (int seed = 1; seed <= kSequences && !HasFailure(); ++seed) RunSequence(static_cast<unsigned>(seed));
+    for (int seed = 1; seed <= kSequences && !HasFailure(); ++seed)
+        RunSequence(static_cast<unsigned>(seed));
 }
 
 }  // namespace

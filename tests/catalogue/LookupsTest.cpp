@@ -10,30 +10,26 @@ namespace {
 using Lookups = CatalogueFixture;
 
 json DuctValues(const std::string& guid, const std::string& name, const std::string& density,
-                const std::string& shortName)
-{
+                const std::string& shortName) {
     return Serial(1, guid, {{2, name}, {3, density}, {4, shortName}});
 }
 
-std::vector<CString> Names(const CStringArray& array)
-{
-    return {array.begin(), array.end()};
-}
+std::vector<CString> Names(const CStringArray& array) { return {array.begin(), array.end()}; }
 
-std::vector<CString> Texts(const std::vector<std::string>& utf8)
-{
+std::vector<CString> Texts(const std::vector<std::string>& utf8) {
     std::vector<CString> texts;
     for (const std::string& text : utf8) texts.push_back(CString::FromUtf8(text));
     return texts;
 }
 
-TEST_F(Lookups, DensityAndShortNameFollowTheSuffixAndIgnoreLetterCase)
-{
+TEST_F(Lookups, DensityAndShortNameFollowTheSuffixAndIgnoreLetterCase) {
     LoadStore(Catalogue(
-        {DuctSystem({DuctValues("s1", "镀锌钢板", "7850", "GI"), DuctValues("s2", "Steel", "7900", "ST"),
-                     DuctValues("s3", "Twin", "100", "T1"), DuctValues("s4", "twin", "200", "T2")})},
-        {Definition("风管管材", {}, {},
-                    {DuctValues("u1", "镀锌钢板", "1.2.3", "U1"), DuctValues("u2", "Alu", "abc", "")})}));
+        {DuctSystem({DuctValues("s1", "镀锌钢板", "7850", "GI"),
+                     DuctValues("s2", "Steel", "7900", "ST"), DuctValues("s3", "Twin", "100", "T1"),
+                     DuctValues("s4", "twin", "200", "T2")})},
+        {Definition(
+            "风管管材", {}, {},
+            {DuctValues("u1", "镀锌钢板", "1.2.3", "U1"), DuctValues("u2", "Alu", "abc", "")})}));
     ASSERT_TRUE(m_manage.Init());
 
     struct Case {
@@ -64,8 +60,7 @@ TEST_F(Lookups, DensityAndShortNameFollowTheSuffixAndIgnoreLetterCase)
     }
 }
 
-TEST_F(Lookups, AMatchWithoutTheValueLetsTheNextMatchAnswer)
-{
+TEST_F(Lookups, AMatchWithoutTheValueLetsTheNextMatchAnswer) {
     LoadStore(Catalogue({DuctSystem({DuctValues("s1", "钢", "7850", "GI")})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pDuct = m_manage.GetDuctWindSet();
@@ -89,11 +84,11 @@ TEST_F(Lookups, AMatchWithoutTheValueLetsTheNextMatchAnswer)
     EXPECT_EQ(m_manage.GetDuctMaterialShort(u"twin"), CString(u"TW"));
 }
 
-TEST_F(Lookups, WithoutAnAirDuctTypeNothingIsFound)
-{
-    const json withoutDuct =
-        Catalogue({Definition("保温材料", DuctProperties(), {1}, {DuctValues("s1", "钢", "7850", "GI")})});
-    const json withoutUser = Document({Library("System", {DuctSystem({DuctValues("s1", "钢", "7850", "GI")})})});
+TEST_F(Lookups, WithoutAnAirDuctTypeNothingIsFound) {
+    const json withoutDuct = Catalogue(
+        {Definition("保温材料", DuctProperties(), {1}, {DuctValues("s1", "钢", "7850", "GI")})});
+    const json withoutUser =
+        Document({Library("System", {DuctSystem({DuctValues("s1", "钢", "7850", "GI")})})});
     for (const json& document : {withoutDuct, withoutUser}) {
         LoadStore(document);
         m_manage.Init();
@@ -105,30 +100,34 @@ TEST_F(Lookups, WithoutAnAirDuctTypeNothingIsFound)
 }
 
 // One store with the four kinds, names chosen to show the filter.
-json FourKinds()
-{
+json FourKinds() {
     // Product p's name property has the id 10 p, so that ids stay unique in the store.
-    auto records = [](int product, const std::vector<std::string>& names, const std::string& prefix) {
+    auto records = [](int product, const std::vector<std::string>& names,
+                      const std::string& prefix) {
         std::vector<json> serials;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            serials.push_back(Serial(product, prefix + std::to_string(i), {{10 * product, names[i]}}));
+            serials.push_back(
+                Serial(product, prefix + std::to_string(i), {{10 * product, names[i]}}));
         }
         return serials;
     };
-    auto props = [](int product) { return std::vector<json>{Property(10 * product, "名称", "Name")}; };
+    auto props = [](int product) {
+        return std::vector<json>{Property(10 * product, "名称", "Name")};
+    };
     return Catalogue(
         {Definition("风管管材", props(1), {1}, records(1, {"镀锌钢板", "风管钢板"}, "w")),
          Definition("水管管材", props(3), {3}, records(3, {"焊接钢管", "风冷管"}, "p")),
-         Definition("保温材料", props(2), {2}, records(2, {"风管用玻璃棉", "水管用橡塑", "岩棉"}, "k")),
-         Definition("防火包覆材料", props(4), {4}, records(4, {"风管用防火毯", "水管用防火毯", "硅酸钙板"}, "f"))},
+         Definition("保温材料", props(2), {2},
+                    records(2, {"风管用玻璃棉", "水管用橡塑", "岩棉"}, "k")),
+         Definition("防火包覆材料", props(4), {4},
+                    records(4, {"风管用防火毯", "水管用防火毯", "硅酸钙板"}, "f"))},
         {Definition("风管管材", {}, {}, records(1, {"风甲"}, "uw")),
          Definition("水管管材", {}, {}, records(3, {"水甲"}, "up")),
          Definition("保温材料", {}, {}, records(2, {"风管用自制", "水管用自制"}, "uk")),
          Definition("防火包覆材料", {}, {}, records(4, {"风防", "水防"}, "uf"))});
 }
 
-TEST_F(Lookups, DisplayNamesOfAKindComeFromTheKindTable)
-{
+TEST_F(Lookups, DisplayNamesOfAKindComeFromTheKindTable) {
     LoadStore(FourKinds());
     const std::vector<std::string> water = {"焊接钢管(系统)", "风冷管(系统)", "水甲(用户)"};
     struct Case {
@@ -140,8 +139,12 @@ TEST_F(Lookups, DisplayNamesOfAKindComeFromTheKindTable)
         {"管材", true, water},  // no filter, even for "风" in a water pipe's name
         {"管材", false, {"镀锌钢板(系统)", "风管钢板(系统)", "风甲(用户)"}},
         // The filter leaves out system materials only.
-        {"保温层", true, {"水管用橡塑(系统)", "岩棉(系统)", "风管用自制(用户)", "水管用自制(用户)"}},
-        {"保温层", false, {"风管用玻璃棉(系统)", "岩棉(系统)", "风管用自制(用户)", "水管用自制(用户)"}},
+        {"保温层",
+         true,
+         {"水管用橡塑(系统)", "岩棉(系统)", "风管用自制(用户)", "水管用自制(用户)"}},
+        {"保温层",
+         false,
+         {"风管用玻璃棉(系统)", "岩棉(系统)", "风管用自制(用户)", "水管用自制(用户)"}},
         {"防火包覆", true, {"水管用防火毯(系统)", "硅酸钙板(系统)", "风防(用户)", "水防(用户)"}},
         {"防火包覆", false, {"风管用防火毯(系统)", "硅酸钙板(系统)", "风防(用户)", "水防(用户)"}},
         // Any other text lists the water pipes.
@@ -156,20 +159,18 @@ TEST_F(Lookups, DisplayNamesOfAKindComeFromTheKindTable)
     }
 }
 
-TEST_F(Lookups, DisplayNamesAreAppendedAfterWhatTheArrayHolds)
-{
+TEST_F(Lookups, DisplayNamesAreAppendedAfterWhatTheArrayHolds) {
     LoadStore(FourKinds());
     CStringArray names;
     names.Add(u"甲");
     names.Add(u"焊接钢管(系统)");
     MaterialTool::GetMaterialName(u"管材", names, true);
     MaterialTool::GetMaterialName(u"管材", names, true);
-    EXPECT_EQ(Names(names), Texts({"甲", "焊接钢管(系统)", "焊接钢管(系统)", "风冷管(系统)", "水甲(用户)",
-                                   "焊接钢管(系统)", "风冷管(系统)", "水甲(用户)"}));
+    EXPECT_EQ(Names(names), Texts({"甲", "焊接钢管(系统)", "焊接钢管(系统)", "风冷管(系统)",
+                                   "水甲(用户)", "焊接钢管(系统)", "风冷管(系统)", "水甲(用户)"}));
 }
 
-TEST_F(Lookups, NoTypeOrNoCatalogueAppendsNothing)
-{
+TEST_F(Lookups, NoTypeOrNoCatalogueAppendsNothing) {
     struct Case {
         const char* what;
         json document;
@@ -178,8 +179,10 @@ TEST_F(Lookups, NoTypeOrNoCatalogueAppendsNothing)
     const std::vector<Case> cases = {
         {"no insulation type", Catalogue({DuctSystem({DuctRecord("s1", "钢")})}), "保温层"},
         {"no water-pipe type", Catalogue({DuctSystem({DuctRecord("s1", "钢")})}), "其他"},
-        {"no User library", Document({Library("System", {DuctSystem({DuctRecord("s1", "钢")})})}), "管材"},
-        {"no 材质 DPC", Document({Library("User", {}), Library("System", {DuctSystem({DuctRecord("s1", "钢")})})}),
+        {"no User library", Document({Library("System", {DuctSystem({DuctRecord("s1", "钢")})})}),
+         "管材"},
+        {"no 材质 DPC",
+         Document({Library("User", {}), Library("System", {DuctSystem({DuctRecord("s1", "钢")})})}),
          "管材"},
     };
     for (const Case& c : cases) {
@@ -195,8 +198,7 @@ TEST_F(Lookups, NoTypeOrNoCatalogueAppendsNothing)
     EXPECT_TRUE(names.IsEmpty()) << "no store open";
 }
 
-TEST_F(Lookups, EveryCallReadsTheStoreAfresh)
-{
+TEST_F(Lookups, EveryCallReadsTheStoreAfresh) {
     LoadStore(Catalogue({DuctSystem({DuctRecord("s1", "钢")})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pDuct = m_manage.GetDuctWindSet();

@@ -9,16 +9,17 @@ namespace {
 
 using MaterialEdit = CatalogueFixture;
 
-json DuctWithUsers(const std::vector<std::string>& userNames, const std::vector<json>& systemRecords = {})
-{
+json DuctWithUsers(const std::vector<std::string>& userNames,
+                   const std::vector<json>& systemRecords = {}) {
     std::vector<json> serials;
-    for (std::size_t i = 0; i < userNames.size(); ++i) serials.push_back(DuctRecord("u" + std::to_string(i), userNames[i]));
-    std::vector<json> system = systemRecords.empty() ? std::vector<json>{DuctRecord("s", "钢")} : systemRecords;
+    for (std::size_t i = 0; i < userNames.size(); ++i)
+        serials.push_back(DuctRecord("u" + std::to_string(i), userNames[i]));
+    std::vector<json> system =
+        systemRecords.empty() ? std::vector<json>{DuctRecord("s", "钢")} : systemRecords;
     return Catalogue({DuctSystem(system)}, {Definition("风管管材", {}, {}, serials)});
 }
 
-TEST_F(MaterialEdit, NewNameTakesTheFirstFreeNumber)
-{
+TEST_F(MaterialEdit, NewNameTakesTheFirstFreeNumber) {
     struct Case {
         std::vector<std::string> users;
         std::string system;
@@ -27,7 +28,7 @@ TEST_F(MaterialEdit, NewNameTakesTheFirstFreeNumber)
     const std::vector<Case> cases = {
         {{}, "钢", "新建材料1"},
         {{"新建材料1", "新建材料3"}, "钢", "新建材料2"},
-        {{}, "新建材料1", "新建材料1"},                       // system names never block
+        {{}, "新建材料1", "新建材料1"},                                  // system names never block
         {{"新建材料1 ", "新建材料01", "新建材料2"}, "钢", "新建材料1"},  // whole texts only
         {{"新建材料1", "新建材料1", "新建材料2"}, "钢", "新建材料3"},
     };
@@ -38,8 +39,7 @@ TEST_F(MaterialEdit, NewNameTakesTheFirstFreeNumber)
     }
 }
 
-TEST_F(MaterialEdit, NameExistsAmongTheOtherUserMaterialsOnly)
-{
+TEST_F(MaterialEdit, NameExistsAmongTheOtherUserMaterialsOnly) {
     LoadStore(DuctWithUsers({"Steel", "甲", "乙", "乙"}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
@@ -61,10 +61,10 @@ TEST_F(MaterialEdit, NameExistsAmongTheOtherUserMaterialsOnly)
     EXPECT_FALSE(pType->IsNameExist(u"甲", nullptr));
 }
 
-TEST_F(MaterialEdit, NewMaterialIdTakesTheFirstFreeId)
-{
-    LoadStore(Catalogue({Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s", "钢", 7)})},
-                        {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲", 7), DuctRecord("u2", "乙", 7)})}));
+TEST_F(MaterialEdit, NewMaterialIdTakesTheFirstFreeId) {
+    LoadStore(Catalogue(
+        {Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s", "钢", 7)})},
+        {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲", 7), DuctRecord("u2", "乙", 7)})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     CMaterialLibItem* pA = pType->GetItemUser(0);
@@ -83,22 +83,22 @@ TEST_F(MaterialEdit, NewMaterialIdTakesTheFirstFreeId)
     EXPECT_EQ(pType->GetNewMaterialId(), 7002) << "deleted materials are not searched";
 }
 
-TEST_F(MaterialEdit, NewMaterialIdWrapsAroundLikeThirtyTwoBitArithmetic)
-{
+TEST_F(MaterialEdit, NewMaterialIdWrapsAroundLikeThirtyTwoBitArithmetic) {
     struct Case {
         int typeId;
         std::vector<KesLong> expected;  // consecutive new ids, each taken before the next
     };
     const std::vector<Case> cases = {
         {0, {1, 2, 3}},
-        {INT_MAX, {-999, -998}},                  // 2147483647 * 1000 + 1 modulo 2^32
-        {2147484, {-2147483295, -2147483294}},    // the first type id whose ids pass INT_MAX
+        {INT_MAX, {-999, -998}},                // 2147483647 * 1000 + 1 modulo 2^32
+        {2147484, {-2147483295, -2147483294}},  // the first type id whose ids pass INT_MAX
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeId);
         // A type without system records has type id 0.
-        LoadStore(Catalogue({c.typeId == 0 ? Definition("风管管材", {}, {5}, {})
-                                           : Definition("风管管材", {}, {c.typeId}, {Serial(c.typeId, "s", {})})}));
+        LoadStore(Catalogue(
+            {c.typeId == 0 ? Definition("风管管材", {}, {5}, {})
+                           : Definition("风管管材", {}, {c.typeId}, {Serial(c.typeId, "s", {})})}));
         ASSERT_TRUE(m_manage.Init());
         CMaterialTypeItem* pType = m_manage.GetItem(0);
         ASSERT_EQ(pType->GetTypeId(), c.typeId);
@@ -113,8 +113,7 @@ TEST_F(MaterialEdit, NewMaterialIdWrapsAroundLikeThirtyTwoBitArithmetic)
     }
 }
 
-TEST_F(MaterialEdit, IdsJustBelowTheTopWrapToTheBottom)
-{
+TEST_F(MaterialEdit, IdsJustBelowTheTopWrapToTheBottom) {
     LoadStore(Catalogue({Definition("风管管材", {}, {2147483}, {Serial(2147483, "s", {})})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
@@ -128,8 +127,7 @@ TEST_F(MaterialEdit, IdsJustBelowTheTopWrapToTheBottom)
     EXPECT_EQ(pType->GetNewMaterialId(), INT_MIN);
 }
 
-TEST_F(MaterialEdit, NewMakesTheUserDefinitionOnce)
-{
+TEST_F(MaterialEdit, NewMakesTheUserDefinitionOnce) {
     LoadStore(Catalogue({DuctSystem({DuctRecord("s", "钢")})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
@@ -151,8 +149,7 @@ TEST_F(MaterialEdit, NewMakesTheUserDefinitionOnce)
     EXPECT_EQ(UserNames(pType), (std::vector<CString>{u"新建材料1", u"新建材料2"}));
 }
 
-TEST_F(MaterialEdit, NewWithoutUserLibraryGivesNothing)
-{
+TEST_F(MaterialEdit, NewWithoutUserLibraryGivesNothing) {
     LoadStore(Catalogue({DuctSystem({DuctRecord("s", "钢")})}));
     CKesDPMLibraryManager* pSys = nullptr;
     ASSERT_EQ(Store()->GetLibrary(u"System", pSys), KES::eOk);
@@ -162,9 +159,9 @@ TEST_F(MaterialEdit, NewWithoutUserLibraryGivesNothing)
     EXPECT_EQ(pItem, nullptr);
 }
 
-TEST_F(MaterialEdit, NewMaterialCarriesDefaultsAndItsName)
-{
-    LoadStore(Catalogue({Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s", "钢", 7)})}));
+TEST_F(MaterialEdit, NewMaterialCarriesDefaultsAndItsName) {
+    LoadStore(
+        Catalogue({Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s", "钢", 7)})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     CMaterialLibItem* pItem = nullptr;
@@ -208,8 +205,7 @@ TEST_F(MaterialEdit, NewMaterialCarriesDefaultsAndItsName)
     EXPECT_EQ(pOther->GetMaterialName(), CString(u"新建材料1")) << "the first is in no list";
 }
 
-TEST_F(MaterialEdit, DeleteKeepsStoredMaterialsUntilTheSave)
-{
+TEST_F(MaterialEdit, DeleteKeepsStoredMaterialsUntilTheSave) {
     LoadStore(DuctWithUsers({"甲", "乙", "丙"}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);

@@ -9,12 +9,12 @@ namespace {
 
 class MaterialItem : public CatalogueFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CatalogueFixture::SetUp();
-        LoadStore(Catalogue({DuctSystem({DuctRecord("s1", "镀锌钢板", 1, "1"), DuctRecord("s2", "不锈钢", 1, "0")}),
-                             Definition("保温材料", {Property(13, "密度", "Density")}, {11},
-                                        {Serial(11, "k1", {{2, "岩棉"}, {13, "100"}})})}));
+        LoadStore(Catalogue(
+            {DuctSystem({DuctRecord("s1", "镀锌钢板", 1, "1"), DuctRecord("s2", "不锈钢", 1, "0")}),
+             Definition("保温材料", {Property(13, "密度", "Density")}, {11},
+                        {Serial(11, "k1", {{2, "岩棉"}, {13, "100"}})})}));
         ASSERT_TRUE(m_manage.Init());
         m_pDuct = m_manage.GetDuctWindSet();
         m_pSteel = m_pDuct->GetItemSys(0);
@@ -32,16 +32,20 @@ struct MarkingCase {
     std::function<void(CMaterialLibItem&)> otherValue;
 };
 
-TEST_F(MaterialItem, MarkingSettersMarkOnlyAChange)
-{
+TEST_F(MaterialItem, MarkingSettersMarkOnlyAChange) {
     const std::vector<MarkingCase> cases = {
-        {"MaterialId", [](CMaterialLibItem& m) { m.SetMaterialId(1); }, [](CMaterialLibItem& m) { m.SetMaterialId(2); }},
+        {"MaterialId", [](CMaterialLibItem& m) { m.SetMaterialId(1); },
+         [](CMaterialLibItem& m) { m.SetMaterialId(2); }},
         {"Name", [](CMaterialLibItem& m) { m.SetMaterialName(u"镀锌钢板"); },
          [](CMaterialLibItem& m) { m.SetMaterialName(u"镀锌钢板 "); }},
-        {"TypeId", [](CMaterialLibItem& m) { m.SetTypeId(1); }, [](CMaterialLibItem& m) { m.SetTypeId(0); }},
-        {"Sys", [](CMaterialLibItem& m) { m.SetIsSys(true); }, [](CMaterialLibItem& m) { m.SetIsSys(false); }},
-        {"Fire", [](CMaterialLibItem& m) { m.SetIsFire(true); }, [](CMaterialLibItem& m) { m.SetIsFire(false); }},
-        {"Guid", [](CMaterialLibItem& m) { m.SetGUID(u"s1"); }, [](CMaterialLibItem& m) { m.SetGUID(u"S1"); }},
+        {"TypeId", [](CMaterialLibItem& m) { m.SetTypeId(1); },
+         [](CMaterialLibItem& m) { m.SetTypeId(0); }},
+        {"Sys", [](CMaterialLibItem& m) { m.SetIsSys(true); },
+         [](CMaterialLibItem& m) { m.SetIsSys(false); }},
+        {"Fire", [](CMaterialLibItem& m) { m.SetIsFire(true); },
+         [](CMaterialLibItem& m) { m.SetIsFire(false); }},
+        {"Guid", [](CMaterialLibItem& m) { m.SetGUID(u"s1"); },
+         [](CMaterialLibItem& m) { m.SetGUID(u"S1"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,8 +81,7 @@ TEST_F(MaterialItem, MarkingSettersMarkOnlyAChange)
     EXPECT_TRUE(val.IsModified()) << "texts compare with case";
 }
 
-TEST_F(MaterialItem, RenameCarriesTheNameValue)
-{
+TEST_F(MaterialItem, RenameCarriesTheNameValue) {
     CMaterialLibPropVal* pNameVal = m_pSteel->GetPropW(CString(u"名称"));
     ASSERT_NE(pNameVal, nullptr);
     EXPECT_EQ(pNameVal->GetPropId(), 2);
@@ -111,8 +114,7 @@ TEST_F(MaterialItem, RenameCarriesTheNameValue)
     EXPECT_EQ(loose.GetPropW(CString(u"名称")), nullptr);
 }
 
-TEST_F(MaterialItem, ValueLookups)
-{
+TEST_F(MaterialItem, ValueLookups) {
     EXPECT_EQ(m_pSteel->GetItem(-1), nullptr);
     EXPECT_EQ(m_pSteel->GetItem(m_pSteel->GetCount()), nullptr);
     EXPECT_EQ(m_pSteel->GetPropW(KesLong{3}), m_pSteel->GetItem(1));
@@ -134,10 +136,10 @@ TEST_F(MaterialItem, ValueLookups)
     EXPECT_EQ(item.GetPropW(CString(u"密度")), pFirst);
 }
 
-TEST_F(MaterialItem, FirstOfTwoDefinitionsWithTheSameName)
-{
-    LoadStore(Catalogue({Definition("风管管材", {Property(5, "名称", "Other"), Property(6, "名称", "Name")}, {1},
-                                    {Serial(1, "a", {{5, "五"}, {6, "六"}})})}));
+TEST_F(MaterialItem, FirstOfTwoDefinitionsWithTheSameName) {
+    LoadStore(Catalogue(
+        {Definition("风管管材", {Property(5, "名称", "Other"), Property(6, "名称", "Name")}, {1},
+                    {Serial(1, "a", {{5, "五"}, {6, "六"}})})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialLibItem* pItem = m_manage.GetItem(0)->GetItemSys(0);
     EXPECT_EQ(pItem->GetMaterialName(), CString(u"六"));
@@ -147,8 +149,7 @@ TEST_F(MaterialItem, FirstOfTwoDefinitionsWithTheSameName)
     EXPECT_EQ(pItem->GetItem(1)->GetPropVal(), CString(u"六"));
 }
 
-TEST_F(MaterialItem, MaterialIdReachesEveryValue)
-{
+TEST_F(MaterialItem, MaterialIdReachesEveryValue) {
     m_pSteel->GetItem(1)->SetMaterialId(9);
     m_pSteel->GetItem(1)->SetModified(false);
     m_pSteel->SetMaterialId(1);  // unchanged: the values are not visited
@@ -161,12 +162,12 @@ TEST_F(MaterialItem, MaterialIdReachesEveryValue)
     EXPECT_TRUE(m_pSteel->IsModified());
     for (int i = 0; i < m_pSteel->GetCount(); ++i) {
         EXPECT_EQ(m_pSteel->GetItem(i)->GetMaterialId(), 9);
-        EXPECT_EQ(m_pSteel->GetItem(i)->IsModified(), i == 0 || i == 3) << "marked where the id changed: " << i;
+        EXPECT_EQ(m_pSteel->GetItem(i)->IsModified(), i == 0 || i == 3)
+            << "marked where the id changed: " << i;
     }
 }
 
-TEST_F(MaterialItem, InitReplacesTheValuesFromTheRecord)
-{
+TEST_F(MaterialItem, InitReplacesTheValuesFromTheRecord) {
     m_pSteel->SetMaterialId(42);
     m_pSteel->GetItem(1)->SetPropVal(u"1");
     ASSERT_TRUE(m_pSteel->Init(m_pStainless->GetSerial(), 3));
@@ -174,7 +175,8 @@ TEST_F(MaterialItem, InitReplacesTheValuesFromTheRecord)
     EXPECT_EQ(m_pSteel->GetMaterialId(), 1);
     EXPECT_EQ(m_pSteel->GetGUID(), CString(u"s2"));
     EXPECT_EQ(m_pSteel->GetTypeId(), 3);
-    EXPECT_EQ(m_pSteel->GetMaterialName(), CString(u"镀锌钢板")) << "the loader sets the name, not Init";
+    EXPECT_EQ(m_pSteel->GetMaterialName(), CString(u"镀锌钢板"))
+        << "the loader sets the name, not Init";
     EXPECT_TRUE(m_pSteel->IsFire());
     EXPECT_FALSE(m_pSteel->IsModified());
     ASSERT_EQ(m_pSteel->GetCount(), 4);
@@ -189,8 +191,7 @@ TEST_F(MaterialItem, InitReplacesTheValuesFromTheRecord)
     EXPECT_EQ(m_pSteel->GetCount(), 4);
 }
 
-TEST_F(MaterialItem, AssignmentCopiesIntoNewValues)
-{
+TEST_F(MaterialItem, AssignmentCopiesIntoNewValues) {
     CMaterialLibItem copy;
     copy = *m_pSteel;
     EXPECT_EQ(copy.GetSerial(), m_pSteel->GetSerial());
@@ -228,8 +229,7 @@ TEST_F(MaterialItem, AssignmentCopiesIntoNewValues)
     EXPECT_EQ(copy.GetCount(), 4);
 }
 
-TEST_F(MaterialItem, BackupAndRestoreRoundTrip)
-{
+TEST_F(MaterialItem, BackupAndRestoreRoundTrip) {
     struct Case {
         CMaterialLibItem* pItem;
         bool bMarkedAfter;
@@ -265,8 +265,7 @@ TEST_F(MaterialItem, BackupAndRestoreRoundTrip)
     }
 }
 
-TEST_F(MaterialItem, ValueFromADefinition)
-{
+TEST_F(MaterialItem, ValueFromADefinition) {
     CMaterialLibPropVal val(m_pDuct->GetItemProp(1));
     EXPECT_EQ(val.GetPropId(), 3);
     EXPECT_EQ(val.GetPropVal(), CString(u"7850"));

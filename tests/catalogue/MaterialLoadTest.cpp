@@ -7,21 +7,25 @@ namespace {
 
 using MaterialLoad = CatalogueFixture;
 
-TEST_F(MaterialLoad, ListsComeInProductOrderThenRecordOrder)
-{
+TEST_F(MaterialLoad, ListsComeInProductOrderThenRecordOrder) {
     LoadStore(Catalogue({Definition("风管管材", DuctProperties(), {5, 1},
-                                    {DuctRecord("a", "一1", 1), DuctRecord("b", "五1", 5), DuctRecord("c", "一2", 1),
-                                     DuctRecord("x", "无", 6), DuctRecord("d", "五2", 5)})},
+                                    {DuctRecord("a", "一1", 1), DuctRecord("b", "五1", 5),
+                                     DuctRecord("c", "一2", 1), DuctRecord("x", "无", 6),
+                                     DuctRecord("d", "五2", 5)})},
                         {Definition("风管管材", {}, {},
-                                    {DuctRecord("u1", "用一", 1), DuctRecord("u2", "外", 99), DuctRecord("u3", "用五", 5)})}));
+                                    {DuctRecord("u1", "用一", 1), DuctRecord("u2", "外", 99),
+                                     DuctRecord("u3", "用五", 5)})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     EXPECT_EQ(pType->GetTypeId(), 1) << "the first record's product";
     EXPECT_EQ(SysNames(pType), (std::vector<CString>{u"五1", u"五2", u"一1", u"一2"}));
-    EXPECT_EQ(UserNames(pType), (std::vector<CString>{u"用五", u"用一"})) << "product 99 is no system product";
+    EXPECT_EQ(UserNames(pType), (std::vector<CString>{u"用五", u"用一"}))
+        << "product 99 is no system product";
 
-    for (int i = -1; i <= pType->GetCountSys(); ++i) EXPECT_EQ(pType->GetItem(i, true), pType->GetItemSys(i));
-    for (int i = -1; i <= pType->GetCountUser(); ++i) EXPECT_EQ(pType->GetItem(i, false), pType->GetItemUser(i));
+    for (int i = -1; i <= pType->GetCountSys(); ++i)
+        EXPECT_EQ(pType->GetItem(i, true), pType->GetItemSys(i));
+    for (int i = -1; i <= pType->GetCountUser(); ++i)
+        EXPECT_EQ(pType->GetItem(i, false), pType->GetItemUser(i));
     EXPECT_EQ(pType->GetItemSys(-1), nullptr);
     EXPECT_EQ(pType->GetItemUser(pType->GetCountUser()), nullptr);
     EXPECT_EQ(pType->GetCount(true), 4);
@@ -46,13 +50,15 @@ TEST_F(MaterialLoad, ListsComeInProductOrderThenRecordOrder)
     EXPECT_FALSE(pType->GetItemUser(0)->IsModified());
 }
 
-TEST_F(MaterialLoad, NameAndFireColumnsByParameterAlias)
-{
+TEST_F(MaterialLoad, NameAndFireColumnsByParameterAlias) {
     // No properties: columns 2 and 8. Aliases ignore case and the later match wins.
-    LoadStore(Catalogue({Definition("风管管材", {}, {1}, {Serial(1, "a", {{2, "二"}, {8, "1"}, {5, "五"}, {6, "0"}})}),
-                         Definition("保温材料",
-                                    {Property(15, "甲", "name"), Property(16, "乙", "NAME"), Property(17, "丙", "isfire")},
-                                    {11}, {Serial(11, "b", {{15, "十五"}, {16, "十六"}, {17, "1"}, {8, "0"}})})}));
+    LoadStore(Catalogue(
+        {Definition("风管管材", {}, {1},
+                    {Serial(1, "a", {{2, "二"}, {8, "1"}, {5, "五"}, {6, "0"}})}),
+         Definition(
+             "保温材料",
+             {Property(15, "甲", "name"), Property(16, "乙", "NAME"), Property(17, "丙", "isfire")},
+             {11}, {Serial(11, "b", {{15, "十五"}, {16, "十六"}, {17, "1"}, {8, "0"}})})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialLibItem* pA = m_manage.GetItem(0)->GetItemSys(0);
     EXPECT_EQ(pA->GetMaterialName(), CString(u"二"));
@@ -63,30 +69,34 @@ TEST_F(MaterialLoad, NameAndFireColumnsByParameterAlias)
     EXPECT_TRUE(pB->IsFire());
 }
 
-TEST_F(MaterialLoad, FireColumnReadsAsALenientInteger)
-{
+TEST_F(MaterialLoad, FireColumnReadsAsALenientInteger) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"1", true},   {"2", true},     {"-1", true},   {" 3", true},   {"\t7x", true},
-        {"99999999999999999999", true}, {"4294967296", true}, {"0", false},   {"", false},
-        {"abc", false}, {"0.5", false}, {"+0", false},  {"-0", false},  {"000", false},
-        {" ", false},  {"+", false},    {"x1", false}};
+        {"1", true},          {"2", true},    {"-1", true},
+        {" 3", true},         {"\t7x", true}, {"99999999999999999999", true},
+        {"4294967296", true}, {"0", false},   {"", false},
+        {"abc", false},       {"0.5", false}, {"+0", false},
+        {"-0", false},        {"000", false}, {" ", false},
+        {"+", false},         {"x1", false}};
     std::vector<json> serials;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        serials.push_back(Serial(1, "g" + std::to_string(i), {{2, cases[i].first}, {8, cases[i].first}}));
+        serials.push_back(
+            Serial(1, "g" + std::to_string(i), {{2, cases[i].first}, {8, cases[i].first}}));
     }
     LoadStore(Catalogue({Definition("风管管材", {}, {1}, serials)}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     ASSERT_EQ(pType->GetCountSys(), static_cast<int>(cases.size()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(pType->GetItemSys(static_cast<int>(i))->IsFire(), cases[i].second) << '"' << cases[i].first << '"';
+        EXPECT_EQ(pType->GetItemSys(static_cast<int>(i))->IsFire(), cases[i].second)
+            << '"' << cases[i].first << '"';
     }
 }
 
-TEST_F(MaterialLoad, FindsByGuidSystemFirstAndExactly)
-{
-    LoadStore(Catalogue({DuctSystem({DuctRecord("same", "系统"), DuctRecord("", "无号"), DuctRecord("Ab", "大小")})},
-                        {Definition("风管管材", {}, {}, {DuctRecord("same", "用户"), DuctRecord("u1", "用")})}));
+TEST_F(MaterialLoad, FindsByGuidSystemFirstAndExactly) {
+    LoadStore(Catalogue(
+        {DuctSystem(
+            {DuctRecord("same", "系统"), DuctRecord("", "无号"), DuctRecord("Ab", "大小")})},
+        {Definition("风管管材", {}, {}, {DuctRecord("same", "用户"), DuctRecord("u1", "用")})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     EXPECT_EQ(pType->GetItem(CString(u"same")), pType->GetItemSys(0));
@@ -97,8 +107,7 @@ TEST_F(MaterialLoad, FindsByGuidSystemFirstAndExactly)
     EXPECT_EQ(pType->GetItem(CString(u"nowhere")), nullptr);
 }
 
-TEST_F(MaterialLoad, AStartedAgainCatalogueHoldsTheSameMaterials)
-{
+TEST_F(MaterialLoad, AStartedAgainCatalogueHoldsTheSameMaterials) {
     LoadStore(Catalogue({DuctSystem({DuctRecord("a", "甲"), DuctRecord("b", "乙")})},
                         {Definition("风管管材", {}, {}, {DuctRecord("u", "丙")})}));
     ASSERT_TRUE(m_manage.Init());

@@ -10,13 +10,11 @@ namespace {
 
 using MaterialMatch = CatalogueFixture;
 
-json Record(const std::string& guid, const std::string& name, const std::string& abbreviation)
-{
+json Record(const std::string& guid, const std::string& name, const std::string& abbreviation) {
     return Serial(1, guid, {{2, name}, {3, "7850"}, {4, abbreviation}, {8, "0"}});
 }
 
-TEST_F(MaterialMatch, NameOrAbbreviationContainsTheTextInAnyLetterCase)
-{
+TEST_F(MaterialMatch, NameOrAbbreviationContainsTheTextInAnyLetterCase) {
     struct Case {
         std::string name;
         std::string abbreviation;
@@ -31,12 +29,12 @@ TEST_F(MaterialMatch, NameOrAbbreviationContainsTheTextInAnyLetterCase)
         {"Galvanised", "X", "VANI", true},
         {"板-项目0042-03", "P", "0042", true},
         {"板-项目0042-03", "P", "0043", false},
-        {"Ärmel", "Ä", "äR", true},      // Latin-1 letters fold as CompareNoCase folds them
-        {"СТАЛЬ", "C", "сталь", true},  // Cyrillic too
+        {"Ärmel", "Ä", "äR", true},        // Latin-1 letters fold as CompareNoCase folds them
+        {"СТАЛЬ", "C", "сталь", true},     // Cyrillic too
         {"Steel", "ST", "steel ", false},  // no trimming
         {"Steel", "ST", "Steel-", false},  // longer than the name
-        {"钢", "", "", true},             // an empty text matches everything
-        {"钢", "", "x", false},           // an empty abbreviation matches nothing
+        {"钢", "", "", true},              // an empty text matches everything
+        {"钢", "", "x", false},            // an empty abbreviation matches nothing
     };
     for (const Case& c : cases) {
         LoadStore(Catalogue({DuctSystem({Record("s", c.name, c.abbreviation)})}));
@@ -47,11 +45,11 @@ TEST_F(MaterialMatch, NameOrAbbreviationContainsTheTextInAnyLetterCase)
     }
 }
 
-TEST_F(MaterialMatch, ReadsTheValuesAsTheyAreNowAndSkipsATypeWithoutAbbreviation)
-{
+TEST_F(MaterialMatch, ReadsTheValuesAsTheyAreNowAndSkipsATypeWithoutAbbreviation) {
     // The water type has no "缩写" definition: its column 4 text must not be read as one.
-    json water = Definition("水管管材", {Property(22, "名称", "Name"), Property(23, "密度", "Density")},
-                            {9}, {Serial(9, "w", {{22, "铸铁管"}, {4, "ZZ"}})});
+    json water =
+        Definition("水管管材", {Property(22, "名称", "Name"), Property(23, "密度", "Density")}, {9},
+                   {Serial(9, "w", {{22, "铸铁管"}, {4, "ZZ"}})});
     LoadStore(Catalogue({DuctSystem({Record("s1", "甲", "ST"), Record("s2", "乙", "ST")}), water},
                         {Definition("风管管材", {}, {}, {Record("u", "丙", "UU")})}));
     ASSERT_TRUE(m_manage.Init());

@@ -8,15 +8,14 @@ namespace {
 
 using MaterialOrder = CatalogueFixture;
 
-json FourUsers()
-{
+json FourUsers() {
     return Catalogue({DuctSystem({DuctRecord("s", "钢")})},
                      {Definition("风管管材", {}, {},
-                                 {DuctRecord("a", "甲"), DuctRecord("b", "乙"), DuctRecord("c", "丙"), DuctRecord("d", "丁")})});
+                                 {DuctRecord("a", "甲"), DuctRecord("b", "乙"),
+                                  DuctRecord("c", "丙"), DuctRecord("d", "丁")})});
 }
 
-TEST_F(MaterialOrder, MoveTakesTheMaterialToThePositionAndKeepsTheOthersInOrder)
-{
+TEST_F(MaterialOrder, MoveTakesTheMaterialToThePositionAndKeepsTheOthersInOrder) {
     struct Case {
         const char* guid;
         int to;
@@ -24,20 +23,18 @@ TEST_F(MaterialOrder, MoveTakesTheMaterialToThePositionAndKeepsTheOthersInOrder)
         std::vector<CString> expected;
     };
     const std::vector<Case> cases = {
-        {"b", 0, true, {u"b", u"a", u"c", u"d"}},
-        {"a", 3, true, {u"b", u"c", u"d", u"a"}},
-        {"d", 1, true, {u"a", u"d", u"b", u"c"}},
-        {"b", 2, true, {u"a", u"c", u"b", u"d"}},
+        {"b", 0, true, {u"b", u"a", u"c", u"d"}},  {"a", 3, true, {u"b", u"c", u"d", u"a"}},
+        {"d", 1, true, {u"a", u"d", u"b", u"c"}},  {"b", 2, true, {u"a", u"c", u"b", u"d"}},
         {"c", 2, true, {u"a", u"b", u"c", u"d"}},  // where it is already
-        {"c", 4, false, {u"a", u"b", u"c", u"d"}},
-        {"c", -1, false, {u"a", u"b", u"c", u"d"}},
+        {"c", 4, false, {u"a", u"b", u"c", u"d"}}, {"c", -1, false, {u"a", u"b", u"c", u"d"}},
         {"s", 0, false, {u"a", u"b", u"c", u"d"}},  // a system material
     };
     for (const Case& c : cases) {
         LoadStore(FourUsers());
         ASSERT_TRUE(m_manage.Init());
         CMaterialTypeItem* pType = m_manage.GetItem(0);
-        EXPECT_EQ(pType->MoveUser(pType->GetItem(CString::FromUtf8(c.guid)), c.to), c.moved) << c.guid << " to " << c.to;
+        EXPECT_EQ(pType->MoveUser(pType->GetItem(CString::FromUtf8(c.guid)), c.to), c.moved)
+            << c.guid << " to " << c.to;
         EXPECT_EQ(UserGuids(pType), c.expected) << c.guid << " to " << c.to;
     }
     LoadStore(FourUsers());
@@ -48,8 +45,7 @@ TEST_F(MaterialOrder, MoveTakesTheMaterialToThePositionAndKeepsTheOthersInOrder)
     EXPECT_FALSE(pType->MoveUser(nullptr, 0));
 }
 
-TEST_F(MaterialOrder, AMoveAloneIsPersistedAndANewCatalogueReadsTheNewOrder)
-{
+TEST_F(MaterialOrder, AMoveAloneIsPersistedAndANewCatalogueReadsTheNewOrder) {
     LoadStore(FourUsers());
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
@@ -68,8 +64,7 @@ TEST_F(MaterialOrder, AMoveAloneIsPersistedAndANewCatalogueReadsTheNewOrder)
     EXPECT_EQ(UserGuids(other.GetItem(0)), (std::vector<CString>{u"d", u"a", u"b", u"c"}));
 }
 
-TEST_F(MaterialOrder, AMoveWhoseSaveFailedIsWrittenByTheNextSave)
-{
+TEST_F(MaterialOrder, AMoveWhoseSaveFailedIsWrittenByTheNextSave) {
     LoadStore(FourUsers());
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);

@@ -10,8 +10,7 @@
 
 namespace {
 
-std::vector<CMaterialLibItem*> MakeNamed(int count, int first)
-{
+std::vector<CMaterialLibItem*> MakeNamed(int count, int first) {
     std::vector<CMaterialLibItem*> items;
     for (int i = 0; i < count; ++i) {
         auto* pItem = new CMaterialLibItem();
@@ -24,8 +23,7 @@ std::vector<CMaterialLibItem*> MakeNamed(int count, int first)
     return items;
 }
 
-void ExpectNamed(const std::vector<CMaterialLibItem*>& items, int first)
-{
+void ExpectNamed(const std::vector<CMaterialLibItem*>& items, int first) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         CString name;
         name.Format(u"料%d", first + static_cast<int>(i));
@@ -34,8 +32,7 @@ void ExpectNamed(const std::vector<CMaterialLibItem*>& items, int first)
     }
 }
 
-TEST(MaterialPool, BlocksAreReusedWithinAndAcrossThreads)
-{
+TEST(MaterialPool, BlocksAreReusedWithinAndAcrossThreads) {
     // More than one chunk of blocks, freed in a different order than made.
     std::vector<CMaterialLibItem*> first = MakeNamed(3000, 0);
     std::vector<CMaterialLibItem*> second = MakeNamed(3000, 10000);

@@ -13,15 +13,13 @@ namespace {
 
 class MaterialSave : public CatalogueFixture {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         CatalogueFixture::TearDown();
         if (!m_path.empty()) std::filesystem::remove(m_path);
     }
 
     // A store file holding the document, open.
-    void CreateStoreFile(const json& document)
-    {
+    void CreateStoreFile(const json& document) {
         static std::atomic<int> counter{0};
         m_path = ::testing::TempDir() + "catalogue-" + std::to_string(::getpid()) + "-" +
                  std::to_string(counter++) + ".kesdpm";
@@ -33,16 +31,14 @@ protected:
         StoreProbe::Reset();
     }
 
-    void Reopen()
-    {
+    void Reopen() {
         Store()->Close();
         ASSERT_EQ(Store()->Open(m_path), KES::eOk) << Store()->GetLastError();
         ASSERT_TRUE(StoreProbe::Attach());
         StoreProbe::Reset();
     }
 
-    static CMaterialLibItem* NewUser(CMaterialTypeItem* pType)
-    {
+    static CMaterialLibItem* NewUser(CMaterialTypeItem* pType) {
         CMaterialLibItem* pItem = nullptr;
         pType->New(pItem);
         if (pItem != nullptr) pType->Add(pItem);
@@ -52,16 +48,16 @@ protected:
     std::string m_path;
 };
 
-json DuctWithUserRecords(const std::vector<json>& userRecords)
-{
-    return Catalogue({DuctSystem({DuctRecord("s1", "镀锌钢板")})}, {Definition("风管管材", {}, {}, userRecords)});
+json DuctWithUserRecords(const std::vector<json>& userRecords) {
+    return Catalogue({DuctSystem({DuctRecord("s1", "镀锌钢板")})},
+                     {Definition("风管管材", {}, {}, userRecords)});
 }
 
-TEST_F(MaterialSave, UnchangedListIsRewrittenInOrderWithoutPersisting)
-{
+TEST_F(MaterialSave, UnchangedListIsRewrittenInOrderWithoutPersisting) {
     // Product 5 comes first, so the list (and the saved definition) puts u2 before u1.
-    LoadStore(Catalogue({Definition("风管管材", DuctProperties(), {5, 1}, {DuctRecord("s1", "钢", 1)})},
-                        {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲", 1), DuctRecord("u2", "乙", 5)})}));
+    LoadStore(Catalogue(
+        {Definition("风管管材", DuctProperties(), {5, 1}, {DuctRecord("s1", "钢", 1)})},
+        {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲", 1), DuctRecord("u2", "乙", 5)})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     ASSERT_EQ(UserGuids(pType), (std::vector<CString>{u"u2", u"u1"}));
@@ -75,11 +71,11 @@ TEST_F(MaterialSave, UnchangedListIsRewrittenInOrderWithoutPersisting)
         EXPECT_EQ(pType->GetItemUser(i)->GetSerial()->GetOperatorType(), 1);
     }
     EXPECT_EQ(pType->GetItemUser(0)->GetSerial()->GetValue(3), CString(u"外部"));
-    EXPECT_EQ(pType->GetItemSys(0)->GetSerial()->GetOperatorType(), 0) << "system records are not touched";
+    EXPECT_EQ(pType->GetItemSys(0)->GetSerial()->GetOperatorType(), 0)
+        << "system records are not touched";
 }
 
-TEST_F(MaterialSave, MarkedMaterialsAreWrittenAndPersistedOnEverySave)
-{
+TEST_F(MaterialSave, MarkedMaterialsAreWrittenAndPersistedOnEverySave) {
     LoadStore(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("u2", "乙")}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
@@ -90,7 +86,8 @@ TEST_F(MaterialSave, MarkedMaterialsAreWrittenAndPersistedOnEverySave)
     ASSERT_TRUE(m_manage.Save());
     EXPECT_EQ(StoreProbe::WritesAsked(), 1);
     EXPECT_EQ(pSecond->GetSerial()->GetValue(3), CString(u"2700"));
-    EXPECT_EQ(pType->GetItemUser(0)->GetSerial()->GetValue(3), CString(u"外部")) << "only marked materials";
+    EXPECT_EQ(pType->GetItemUser(0)->GetSerial()->GetValue(3), CString(u"外部"))
+        << "only marked materials";
     EXPECT_TRUE(pSecond->GetPropW(KesLong{3})->IsModified()) << "a save clears no flag";
     pSecond->GetPropW(KesLong{3})->SetPropVal(u"2600");
     ASSERT_TRUE(m_manage.Save());
@@ -98,9 +95,9 @@ TEST_F(MaterialSave, MarkedMaterialsAreWrittenAndPersistedOnEverySave)
     EXPECT_EQ(pSecond->GetSerial()->GetValue(3), CString(u"2600"));
 }
 
-TEST_F(MaterialSave, NewMaterialsTakeIdsInListOrderAndKeepTheirRecordProduct)
-{
-    LoadStore(Catalogue({Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s", "钢", 7)})}));
+TEST_F(MaterialSave, NewMaterialsTakeIdsInListOrderAndKeepTheirRecordProduct) {
+    LoadStore(
+        Catalogue({Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s", "钢", 7)})}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     CMaterialLibItem* pA = NewUser(pType);
@@ -112,12 +109,13 @@ TEST_F(MaterialSave, NewMaterialsTakeIdsInListOrderAndKeepTheirRecordProduct)
     EXPECT_EQ(pA->GetItem(2)->GetMaterialId(), 7001);
     EXPECT_EQ(pA->GetSerial()->GetProductId(), 7);
     EXPECT_EQ(StoreProbe::WritesAsked(), 1);
-    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{pA->GetGUID(), pB->GetGUID()}));
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"),
+              (std::vector<CString>{pA->GetGUID(), pB->GetGUID()}));
 }
 
-TEST_F(MaterialSave, DeletedStoredMaterialDropsOutAndPersists)
-{
-    LoadStore(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("u2", "乙"), DuctRecord("u3", "丙")}));
+TEST_F(MaterialSave, DeletedStoredMaterialDropsOutAndPersists) {
+    LoadStore(DuctWithUserRecords(
+        {DuctRecord("u1", "甲"), DuctRecord("u2", "乙"), DuctRecord("u3", "丙")}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     pType->Delete(pType->GetItemUser(1));
@@ -128,8 +126,7 @@ TEST_F(MaterialSave, DeletedStoredMaterialDropsOutAndPersists)
     EXPECT_EQ(StoreProbe::WritesAsked(), 1) << "nothing left to persist";
 }
 
-TEST_F(MaterialSave, CancelledNewMaterialLeavesNoTrace)
-{
+TEST_F(MaterialSave, CancelledNewMaterialLeavesNoTrace) {
     LoadStore(DuctWithUserRecords({DuctRecord("u1", "甲")}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
@@ -146,10 +143,9 @@ TEST_F(MaterialSave, CancelledNewMaterialLeavesNoTrace)
     EXPECT_EQ(pType->GetNewName(), CString(u"新建材料1"));
 }
 
-TEST_F(MaterialSave, RecordsOfProductsTheCatalogueNeverShowsAreKept)
-{
-    LoadStore(DuctWithUserRecords({DuctRecord("x1", "外一", 99), DuctRecord("u1", "甲"), DuctRecord("x2", "外二", 98),
-                                   DuctRecord("u2", "乙")}));
+TEST_F(MaterialSave, RecordsOfProductsTheCatalogueNeverShowsAreKept) {
+    LoadStore(DuctWithUserRecords({DuctRecord("x1", "外一", 99), DuctRecord("u1", "甲"),
+                                   DuctRecord("x2", "外二", 98), DuctRecord("u2", "乙")}));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     ASSERT_EQ(UserGuids(pType), (std::vector<CString>{u"u1", u"u2"}));
@@ -161,27 +157,31 @@ TEST_F(MaterialSave, RecordsOfProductsTheCatalogueNeverShowsAreKept)
     pType->Delete(pType->GetItemUser(0));
     CMaterialLibItem* pNew = NewUser(pType);
     ASSERT_TRUE(m_manage.Save());
-    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u2", pNew->GetGUID(), u"x1", u"x2"}));
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"),
+              (std::vector<CString>{u"u2", pNew->GetGUID(), u"x1", u"x2"}));
     EXPECT_EQ(pForeign->GetOperatorType(), 0) << "kept untouched";
     EXPECT_EQ(pForeign->GetValue(2), CString(u"外一"));
 
     ASSERT_TRUE(m_manage.Save());
-    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u2", pNew->GetGUID(), u"x1", u"x2"}));
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"),
+              (std::vector<CString>{u"u2", pNew->GetGUID(), u"x1", u"x2"}));
 
     // A catalogue started later still leaves them alone.
     CMaterialManage later;
     ASSERT_TRUE(later.Init());
     later.GetItem(0)->Delete(later.GetItem(0)->GetItemUser(0));
     ASSERT_TRUE(later.Save());
-    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{pNew->GetGUID(), u"x1", u"x2"}));
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"),
+              (std::vector<CString>{pNew->GetGUID(), u"x1", u"x2"}));
 }
 
-TEST_F(MaterialSave, FailedPersistIsReportedAndARetryWritesEverything)
-{
-    CreateStoreFile(Catalogue({DuctSystem({DuctRecord("s1", "钢")}),
-                               Definition("保温材料", {Property(12, "名称", "Name")}, {11}, {Serial(11, "k1", {{12, "棉"}})})},
-                              {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲"), DuctRecord("u2", "乙")}),
-                               Definition("保温材料", {}, {}, {Serial(11, "w1", {{12, "我的棉"}})})}));
+TEST_F(MaterialSave, FailedPersistIsReportedAndARetryWritesEverything) {
+    CreateStoreFile(
+        Catalogue({DuctSystem({DuctRecord("s1", "钢")}),
+                   Definition("保温材料", {Property(12, "名称", "Name")}, {11},
+                              {Serial(11, "k1", {{12, "棉"}})})},
+                  {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲"), DuctRecord("u2", "乙")}),
+                   Definition("保温材料", {}, {}, {Serial(11, "w1", {{12, "我的棉"}})})}));
     {
         CMaterialManage manage;
         ASSERT_TRUE(manage.Init());
@@ -212,12 +212,12 @@ struct FailingWrite {
     int times;  // how many writes fail
 };
 
-class MaterialSaveStoreFailure : public MaterialSave, public ::testing::WithParamInterface<FailingWrite> {};
+class MaterialSaveStoreFailure : public MaterialSave,
+                                 public ::testing::WithParamInterface<FailingWrite> {};
 
-TEST_P(MaterialSaveStoreFailure, SaveFailsAndARetryRestoresEverything)
-{
-    CreateStoreFile(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("x1", "外", 99), DuctRecord("u2", "乙"),
-                                         DuctRecord("u3", "丙")}));
+TEST_P(MaterialSaveStoreFailure, SaveFailsAndARetryRestoresEverything) {
+    CreateStoreFile(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("x1", "外", 99),
+                                         DuctRecord("u2", "乙"), DuctRecord("u3", "丙")}));
     {
         CMaterialManage manage;
         ASSERT_TRUE(manage.Init());
@@ -234,7 +234,8 @@ TEST_P(MaterialSaveStoreFailure, SaveFailsAndARetryRestoresEverything)
             EXPECT_EQ(Store()->GetLastStatus(), GetParam().status);
         }
         EXPECT_TRUE(manage.Save());
-        EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"u1", u"u3", newGuid, u"x1"}));
+        EXPECT_EQ(RecordGuids(u"User", u"风管管材"),
+                  (std::vector<CString>{u"u1", u"u3", newGuid, u"x1"}));
     }
     Reopen();
     EXPECT_EQ(RecordGuids(u"User", u"风管管材").size(), 4u);
@@ -256,10 +257,10 @@ INSTANTIATE_TEST_SUITE_P(MaterialCalls, MaterialSaveStoreFailure,
 // The definition holds as many records as the user list, one of them not shown (a product
 // the system definition lacks): the save only finds it out of place on its way through the
 // list, and one that fails before it gets there must still keep it.
-class MaterialSaveUnshownRecord : public MaterialSave, public ::testing::WithParamInterface<FailingWrite> {};
+class MaterialSaveUnshownRecord : public MaterialSave,
+                                  public ::testing::WithParamInterface<FailingWrite> {};
 
-TEST_P(MaterialSaveUnshownRecord, IsKeptWhereverTheSaveStops)
-{
+TEST_P(MaterialSaveUnshownRecord, IsKeptWhereverTheSaveStops) {
     CreateStoreFile(DuctWithUserRecords({DuctRecord("u1", "甲"), DuctRecord("x1", "外", 99)}));
     CString newGuid;
     {
@@ -285,12 +286,12 @@ INSTANTIATE_TEST_SUITE_P(MaterialCalls, MaterialSaveUnshownRecord,
                                            FailingWrite{"Busy", KES::eBusy, 1}),
                          [](const auto& param) { return std::string(param.param.what); });
 
-TEST_F(MaterialSave, RoundTripThroughAStoreFile)
-{
-    CreateStoreFile(Catalogue({Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s1", "镀锌钢板", 7, "1")})},
-                              {Definition("风管管材", {}, {},
-                                          {DuctRecord("u1", "甲", 7), DuctRecord("u2", "乙", 7, "1"),
-                                           DuctRecord("u3", "丙", 7)})}));
+TEST_F(MaterialSave, RoundTripThroughAStoreFile) {
+    CreateStoreFile(Catalogue(
+        {Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s1", "镀锌钢板", 7, "1")})},
+        {Definition("风管管材", {}, {},
+                    {DuctRecord("u1", "甲", 7), DuctRecord("u2", "乙", 7, "1"),
+                     DuctRecord("u3", "丙", 7)})}));
     struct Expected {
         CString guid;
         CString name;
@@ -315,7 +316,8 @@ TEST_F(MaterialSave, RoundTripThroughAStoreFile)
         for (int i = 0; i < pType->GetCountUser(); ++i) {
             CMaterialLibItem* pItem = pType->GetItemUser(i);
             Expected e{pItem->GetGUID(), pItem->GetMaterialName(), {}, false};
-            for (int v = 0; v < pItem->GetCount(); ++v) e.values.push_back(pItem->GetItem(v)->GetPropVal());
+            for (int v = 0; v < pItem->GetCount(); ++v)
+                e.values.push_back(pItem->GetItem(v)->GetPropVal());
             expected.push_back(e);
         }
     }

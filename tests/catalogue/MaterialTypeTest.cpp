@@ -7,14 +7,14 @@ namespace {
 
 using MaterialType = CatalogueFixture;
 
-TEST_F(MaterialType, TakesIdNameAndSchemaFromTheSystemDefinition)
-{
+TEST_F(MaterialType, TakesIdNameAndSchemaFromTheSystemDefinition) {
     json units = json::array({{{"unit", "kg/m3"}, {"symbol", "kg/m³"}}});
-    LoadStore(Catalogue({Definition("风管管材",
-                                    {Property(2, "名称", "Name"), Property(3, "密度", "Density", "kg/m3", "7850"),
-                                     Property(4, "厚度", "Thick", "毫米", "0.5"), Property(8, "防火", "IsFire")},
-                                    {7, 9}, {Serial(7, "a", {{2, "钢"}}), Serial(9, "b", {{2, "铝"}})})},
-                        {}, {"System"}, units));
+    LoadStore(Catalogue(
+        {Definition("风管管材",
+                    {Property(2, "名称", "Name"), Property(3, "密度", "Density", "kg/m3", "7850"),
+                     Property(4, "厚度", "Thick", "毫米", "0.5"), Property(8, "防火", "IsFire")},
+                    {7, 9}, {Serial(7, "a", {{2, "钢"}}), Serial(9, "b", {{2, "铝"}})})},
+        {}, {"System"}, units));
     ASSERT_TRUE(m_manage.Init());
     CMaterialTypeItem* pType = m_manage.GetItem(0);
     EXPECT_EQ(pType->GetTypeId(), 7);
@@ -23,7 +23,10 @@ TEST_F(MaterialType, TakesIdNameAndSchemaFromTheSystemDefinition)
 
     ASSERT_EQ(pType->GetCountProp(), 4);
     const std::vector<std::tuple<int, CString, CString, CString>> expected = {
-        {2, u"名称", u"", u""}, {3, u"密度", u"kg/m³", u"7850"}, {4, u"厚度", u"毫米", u"0.5"}, {8, u"防火", u"", u""}};
+        {2, u"名称", u"", u""},
+        {3, u"密度", u"kg/m³", u"7850"},
+        {4, u"厚度", u"毫米", u"0.5"},
+        {8, u"防火", u"", u""}};
     for (int i = 0; i < pType->GetCountProp(); ++i) {
         CMaterialTypeProp* pProp = pType->GetItemProp(i);
         const auto& [id, name, unit, def] = expected[static_cast<std::size_t>(i)];
@@ -48,8 +51,7 @@ TEST_F(MaterialType, TakesIdNameAndSchemaFromTheSystemDefinition)
     EXPECT_EQ(assigned.GetDefaultVal(), CString(u"7850"));
 }
 
-TEST_F(MaterialType, WithoutSystemRecordsKeepsSchemaAndUserMaterials)
-{
+TEST_F(MaterialType, WithoutSystemRecordsKeepsSchemaAndUserMaterials) {
     LoadStore(Catalogue({Definition("风管管材", DuctProperties(), {1}, {})},
                         {Definition("风管管材", {}, {}, {DuctRecord("u1", "我的钢")})}));
     ASSERT_TRUE(m_manage.Init());
@@ -63,8 +65,7 @@ TEST_F(MaterialType, WithoutSystemRecordsKeepsSchemaAndUserMaterials)
     EXPECT_EQ(UserNames(pType), std::vector<CString>{u"我的钢"});
 }
 
-TEST_F(MaterialType, NullSystemDefinitionFailsAndChangesNothing)
-{
+TEST_F(MaterialType, NullSystemDefinitionFailsAndChangesNothing) {
     LoadStore(Catalogue({}));
     const std::string before = Store()->DumpDocument();
     CMaterialTypeItem type;
@@ -75,10 +76,10 @@ TEST_F(MaterialType, NullSystemDefinitionFailsAndChangesNothing)
     EXPECT_EQ(type.GetCountProp(), 0);
 }
 
-TEST_F(MaterialType, DestroysDeletedMaterialsThatWereNeverSaved)
-{
-    LoadStore(Catalogue({DuctSystem({DuctRecord("s1", "钢")})},
-                        {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲"), DuctRecord("u2", "乙")})}));
+TEST_F(MaterialType, DestroysDeletedMaterialsThatWereNeverSaved) {
+    LoadStore(Catalogue(
+        {DuctSystem({DuctRecord("s1", "钢")})},
+        {Definition("风管管材", {}, {}, {DuctRecord("u1", "甲"), DuctRecord("u2", "乙")})}));
     {
         CMaterialManage manage;
         ASSERT_TRUE(manage.Init());

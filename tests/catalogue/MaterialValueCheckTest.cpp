@@ -22,14 +22,14 @@ const std::string kAccepted;  // no message
 
 class MaterialValueCheckTest : public CatalogueFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CatalogueFixture::SetUp();
-        LoadStore(Catalogue({DuctSystem({Serial(1, "s1", {{2, "钢"}, {3, "7850"}, {4, "GI"}})})},
-                            {Definition("风管管材", {}, {},
-                                        {Serial(1, "u1", {{2, "甲"}, {3, "7850"}, {4, "AB"}}),
-                                         Serial(1, "u2", {{2, "乙"}, {3, "7850"}, {4, "CD"}}),
-                                         Serial(1, "u3", {{2, "Steel"}, {3, "7850"}, {4, "EF"}})})}));
+        LoadStore(
+            Catalogue({DuctSystem({Serial(1, "s1", {{2, "钢"}, {3, "7850"}, {4, "GI"}})})},
+                      {Definition("风管管材", {}, {},
+                                  {Serial(1, "u1", {{2, "甲"}, {3, "7850"}, {4, "AB"}}),
+                                   Serial(1, "u2", {{2, "乙"}, {3, "7850"}, {4, "CD"}}),
+                                   Serial(1, "u3", {{2, "Steel"}, {3, "7850"}, {4, "EF"}})})}));
         ASSERT_TRUE(m_manage.Init());
         m_pType = m_manage.GetDuctWindSet();
         ASSERT_NE(m_pType, nullptr);
@@ -37,9 +37,9 @@ protected:
     }
 
     // The message of the verdict, empty when accepted.
-    std::string Verdict(const std::string& caption, const std::string& text)
-    {
-        const auto verdict = Check(CString::FromUtf8(caption), CString::FromUtf8(text), m_pType, m_pEdited);
+    std::string Verdict(const std::string& caption, const std::string& text) {
+        const auto verdict =
+            Check(CString::FromUtf8(caption), CString::FromUtf8(text), m_pType, m_pEdited);
         EXPECT_EQ(verdict.bAccepted, verdict.strMessage.IsEmpty()) << caption << "=" << text;
         return verdict.strMessage.ToUtf8();
     }
@@ -54,8 +54,7 @@ struct Case {
     const std::string& expected;
 };
 
-TEST_F(MaterialValueCheckTest, NameAndAbbreviationRows)
-{
+TEST_F(MaterialValueCheckTest, NameAndAbbreviationRows) {
     const std::vector<Case> cases = {
         {"名称", "", kEmpty},
         {"名称", " ", kForbidden},  // blanks only: the blank is forbidden, the text not empty
@@ -70,17 +69,17 @@ TEST_F(MaterialValueCheckTest, NameAndAbbreviationRows)
         {"名称", "ab>", kForbidden},
         {"名称", "a|b", kForbidden},
         {"名称", "甲 ", kForbidden},
-        {"名称", "甲", kAccepted},      // its own name
-        {"名称", "乙", kExists},        // another user material's
+        {"名称", "甲", kAccepted},  // its own name
+        {"名称", "乙", kExists},    // another user material's
         {"名称", "Steel", kExists},
-        {"名称", "steel", kAccepted},   // names are compared with their case
-        {"名称", "钢", kAccepted},      // system names are not compared
+        {"名称", "steel", kAccepted},  // names are compared with their case
+        {"名称", "钢", kAccepted},     // system names are not compared
         {"名称", "新名字-1.5", kAccepted},
-        {"名称", "a\tb", kAccepted},    // only the blank among the white space
+        {"名称", "a\tb", kAccepted},  // only the blank among the white space
         {"缩写", "", kEmpty},
         {"缩写", "A B", kForbidden},
         {"缩写", "A/B", kForbidden},
-        {"缩写", "CD", kAccepted},      // abbreviations may repeat
+        {"缩写", "CD", kAccepted},  // abbreviations may repeat
         {"缩写", "GI", kAccepted},
         {"缩写", "-", kAccepted},
         {"缩写", "乙", kAccepted},
@@ -90,8 +89,7 @@ TEST_F(MaterialValueCheckTest, NameAndAbbreviationRows)
     }
 }
 
-TEST_F(MaterialValueCheckTest, NumericRows)
-{
+TEST_F(MaterialValueCheckTest, NumericRows) {
     const std::vector<Case> cases = {
         {"密度(kg/m³)", "7850", kAccepted},
         {"密度(kg/m³)", "1.2.3", kAccepted},  // read as 1.2
@@ -137,35 +135,34 @@ TEST_F(MaterialValueCheckTest, NumericRows)
     }
 }
 
-TEST_F(MaterialValueCheckTest, CheckingChangesNothing)
-{
+TEST_F(MaterialValueCheckTest, CheckingChangesNothing) {
     for (const char* text : {"乙", "", "a/b", "新名字"}) Verdict("名称", text);
     Verdict("密度(kg/m³)", "-5");
     EXPECT_EQ(m_pEdited->GetMaterialName(), CString(u"甲"));
     EXPECT_FALSE(m_pEdited->IsModified());
-    for (int i = 0; i < m_pEdited->GetCount(); ++i) EXPECT_FALSE(m_pEdited->GetItem(i)->IsModified());
+    for (int i = 0; i < m_pEdited->GetCount(); ++i)
+        EXPECT_FALSE(m_pEdited->GetItem(i)->IsModified());
 }
 
-TEST_F(MaterialValueCheckTest, WithoutATypeNoNameIsTaken)
-{
+TEST_F(MaterialValueCheckTest, WithoutATypeNoNameIsTaken) {
     EXPECT_TRUE(Check(u"名称", u"乙", nullptr, m_pEdited).bAccepted);
     EXPECT_TRUE(Check(u"名称", u"乙", nullptr, nullptr).bAccepted);
     EXPECT_EQ(Check(u"名称", u"乙", m_pType, nullptr).strMessage.ToUtf8(), kExists);
-    EXPECT_EQ(Check(u"名称", u"甲", m_pType, nullptr).strMessage.ToUtf8(), kExists) << "nothing excluded";
+    EXPECT_EQ(Check(u"名称", u"甲", m_pType, nullptr).strMessage.ToUtf8(), kExists)
+        << "nothing excluded";
     EXPECT_EQ(Check(u"名称", u"", nullptr, nullptr).strMessage.ToUtf8(), kEmpty);
 }
 
-TEST(MaterialValueCheckIsNumeric, DigitsPointsAndALeadingMinus)
-{
+TEST(MaterialValueCheckIsNumeric, DigitsPointsAndALeadingMinus) {
     struct NumericCase {
         const char16_t* text;
         bool expected;
     };
     const NumericCase cases[] = {
-        {u"0", true},    {u"007", true}, {u"1.2.3", true}, {u".", true},   {u"-", true},
-        {u"-.5", true},  {u"...", true}, {u"", false},     {u"5-", false}, {u"-5-", false},
-        {u"+5", false},  {u"1e5", false}, {u"1E5", false}, {u" 5", false}, {u"5 ", false},
-        {u"0x1", false}, {u"1,5", false}, {u"５", false},  {u"٣", false},
+        {u"0", true},    {u"007", true},  {u"1.2.3", true}, {u".", true},   {u"-", true},
+        {u"-.5", true},  {u"...", true},  {u"", false},     {u"5-", false}, {u"-5-", false},
+        {u"+5", false},  {u"1e5", false}, {u"1E5", false},  {u" 5", false}, {u"5 ", false},
+        {u"0x1", false}, {u"1,5", false}, {u"５", false},   {u"٣", false},
     };
     for (const NumericCase& c : cases) {
         EXPECT_EQ(IsNumeric(CString(c.text)), c.expected) << CString(c.text).ToUtf8();

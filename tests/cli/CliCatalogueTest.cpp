@@ -21,7 +21,7 @@ const std::string kUserOnly = "请选择用户材料";
 const std::string kSteelGuid = "2df04d65-1d87-4aef-b8ae-a75168ebc739";
 
 const std::vector<std::string> kDuctNames = {
-    "镀锌钢板(系统)", "不锈钢板(系统)", "铝板(系统)", "酚醛复合风管(系统)",
+    "镀锌钢板(系统)",       "不锈钢板(系统)",     "铝板(系统)",      "酚醛复合风管(系统)",
     "聚氨酯复合风管(系统)", "玻纤复合风管(系统)", "硬聚氯乙烯(系统)"};
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -31,7 +31,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> Plus(std::vector<std::string> lines, const std::vector<std::string>& more) {
+std::vector<std::string> Plus(std::vector<std::string> lines,
+                              const std::vector<std::string>& more) {
     lines.insert(lines.end(), more.begin(), more.end());
     return lines;
 }
@@ -56,7 +57,8 @@ protected:
         std::vector<std::string> args = {"new", "风管管材"};
         args.insert(args.end(), values.begin(), values.end());
         const std::string out = Ok(args);
-        EXPECT_TRUE(std::regex_match(out, std::regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\n")))
+        EXPECT_TRUE(
+            std::regex_match(out, std::regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\n")))
             << out;
         return out.substr(0, out.size() - 1);
     }
@@ -66,10 +68,11 @@ protected:
 
 TEST_F(CliCatalogueTest, LookupsOfTheStandardCatalogue) {
     EXPECT_EQ(Lines(Ok({"names", "管材"})), kDuctNames);
-    EXPECT_EQ(Lines(Ok({"names", "管材", "--water"})),
-              (std::vector<std::string>{"焊接钢管(系统)", "镀锌钢管(系统)", "无缝钢管(系统)", "铸铁管(系统)",
-                                        "无规共聚聚丙烯管(系统)", "高密度聚乙烯管(系统)", "铜管(系统)",
-                                        "硬聚氯乙烯管(系统)"}));
+    EXPECT_EQ(
+        Lines(Ok({"names", "管材", "--water"})),
+        (std::vector<std::string>{"焊接钢管(系统)", "镀锌钢管(系统)", "无缝钢管(系统)",
+                                  "铸铁管(系统)", "无规共聚聚丙烯管(系统)", "高密度聚乙烯管(系统)",
+                                  "铜管(系统)", "硬聚氯乙烯管(系统)"}));
     // Insulation for an air duct: the water-pipe products are left out.
     const std::vector<std::string> insulation = Lines(Ok({"names", "保温层"}));
     EXPECT_EQ(insulation.size(), 7u);
@@ -85,8 +88,9 @@ TEST_F(CliCatalogueTest, LookupsOfTheStandardCatalogue) {
     EXPECT_EQ(Ok({"short", "镀锌钢板"}), "镀锌钢板\n");
     EXPECT_EQ(Ok({"short", "没有(系统)"}), "没有\n");
 
-    EXPECT_EQ(Lines(Ok({"types"})), (std::vector<std::string>{"1\t风管管材\t7\t0", "2\t保温材料\t9\t0",
-                                                               "3\t水管管材\t8\t0", "4\t防火包覆材料\t4\t0"}));
+    EXPECT_EQ(Lines(Ok({"types"})),
+              (std::vector<std::string>{"1\t风管管材\t7\t0", "2\t保温材料\t9\t0",
+                                        "3\t水管管材\t8\t0", "4\t防火包覆材料\t4\t0"}));
 }
 
 TEST_F(CliCatalogueTest, AUserMaterialIsMadeShownChangedAndDeletedAcrossRuns) {
@@ -151,8 +155,9 @@ TEST_F(CliCatalogueTest, NamesAreCheckedAgainstTheOtherUserMaterials) {
 TEST_F(CliCatalogueTest, DensityIsPrintedInItsShortestForm) {
     const std::string guid = New({"名称=试"});
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"7850", "7850\n"}, {"1.2", "1.2\n"}, {"007", "7\n"}, {"0.5", "0.5\n"},
-        {"1.2.3", "1.2\n"}, {"12345678.25", "12345678.25\n"}, {"0.1000", "0.1\n"},
+        {"7850", "7850\n"},  {"1.2", "1.2\n"},   {"007", "7\n"},
+        {"0.5", "0.5\n"},    {"1.2.3", "1.2\n"}, {"12345678.25", "12345678.25\n"},
+        {"0.1000", "0.1\n"},
     };
     for (const auto& [value, printed] : cases) {
         Ok({"set", guid, "密度=" + value});
@@ -161,12 +166,15 @@ TEST_F(CliCatalogueTest, DensityIsPrintedInItsShortestForm) {
 }
 
 TEST_F(CliCatalogueTest, TextIsUtf8WhateverTheLocale) {
-    const std::map<std::string, std::optional<std::string>> cLocale = {{"LC_ALL", "C"}, {"LANG", "C"}};
-    const CliResult made = Run({"--store", m_store.string(), "new", "风管管材", "名称=不锈钢α"}, "", cLocale);
+    const std::map<std::string, std::optional<std::string>> cLocale = {{"LC_ALL", "C"},
+                                                                       {"LANG", "C"}};
+    const CliResult made =
+        Run({"--store", m_store.string(), "new", "风管管材", "名称=不锈钢α"}, "", cLocale);
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const CliResult names = Run({"--store", m_store.string(), "names", "管材"}, "", cLocale);
     EXPECT_EQ(Lines(names.out), Plus(kDuctNames, {"不锈钢α(用户)"}));
-    const CliResult refused = Run({"--store", m_store.string(), "set", kSteelGuid, "密度=1"}, "", cLocale);
+    const CliResult refused =
+        Run({"--store", m_store.string(), "set", kSteelGuid, "密度=1"}, "", cLocale);
     EXPECT_EQ(refused.err, "kesmaterial: " + kUserOnly + "\n");
 }
 
@@ -185,7 +193,8 @@ TEST_F(CliCatalogueTest, UnknownKindsAndTypesAreUsageErrorsThatListTheValidOnes)
         {{"names", "风管", "--water"}, "unknown kind '风管' " + kinds},
         {{"names", "管材 "}, "unknown kind '管材 ' " + kinds},
         {{"manage", "--type", "不存在"}, "no material type is called '不存在' " + types},
-        {{"manage", "--view", "--type", "风管管材 "}, "no material type is called '风管管材 ' " + types},
+        {{"manage", "--view", "--type", "风管管材 "},
+         "no material type is called '风管管材 ' " + types},
     };
     const std::map<std::string, std::optional<std::string>> noDisplay = {
         {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
@@ -201,7 +210,9 @@ TEST_F(CliCatalogueTest, UnknownKindsAndTypesAreUsageErrorsThatListTheValidOnes)
         EXPECT_FALSE(std::filesystem::exists(m_store)) << what;
     }
     // A known type goes on to the dialog, which needs the display.
-    EXPECT_EQ(Run({"--store", m_store.string(), "manage", "--type", "风管管材"}, "", noDisplay).exitCode, 3);
+    EXPECT_EQ(
+        Run({"--store", m_store.string(), "manage", "--type", "风管管材"}, "", noDisplay).exitCode,
+        3);
 }
 
 // A name may hold a tab or a line break (the editor allows them); the output still has one
@@ -215,7 +226,9 @@ TEST_F(CliCatalogueTest, ControlCharactersInTextsAreEscapedSoThatEveryRecordStay
         {"a\tb", "a\\tb"},
         {"a\nb", "a\\nb"},
         {"a\r\nb", "a\\r\\nb"},
-        {"a\x01\x1b\x7f" "b", "a\\x01\\x1b\\x7fb"},
+        {"a\x01\x1b\x7f"
+         "b",
+         "a\\x01\\x1b\\x7fb"},
         {"a\u0085b\u2028c\u2029d", "a\\x85b\\u2028c\\u2029d"},
         {"\t", "\\t"},
         {"板\n", "板\\n"},
@@ -232,7 +245,8 @@ TEST_F(CliCatalogueTest, ControlCharactersInTextsAreEscapedSoThatEveryRecordStay
         EXPECT_EQ(show[1], "缩写\t" + c.printed);
         EXPECT_EQ(Ok({"short", c.text + "(用户)"}), c.printed + "\n");
         // Messages that quote the text stay one line as well.
-        const CliResult taken = RunOn(m_store, {"new", "风管管材", "名称=" + c.text, "名称=" + c.text});
+        const CliResult taken =
+            RunOn(m_store, {"new", "风管管材", "名称=" + c.text, "名称=" + c.text});
         EXPECT_EQ(taken.err, "kesmaterial: 名称: " + kExists + "\n");
         const CliResult noType = RunOn(m_store, {"list", c.text});
         EXPECT_EQ(noType.err, "kesmaterial: no material type is called '" + c.printed + "'\n");
@@ -255,9 +269,15 @@ TEST_F(CliCatalogueTest, OutputThatCannotBeWrittenFailsAndChangesNoStore) {
     const std::string before = ReadBytes(m_store);
     for (const Output output : {Output::DevFull, Output::Closed, Output::BrokenPipe}) {
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"new", "风管管材", "名称=乙"}, {"new", "风管管材"},
-              {"list", "风管管材"}, {"show", guid}, {"types"}, {"names", "管材"}, {"dump"},
-              {"short", "甲(用户)"}, {"density", "甲(用户)"}}) {
+             {std::vector<std::string>{"new", "风管管材", "名称=乙"},
+              {"new", "风管管材"},
+              {"list", "风管管材"},
+              {"show", guid},
+              {"types"},
+              {"names", "管材"},
+              {"dump"},
+              {"short", "甲(用户)"},
+              {"density", "甲(用户)"}}) {
             const std::string what = ::testing::PrintToString(args) + " output " +
                                      std::to_string(static_cast<int>(output));
             std::vector<std::string> onStore = {"--store", m_store.string()};
@@ -347,8 +367,16 @@ TEST_F(CliCatalogueTest, EveryErrorLeavesTheStoreAsItWas) {
         {{"new", "风管管材", "名称=甲"}, 2, "名称: " + kExists},
         // Arguments that are not UTF-8.
         {{"list", "\xff"}, 2, ""},
-        {{"set", a, "名称=\xe9" "t\xe9"}, 2, ""},
-        {{"new", "风管管材", "名称=a\xc0\xaf" "b"}, 2, ""},
+        {{"set", a,
+          "名称=\xe9"
+          "t\xe9"},
+         2,
+         ""},
+        {{"new", "风管管材",
+          "名称=a\xc0\xaf"
+          "b"},
+         2,
+         ""},
         {{"density", "\xed\xa0\x80(系统)"}, 2, ""},
         {{"names", "\xff"}, 2, ""},
     };
@@ -370,16 +398,18 @@ TEST_F(CliCatalogueTest, EveryErrorLeavesTheStoreAsItWas) {
 }
 
 TEST_F(CliCatalogueTest, AFailedCommandOnANewPathLeavesNoStore) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"show", "no-such-guid"}, {"set", kSteelGuid, "密度=5"},
-          {"new", "风管管材", "密度=0"}, {"list", "不存在"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"show", "no-such-guid"},
+                                                 {"set", kSteelGuid, "密度=5"},
+                                                 {"new", "风管管材", "密度=0"},
+                                                 {"list", "不存在"}}) {
         EXPECT_EQ(RunOn(m_store, args).exitCode, 2);
         EXPECT_FALSE(std::filesystem::exists(m_store)) << ::testing::PrintToString(args);
     }
 }
 
 TEST_F(CliCatalogueTest, AStoreWithoutCatalogueExitsWithThreeButTheLookupsStillAnswer) {
-    const std::string document = R"json({"format": "kesdpm", "version": 1, "units": [], "templates": [],
+    const std::string document =
+        R"json({"format": "kesdpm", "version": 1, "units": [], "templates": [],
         "libraries": [ { "name": "System", "dpcs": [], "dpds": [] } ] })json";
     // Such a store is what load --no-check is for: repair work, which the checks would refuse.
     ASSERT_EQ(RunOn(m_store, {"load", "-"}, document).exitCode, 2);
@@ -411,7 +441,8 @@ TEST_F(CliCatalogueTest, AStoreWithoutCatalogueExitsWithThreeButTheLookupsStillA
 TEST_F(CliCatalogueTest, ASaveTheStoreRefusesExitsWithThreeAndChangesNothing) {
     const std::string guid = New({"名称=甲"});
     if (std::system(("chattr +i '" + m_store.string() + "' 2>/dev/null").c_str()) != 0) {
-        GTEST_SKIP() << "chattr +i is not available here, so a file root cannot write is not either";
+        GTEST_SKIP()
+            << "chattr +i is not available here, so a file root cannot write is not either";
     }
     const std::string before = ReadBytes(m_store);
     for (const std::vector<std::string>& args :
@@ -423,7 +454,8 @@ TEST_F(CliCatalogueTest, ASaveTheStoreRefusesExitsWithThreeAndChangesNothing) {
             EXPECT_EQ(result.out, "");
         }
         // The store's reason, said once.
-        EXPECT_EQ(result.err.rfind("kesmaterial: cannot save store '" + m_store.string() + "': ", 0), 0u)
+        EXPECT_EQ(
+            result.err.rfind("kesmaterial: cannot save store '" + m_store.string() + "': ", 0), 0u)
             << result.err;
         EXPECT_NE(result.err.find("read-only"), std::string::npos) << result.err;
         EXPECT_EQ(ReadBytes(m_store), before);

@@ -69,7 +69,8 @@ TEST_F(CliExchangeTest, CsvTravelsToAnotherStoreAndBackUnchanged) {
     const CliResult exported = RunOn(source, {"export", "--csv", "--type", "风管管材"});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     const std::string& csv = exported.out;
-    EXPECT_EQ(csv.rfind(kBom + "名称,缩写,密度(kg/m³),导热系数(W/(m·K)),粗糙度(mm),GUID\r\n", 0), 0u)
+    EXPECT_EQ(csv.rfind(kBom + "名称,缩写,密度(kg/m³),导热系数(W/(m·K)),粗糙度(mm),GUID\r\n", 0),
+              0u)
         << csv;
     EXPECT_NE(csv.find("\r\n\"钢板,甲型\",\"GA,B\",7900,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\r\n\"两行\n名称\",\"第二\n行\","), std::string::npos) << csv;
@@ -105,35 +106,50 @@ TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
         std::string error;  // a part of the error lines
     };
     const std::vector<Case> cases = {
-        {{"import", "-"}, file("风管管材", R"({"guid": ")" + guid + R"(", "values": {"密度": "1"}})"),
+        {{"import", "-"},
+         file("风管管材", R"({"guid": ")" + guid + R"(", "values": {"密度": "1"}})"),
          "conflict: types[0].materials[0]: '钢板,甲型' (GUID " + guid + ") of '风管管材' differs"},
-        {{"import", "-"}, file("风管管材", R"({"guid": "n1", "values": {"名称": "钢板,甲型"}})"),
+        {{"import", "-"},
+         file("风管管材", R"({"guid": "n1", "values": {"名称": "钢板,甲型"}})"),
          "conflict: types[0].materials[0]: the name '钢板,甲型' is taken in '风管管材'"},
         {{"import", "-", "--on-conflict", "replace"},
          file("风管管材", std::string(R"({"guid": ")") + kSystemGuid + R"(", "values": {}})"),
-         "types[0].materials[0]: GUID " + std::string(kSystemGuid) + " is the system material '镀锌钢板'"},
-        {{"import", "-", "--on-conflict=skip"}, file("风", R"({"guid": "n1", "values": {}})"),
+         "types[0].materials[0]: GUID " + std::string(kSystemGuid) +
+             " is the system material '镀锌钢板'"},
+        {{"import", "-", "--on-conflict=skip"},
+         file("风", R"({"guid": "n1", "values": {}})"),
          "types[0].type: no material type is called '风'"},
-        {{"import", "-"}, file("风管管材", R"({"guid": "n1", "values": {"颜色": "红"}})"),
+        {{"import", "-"},
+         file("风管管材", R"({"guid": "n1", "values": {"颜色": "红"}})"),
          "types[0].materials[0].values.颜色: material type '风管管材' has no property '颜色'"},
-        {{"import", "-"}, file("风管管材", R"({"guid": "n1", "values": {"密度": "0"}})"),
+        {{"import", "-"},
+         file("风管管材", R"({"guid": "n1", "values": {"密度": "0"}})"),
          "types[0].materials[0].values.密度: 取值范围需大于0.000001！"},
         {{"import", "-"},
-         file("风管管材", R"({"guid": "n1", "values": {"名称": "x1"}}, {"guid": "n1", "values": {"名称": "x2"}})"),
-         "types[0].materials[1]: GUID n1 appears twice in the file (also at types[0].materials[0])"},
-        {{"import", "-"}, "{\"format\": \"kesmaterial-materials\"", "cannot import standard input: file: not valid JSON"},
-        {{"import", "--csv", "--type", "风管管材", "-"}, "名称,GUID\n新板,\"n1\"x\n",
+         file(
+             "风管管材",
+             R"({"guid": "n1", "values": {"名称": "x1"}}, {"guid": "n1", "values": {"名称": "x2"}})"),
+         "types[0].materials[1]: GUID n1 appears twice in the file (also at "
+         "types[0].materials[0])"},
+        {{"import", "-"},
+         "{\"format\": \"kesmaterial-materials\"",
+         "cannot import standard input: file: not valid JSON"},
+        {{"import", "--csv", "--type", "风管管材", "-"},
+         "名称,GUID\n新板,\"n1\"x\n",
          "cannot import standard input: row 2, column 2: broken quoting"},
-        {{"import", "--csv", "--type", "风管管材", "-"}, "名称,密度(kg/m³)\n新板,-5\n",
+        {{"import", "--csv", "--type", "风管管材", "-"},
+         "名称,密度(kg/m³)\n新板,-5\n",
          "row 2, column 2 (密度(kg/m³)): 取值范围需大于0.000001！"},
-        {{"import", "--csv", "--type", "水", "-"}, "名称\n新板\n", "no material type is called '水'"},
+        {{"import", "--csv", "--type", "水", "-"},
+         "名称\n新板\n",
+         "no material type is called '水'"},
     };
     const std::string before = ReadBytes(store);
     for (const Case& c : cases) {
         const CliResult result = RunOn(store, c.args, c.input);
         EXPECT_EQ(result.exitCode, 2) << c.error << "\n" << result.err;
-        EXPECT_NE(result.err.find("kesmaterial: " + c.error), std::string::npos)
-            << c.error << "\n" << result.err;
+        EXPECT_NE(result.err.find("kesmaterial: " + c.error), std::string::npos) << c.error << "\n"
+                                                                                 << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(ReadBytes(store), before) << c.error;
     }
@@ -144,11 +160,13 @@ TEST_F(CliExchangeTest, ADryRunPrintsTheSummaryAndChangesNothing) {
     const std::string guid = MakeSource(store).front();
     const std::string input = R"({"format": "kesmaterial-materials", "version": 1, "types": [
         {"type": "风管管材", "materials": [
-          {"guid": ")" + guid + R"(", "values": {"密度": "1"}},
+          {"guid": ")" + guid +
+                              R"(", "values": {"密度": "1"}},
           {"guid": "", "values": {"名称": "两行\n名称"}},
           {"guid": "", "values": {"名称": "新的"}} ]}]})";
     const std::string before = ReadBytes(store);
-    const CliResult dry = RunOn(store, {"import", "--dry-run", "-", "--on-conflict", "rename"}, input);
+    const CliResult dry =
+        RunOn(store, {"import", "--dry-run", "-", "--on-conflict", "rename"}, input);
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
     EXPECT_EQ(dry.out, "added 1, replaced 0, renamed 2, unchanged 0, skipped 0\n");
     EXPECT_EQ(dry.err, "");
@@ -172,13 +190,16 @@ TEST_F(CliExchangeTest, OptionsAndFilesAreChecked) {
     };
     const std::vector<Case> cases = {
         {{"export", "--csv"}, 1, "give exactly one --type"},
-        {{"export", "--csv", "--type", "风管管材", "--type", "保温材料"}, 1, "give exactly one --type"},
+        {{"export", "--csv", "--type", "风管管材", "--type", "保温材料"},
+         1,
+         "give exactly one --type"},
         {{"export", "a.json", "b.json"}, 1, "more than one FILE"},
         {{"export", "--dry-run"}, 1, "unknown option '--dry-run'"},
         {{"export", "--type"}, 1, "--type needs a value"},
         {{"import"}, 1, "usage: kesmaterial [--store PATH] import"},
         {{"import", "--type", "风管管材", "x.json"}, 1, "--type only with --csv"},
-        {{"import", "x.json", "--on-conflict", "merge"}, 1,
+        {{"import", "x.json", "--on-conflict", "merge"},
+         1,
          "--on-conflict takes fail, skip, replace or rename, not 'merge'"},
         {{"import", Temp("missing.json").string()}, 2, "missing.json"},
     };

@@ -46,7 +46,9 @@ protected:
     // A command that prints one GUID; the GUID.
     std::string Guid(const std::vector<std::string>& args) {
         const std::string out = Ok(args);
-        EXPECT_TRUE(std::regex_match(out, std::regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\n"))) << out;
+        EXPECT_TRUE(
+            std::regex_match(out, std::regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\n")))
+            << out;
         return out.substr(0, out.size() - 1);
     }
 
@@ -70,10 +72,10 @@ TEST_F(CliFindCopyMoveTest, FindPrintsTheTypeThenTheListLineOfEachMatchInCatalog
         std::vector<std::string> names;  // in catalogue order: types, then system before user
     };
     const std::vector<Case> cases = {
-        {"gi", {"镀锌钢板"}},                                        // an abbreviation, any case
-        {"GALV", {"Galvanised"}},                                     // a name, any case
+        {"gi", {"镀锌钢板"}},      // an abbreviation, any case
+        {"GALV", {"Galvanised"}},  // a name, any case
         {"xG", {"Galvanised"}},
-        {"镀锌", {"镀锌钢板", "镀锌钢管"}},                            // two types
+        {"镀锌", {"镀锌钢板", "镀锌钢管"}},  // two types
         {"钢管", {"焊接钢管", "镀锌钢管", "无缝钢管", "我的钢管"}},
         {"没有", {}},
     };
@@ -84,7 +86,8 @@ TEST_F(CliFindCopyMoveTest, FindPrintsTheTypeThenTheListLineOfEachMatchInCatalog
         std::vector<std::string> expected;
         for (const std::string& type : types) {
             for (const std::string& line : Lines(Ok({"list", type}))) {
-                if (std::find(c.names.begin(), c.names.end(), NameOf(line)) != c.names.end()) expected.push_back(type + "\t" + line);
+                if (std::find(c.names.begin(), c.names.end(), NameOf(line)) != c.names.end())
+                    expected.push_back(type + "\t" + line);
             }
         }
         EXPECT_EQ(expected.size(), c.names.size()) << c.text;
@@ -106,7 +109,8 @@ TEST_F(CliFindCopyMoveTest, CopyTakesEveryValueAndTheGivenOnesUnderAFreshName) {
     expected[2] = "密度(kg/m³)\t7900";
     EXPECT_EQ(Lines(Ok({"show", second})), expected);
     EXPECT_EQ(Lines(Ok({"show", third}))[0], "名称\t镀锌钢板-副本-副本");
-    EXPECT_EQ(UserNames("风管管材"), (std::vector<std::string>{"镀锌钢板-副本", "镀锌钢板-副本2", "镀锌钢板-副本-副本"}));
+    EXPECT_EQ(UserNames("风管管材"),
+              (std::vector<std::string>{"镀锌钢板-副本", "镀锌钢板-副本2", "镀锌钢板-副本-副本"}));
     // A name given with the copy is checked as the editor checks it.
     const std::string named = Guid({"copy", kSteelGuid, "名称=镀锌钢板-副本3"});
     EXPECT_EQ(Lines(Ok({"show", named}))[0], "名称\t镀锌钢板-副本3");
@@ -123,12 +127,10 @@ TEST_F(CliFindCopyMoveTest, MoveReordersTheUserMaterialsForListAndNames) {
         std::vector<std::string> expected;
     };
     const std::vector<Step> steps = {
-        {c, "up", {"甲", "丙", "乙"}},
-        {a, "last", {"丙", "乙", "甲"}},
+        {c, "up", {"甲", "丙", "乙"}},    {a, "last", {"丙", "乙", "甲"}},
         {a, "down", {"丙", "乙", "甲"}},  // already last: stays
         {c, "up", {"丙", "乙", "甲"}},    // already first: stays
-        {a, "first", {"甲", "丙", "乙"}},
-        {a, "down", {"丙", "甲", "乙"}},
+        {a, "first", {"甲", "丙", "乙"}}, {a, "down", {"丙", "甲", "乙"}},
     };
     for (const Step& step : steps) {
         EXPECT_EQ(Ok({"move", step.guid, step.where}), "");

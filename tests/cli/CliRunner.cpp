@@ -35,11 +35,10 @@ std::string CliTest::ProgramFor(bool asNobody, std::string& why) {
             return {};
         }
         m_programs = pattern;
-        std::filesystem::permissions(m_programs, std::filesystem::perms::owner_all |
-                                                     std::filesystem::perms::others_exec);
+        std::filesystem::permissions(
+            m_programs, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
     }
-    return kes::testing::ProgramForUser(KESMATERIAL_PATH, KES_LIBRARY_DIR, kNobody, m_programs,
-                                        why)
+    return kes::testing::ProgramForUser(KESMATERIAL_PATH, KES_LIBRARY_DIR, kNobody, m_programs, why)
         .string();
 }
 
@@ -47,7 +46,9 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
                        const std::map<std::string, std::optional<std::string>>& env,
                        const Streams& streams) {
     std::map<std::string, std::optional<std::string>> settings = {
-        {"HOME", m_dir.string()}, {"KESMATERIAL_STORE", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}};
+        {"HOME", m_dir.string()},
+        {"KESMATERIAL_STORE", std::nullopt},
+        {"XDG_DATA_HOME", std::nullopt}};
     for (const auto& [name, value] : env) settings[name] = value;
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -91,10 +92,18 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
         const int in = open(inPath.c_str(), O_RDONLY);
         int out = -1;
         switch (streams.output) {
-        case Output::File: out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); break;
-        case Output::DevFull: out = open("/dev/full", O_WRONLY); break;
-        case Output::Closed: out = open("/dev/null", O_WRONLY); break;  // closed below
-        case Output::BrokenPipe: out = pipeEnds[1]; break;
+            case Output::File:
+                out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                break;
+            case Output::DevFull:
+                out = open("/dev/full", O_WRONLY);
+                break;
+            case Output::Closed:
+                out = open("/dev/null", O_WRONLY);
+                break;  // closed below
+            case Output::BrokenPipe:
+                out = pipeEnds[1];
+                break;
         }
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0) _exit(126);

@@ -20,9 +20,9 @@ struct CliResult {
     std::string err;
 };
 
+using kes::testing::kNobody;
 using kes::testing::ReadBytes;
 using kes::testing::WriteBytes;
-using kes::testing::kNobody;
 
 // Where the child's standard streams lead, for the runs that test failing reads and writes.
 enum class Output { File, DevFull, Closed, BrokenPipe };

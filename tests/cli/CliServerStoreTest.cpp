@@ -32,8 +32,10 @@ public:
         const std::string role = TestServer::UniqueName(prefix);
         TestServer::Exec("CREATE ROLE " + role + " LOGIN PASSWORD '" + kPassword + "'");
         std::string sql = grants;
-        for (auto at = sql.find("{R}"); at != std::string::npos; at = sql.find("{R}")) sql.replace(at, 3, role);
-        for (auto at = sql.find("{S}"); at != std::string::npos; at = sql.find("{S}")) sql.replace(at, 3, m_schema);
+        for (auto at = sql.find("{R}"); at != std::string::npos; at = sql.find("{R}"))
+            sql.replace(at, 3, role);
+        for (auto at = sql.find("{S}"); at != std::string::npos; at = sql.find("{S}"))
+            sql.replace(at, 3, m_schema);
         if (!sql.empty()) TestServer::Exec(sql);
         return role;
     }
@@ -41,10 +43,12 @@ public:
 protected:
     // What the server holds of the store: its counters and every record, as text.
     std::string ServerState() {
-        return TestServer::Value("SELECT coalesce((SELECT string_agg(key || '=' || value, ',' ORDER BY key) FROM " +
-                                 m_schema + ".meta), '') || ';' || coalesce((SELECT string_agg(id || ':' || "
-                                 "version || ':' || md5(vals), ',' ORDER BY id) FROM " + m_schema +
-                                 ".serials), '')");
+        return TestServer::Value(
+            "SELECT coalesce((SELECT string_agg(key || '=' || value, ',' ORDER BY key) FROM " +
+            m_schema +
+            ".meta), '') || ';' || coalesce((SELECT string_agg(id || ':' || "
+            "version || ':' || md5(vals), ',' ORDER BY id) FROM " +
+            m_schema + ".serials), '')");
     }
 
     std::string m_schema;
@@ -61,7 +65,8 @@ TEST_F(CliServerStoreTest, FirstUseSetsUpTheStandardCatalogueAndALibraryMovesBot
     const CliResult first = Run({"--store", m_store, "types"});
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.out, types.out);
-    EXPECT_EQ(TestServer::Value("SELECT value FROM " + m_schema + ".meta WHERE key = 'format'"), "1");
+    EXPECT_EQ(TestServer::Value("SELECT value FROM " + m_schema + ".meta WHERE key = 'format'"),
+              "1");
 
     const std::string fromFile = RunOn(file, {"dump"}).out;
     const CliResult load = Run({"--store", m_store, "load", "-"}, fromFile);
@@ -98,7 +103,8 @@ TEST_P(CliServerStoreRefusalTest, OneLineExitThreeNoPasswordNothingWritten) {
     WriteBytes(Temp("doc.json"), Run({"--store", m_store, "dump"}).out);
     const std::string before = ServerState();
     std::vector<std::string> args = {"--store", address};
-    for (const std::string& arg : GetParam().command) args.push_back(arg == "{DOC}" ? TempPath("doc.json") : arg);
+    for (const std::string& arg : GetParam().command)
+        args.push_back(arg == "{DOC}" ? TempPath("doc.json") : arg);
     const CliResult result = Run(args);
     EXPECT_EQ(result.exitCode, 3) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
@@ -116,7 +122,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 // The grants of a reader and of an engineer, as the README gives them.
-const char* kReaderGrants = "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT SELECT ON ALL TABLES IN SCHEMA {S} TO {R};";
+const char* kReaderGrants =
+    "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT SELECT ON ALL TABLES IN SCHEMA {S} TO {R};";
 const char* kEngineerGrants =
     "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT SELECT ON ALL TABLES IN SCHEMA {S} TO {R};"
     "GRANT INSERT, UPDATE, DELETE ON {S}.serials TO {R}; GRANT INSERT ON {S}.dpds TO {R};"
@@ -126,67 +133,88 @@ const char* kDocument = "{DOC}";
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, CliServerStoreRefusalTest,
-    ::testing::Values(
-        BadStore{"MalformedAddress",
-                 [](auto&, const std::string&) { return std::string("postgresql://a:b@[::1/x?host=%zz"); },
-                 {"types"}, "not a valid server address"},
-        BadStore{"UnknownParameter",
-                 [](auto&, const std::string&) { return std::string("postgresql:///postgres?nosuchoption=1"); },
-                 {"types"}, "not a valid server address"},
-        BadStore{"NoServerAtTheSocket",
-                 [](CliServerStoreTest& self, const std::string&) {
-                     return "postgresql://u:" + kPassword + "@/postgres?host=" + self.TempPath("nowhere");
-                 },
-                 {"types"}, "cannot connect to the server"},
-        BadStore{"WrongDatabase",
-                 [](auto&, const std::string& schema) {
-                     return Replace(TestServer::StoreUri(schema), "/postgres?", "/no_such_database?");
-                 },
-                 {"types"}, "no_such_database"},
-        BadStore{"WrongPassword",
-                 [](CliServerStoreTest& self, const std::string& schema) {
-                     const std::string role = self.Role("wrong", kReaderGrants);
-                     return Replace(TestServer::StoreUri(schema, role, kPassword), kPassword,
-                                    kPassword + "x");
-                 },
-                 {"types"}, "password authentication failed"},
-        BadStore{"ReadOnlyRoleSaves",
-                 [](CliServerStoreTest& self, const std::string& schema) {
-                     return TestServer::StoreUri(schema, self.Role("reader", kReaderGrants), kPassword);
-                 },
-                 {"new", "风管管材"}, "no right to make this change"},
-        BadStore{"EngineerLoads",
-                 [](CliServerStoreTest& self, const std::string& schema) {
-                     return TestServer::StoreUri(schema, self.Role("engineer", kEngineerGrants), kPassword);
-                 },
-                 {"load", kDocument}, "no right to make this change"},
-        BadStore{"ForeignSchema",
-                 [](auto&, const std::string& schema) {
-                     TestServer::Exec("CREATE SCHEMA " + schema + "_x; CREATE TABLE " + schema +
-                                      "_x.meta(key text, value bigint); INSERT INTO " + schema +
-                                      "_x.meta VALUES('format', 1)");
-                     return TestServer::StoreUri(schema + "_x");
-                 },
-                 {"new", "风管管材"}, "not a KesMaterial store"},
-        BadStore{"SchemaWithoutOurTables",
-                 [](auto&, const std::string& schema) {
-                     TestServer::Exec("CREATE SCHEMA " + schema + "_y; CREATE TABLE " + schema + "_y.t(a int)");
-                     return TestServer::StoreUri(schema + "_y");
-                 },
-                 {"types"}, "not a KesMaterial store"},
-        BadStore{"NewerFormat",
-                 [](auto&, const std::string& schema) {
-                     TestServer::Exec("UPDATE " + schema + ".meta SET value = 2 WHERE key = 'format'");
-                     return TestServer::StoreUri(schema);
-                 },
-                 {"new", "风管管材"}, "newer version of KesMaterial"}),
+    ::testing::Values(BadStore{"MalformedAddress",
+                               [](auto&, const std::string&) {
+                                   return std::string("postgresql://a:b@[::1/x?host=%zz");
+                               },
+                               {"types"},
+                               "not a valid server address"},
+                      BadStore{"UnknownParameter",
+                               [](auto&, const std::string&) {
+                                   return std::string("postgresql:///postgres?nosuchoption=1");
+                               },
+                               {"types"},
+                               "not a valid server address"},
+                      BadStore{"NoServerAtTheSocket",
+                               [](CliServerStoreTest& self, const std::string&) {
+                                   return "postgresql://u:" + kPassword +
+                                          "@/postgres?host=" + self.TempPath("nowhere");
+                               },
+                               {"types"},
+                               "cannot connect to the server"},
+                      BadStore{"WrongDatabase",
+                               [](auto&, const std::string& schema) {
+                                   return Replace(TestServer::StoreUri(schema), "/postgres?",
+                                                  "/no_such_database?");
+                               },
+                               {"types"},
+                               "no_such_database"},
+                      BadStore{"WrongPassword",
+                               [](CliServerStoreTest& self, const std::string& schema) {
+                                   const std::string role = self.Role("wrong", kReaderGrants);
+                                   return Replace(TestServer::StoreUri(schema, role, kPassword),
+                                                  kPassword, kPassword + "x");
+                               },
+                               {"types"},
+                               "password authentication failed"},
+                      BadStore{"ReadOnlyRoleSaves",
+                               [](CliServerStoreTest& self, const std::string& schema) {
+                                   return TestServer::StoreUri(
+                                       schema, self.Role("reader", kReaderGrants), kPassword);
+                               },
+                               {"new", "风管管材"},
+                               "no right to make this change"},
+                      BadStore{"EngineerLoads",
+                               [](CliServerStoreTest& self, const std::string& schema) {
+                                   return TestServer::StoreUri(
+                                       schema, self.Role("engineer", kEngineerGrants), kPassword);
+                               },
+                               {"load", kDocument},
+                               "no right to make this change"},
+                      BadStore{"ForeignSchema",
+                               [](auto&, const std::string& schema) {
+                                   TestServer::Exec(
+                                       "CREATE SCHEMA " + schema + "_x; CREATE TABLE " + schema +
+                                       "_x.meta(key text, value bigint); INSERT INTO " + schema +
+                                       "_x.meta VALUES('format', 1)");
+                                   return TestServer::StoreUri(schema + "_x");
+                               },
+                               {"new", "风管管材"},
+                               "not a KesMaterial store"},
+                      BadStore{"SchemaWithoutOurTables",
+                               [](auto&, const std::string& schema) {
+                                   TestServer::Exec("CREATE SCHEMA " + schema +
+                                                    "_y; CREATE TABLE " + schema + "_y.t(a int)");
+                                   return TestServer::StoreUri(schema + "_y");
+                               },
+                               {"types"},
+                               "not a KesMaterial store"},
+                      BadStore{"NewerFormat",
+                               [](auto&, const std::string& schema) {
+                                   TestServer::Exec("UPDATE " + schema +
+                                                    ".meta SET value = 2 WHERE key = 'format'");
+                                   return TestServer::StoreUri(schema);
+                               },
+                               {"new", "风管管材"},
+                               "newer version of KesMaterial"}),
     [](const ::testing::TestParamInfo<BadStore>& test) { return std::string(test.param.name); });
 
 // A reader browses; only its saves are refused (above).
 TEST_F(CliServerStoreTest, AReadOnlyRoleBrowses) {
     ASSERT_EQ(Run({"--store", m_store, "new", "风管管材", "名称=可见"}).exitCode, 0);
     const std::string reader = Role("reader", kReaderGrants);
-    const CliResult list = Run({"--store", TestServer::StoreUri(m_schema, reader, kPassword), "list", "风管管材"});
+    const CliResult list =
+        Run({"--store", TestServer::StoreUri(m_schema, reader, kPassword), "list", "风管管材"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find("可见"), std::string::npos) << list.out;
 }
@@ -194,7 +222,8 @@ TEST_F(CliServerStoreTest, AReadOnlyRoleBrowses) {
 // An engineer adds, changes and deletes user materials, including the first of a type.
 TEST_F(CliServerStoreTest, AnEngineerChangesUserMaterials) {
     ASSERT_EQ(Run({"--store", m_store, "types"}).exitCode, 0);
-    const std::string engineer = TestServer::StoreUri(m_schema, Role("engineer", kEngineerGrants), kPassword);
+    const std::string engineer =
+        TestServer::StoreUri(m_schema, Role("engineer", kEngineerGrants), kPassword);
     for (const char* type : {"风管管材", "保温材料"}) {
         const CliResult made = Run({"--store", engineer, "new", type, "密度=77"});
         ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -211,7 +240,8 @@ TEST_F(CliServerStoreTest, AnEngineerChangesUserMaterials) {
 TEST_F(CliServerStoreTest, MessagesShowTheAddressWithoutItsPassword) {
     for (const std::string& address :
          {"postgresql://someone:" + kPassword + "@/postgres?host=" + TempPath("nowhere"),
-          "postgres:///postgres?host=" + TempPath("nowhere") + "&password=" + kPassword + "&user=x"}) {
+          "postgres:///postgres?host=" + TempPath("nowhere") + "&password=" + kPassword +
+              "&user=x"}) {
         const CliResult result = Run({"--store", address, "types"});
         EXPECT_EQ(result.exitCode, 3);
         EXPECT_EQ(result.err.find(kPassword), std::string::npos) << result.err;

@@ -59,11 +59,14 @@ TEST_F(CliStoreTest, TheStoreIsFoundWhereTheOptionOrTheEnvironmentSays) {
         {{}, {"dump"}, ".local/share/kesmaterial/store.db"},
         {{{"XDG_DATA_HOME", home + "xdg"}}, {"dump"}, "xdg/kesmaterial/store.db"},
         {{{"XDG_DATA_HOME", "relative"}}, {"dump"}, ".local/share/kesmaterial/store.db"},
-        {{{"KESMATERIAL_STORE", home + "env.db"}, {"XDG_DATA_HOME", home + "xdg2"}}, {"dump"},
+        {{{"KESMATERIAL_STORE", home + "env.db"}, {"XDG_DATA_HOME", home + "xdg2"}},
+         {"dump"},
          "env.db"},
-        {{{"KESMATERIAL_STORE", home + "env2.db"}}, {"--store", home + "option.db", "dump"},
+        {{{"KESMATERIAL_STORE", home + "env2.db"}},
+         {"--store", home + "option.db", "dump"},
          "option.db"},
-        {{{"KESMATERIAL_STORE", home + "env3.db"}}, {"--store=" + home + "option2.db", "dump"},
+        {{{"KESMATERIAL_STORE", home + "env3.db"}},
+         {"--store=" + home + "option2.db", "dump"},
          "option2.db"},
     };
     for (const Case& c : cases) {
@@ -125,7 +128,8 @@ TEST_F(CliStoreTest, ARefusedDocumentNamesThePlaceAndChangesNothing) {
 
 TEST_F(CliStoreTest, ARefusedLoadIntoANewStoreLeavesNoStore) {
     const auto store = Temp("never.db");
-    const CliResult result = RunOn(store, {"load", "-"}, "{\"format\": \"kesdpm\", \"version\": 7}");
+    const CliResult result =
+        RunOn(store, {"load", "-"}, "{\"format\": \"kesdpm\", \"version\": 7}");
     EXPECT_EQ(result.exitCode, 2);
     ExpectOneErrorLine(result);
     EXPECT_FALSE(std::filesystem::exists(store));
@@ -141,11 +145,14 @@ TEST_F(CliStoreTest, AnInputThatCannotBeReadIsNamedWithTheReasonAndChangesNothin
         std::string message;  // the whole error line after "kesmaterial: "
     };
     const std::vector<Case> cases = {
-        {Temp("missing.json").string(), {},
+        {Temp("missing.json").string(),
+         {},
          "cannot read '" + Temp("missing.json").string() + "': No such file or directory"},
-        {Temp("folder.json").string(), {},
+        {Temp("folder.json").string(),
+         {},
          "cannot read '" + Temp("folder.json").string() + "': it is a directory"},
-        {Temp("secret.json").string(), {.asNobody = true},
+        {Temp("secret.json").string(),
+         {.asNobody = true},
          "cannot read '" + Temp("secret.json").string() + "': Permission denied"},
         {"-", {.closeInput = true}, "cannot read standard input: it is closed"},
     };
@@ -172,7 +179,9 @@ TEST_F(CliStoreTest, EveryCommandAnswersHelpWithItsOwnUsage) {
     const auto store = Temp("store.db");
     for (const std::string& command : commands) {
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{command, "--help"}, {command, "-h"}, {"--help", command},
+             {std::vector<std::string>{command, "--help"},
+              {command, "-h"},
+              {"--help", command},
               {"--store", store.string(), command, "x", "--help"}}) {
             const std::string what = ::testing::PrintToString(args);
             const CliResult result = Run(args);
@@ -260,17 +269,27 @@ Json DocumentWithUserMaterials() {
     const auto record = [](int n, const std::string& name, const char* density) {
         char guid[40];
         std::snprintf(guid, sizeof guid, "00000000-0000-4000-8000-%012d", n);
-        return Json{{"id", 90000 + n}, {"guid", guid}, {"product", 1}, {"shape", 1}, {"image", 1},
-                    {"values", {{"11", name}, {"12", "AB"}, {"13", density}, {"14", "50"}, {"15", "0.09"}}}};
+        return Json{{"id", 90000 + n},
+                    {"guid", guid},
+                    {"product", 1},
+                    {"shape", 1},
+                    {"image", 1},
+                    {"values",
+                     {{"11", name}, {"12", "AB"}, {"13", density}, {"14", "50"}, {"15", "0.09"}}}};
     };
     Json& user = document["libraries"][0];
-    user["dpds"].push_back({{"name", "风管管材"}, {"properties", Json::array()}, {"products", Json::array()},
-                            {"serials", {record(1, "甲", "1.2.3"), record(2, "Ab", "7"), record(3, "ab", "7")}}});
+    user["dpds"].push_back(
+        {{"name", "风管管材"},
+         {"properties", Json::array()},
+         {"products", Json::array()},
+         {"serials", {record(1, "甲", "1.2.3"), record(2, "Ab", "7"), record(3, "ab", "7")}}});
     Json wrap = record(4, "我的包覆", "96");
     wrap["product"] = 4;
     wrap["values"] = {{"41", "我的包覆"}, {"42", "MW"}, {"43", "96"}, {"44", "1"}};
-    user["dpds"].push_back({{"name", "防火包覆材料"}, {"properties", Json::array()},
-                            {"products", Json::array()}, {"serials", {wrap}}});
+    user["dpds"].push_back({{"name", "防火包覆材料"},
+                            {"properties", Json::array()},
+                            {"products", Json::array()},
+                            {"serials", {wrap}}});
     return document;
 }
 
@@ -301,13 +320,16 @@ TEST_F(CliStoreTest, LoadRefusesWhatTheEditorWouldNotAcceptAndNamesThePlace) {
     const std::vector<Case> cases = {
         {"a user record with a system material's GUID",
          edited([&](Json& d) { serial(d, 0, 1)["guid"] = steelGuid; }),
-         "libraries[1].dpds[0].serials[0].guid: duplicate GUID '" + steelGuid + "' (also at " + base + "[1])"},
+         "libraries[1].dpds[0].serials[0].guid: duplicate GUID '" + steelGuid + "' (also at " +
+             base + "[1])"},
         {"two user records with one GUID",
          edited([&](Json& d) { serial(d, 0, 2)["guid"] = serial(d, 0, 0)["guid"]; }),
-         base + "[2].guid: duplicate GUID '00000000-0000-4000-8000-000000000001' (also at " + base + "[0])"},
+         base + "[2].guid: duplicate GUID '00000000-0000-4000-8000-000000000001' (also at " + base +
+             "[0])"},
         {"an empty GUID", edited([&](Json& d) { serial(d, 1, 0)["guid"] = ""; }),
          "libraries[0].dpds[1].serials[0].guid: empty"},
-        {"a member twice in a record's values", withText("\"12\":\"AB\"", "\"12\":\"X\",\"12\":\"AB\""),
+        {"a member twice in a record's values",
+         withText("\"12\":\"AB\"", "\"12\":\"X\",\"12\":\"AB\""),
          base + "[0].values: duplicate member \"12\""},
         {"a member twice in the document", withText("{", "{\"version\":1,"),
          "document: duplicate member \"version\""},
@@ -322,11 +344,14 @@ TEST_F(CliStoreTest, LoadRefusesWhatTheEditorWouldNotAcceptAndNamesThePlace) {
          base + "[1].values[\"11\"]: 名称 '': 材料名称不能为空！"},
         {"a name twice in a type", edited([&](Json& d) { serial(d, 0, 2)["values"]["11"] = "甲"; }),
          base + "[2].values[\"11\"]: 名称 '甲': 材料已经存在 (" + base + "[0] has that name)"},
-        {"a forbidden character in a name", edited([&](Json& d) { serial(d, 0, 0)["values"]["11"] = "a/b"; }),
+        {"a forbidden character in a name",
+         edited([&](Json& d) { serial(d, 0, 0)["values"]["11"] = "a/b"; }),
          base + "[0].values[\"11\"]: 名称 'a/b': 名字不能包含下列任何字符：\\/:*?\"<>|"},
-        {"a blank in an abbreviation", edited([&](Json& d) { serial(d, 0, 0)["values"]["12"] = "A B"; }),
+        {"a blank in an abbreviation",
+         edited([&](Json& d) { serial(d, 0, 0)["values"]["12"] = "A B"; }),
          base + "[0].values[\"12\"]: 缩写 'A B': 名字不能包含下列任何字符："},
-        {"a number that is no number", edited([&](Json& d) { serial(d, 0, 1)["values"]["13"] = "abc"; }),
+        {"a number that is no number",
+         edited([&](Json& d) { serial(d, 0, 1)["values"]["13"] = "abc"; }),
          base + "[1].values[\"13\"]: 密度(kg/m³) 'abc': 输入值包含非法字符！"},
         {"a number of 0", edited([&](Json& d) { serial(d, 0, 1)["values"]["15"] = "0"; }),
          base + "[1].values[\"15\"]: 粗糙度(mm) '0': 取值范围需大于0.000001！"},
@@ -362,11 +387,13 @@ TEST_F(CliStoreTest, LoadNamesEveryProblemOnALineOfItsOwn) {
     const auto store = Temp("store.db");
     const CliResult result = RunOn(store, {"load", "-"}, document.dump());
     EXPECT_EQ(result.exitCode, 2);
-    const std::string prefix = "kesmaterial: cannot load standard input: libraries[0].dpds[0].serials";
-    EXPECT_EQ(result.err, prefix + "[0].values[\"13\"]: 密度(kg/m³) '-1': 取值范围需大于0.000001！\n" +
-                              prefix + "[2].values[\"12\"]: 缩写 '': 材料名称不能为空！\n"
-                              "kesmaterial: standard input: 2 problems, nothing loaded "
-                              "(load --no-check loads it as it is)\n");
+    const std::string prefix =
+        "kesmaterial: cannot load standard input: libraries[0].dpds[0].serials";
+    EXPECT_EQ(result.err,
+              prefix + "[0].values[\"13\"]: 密度(kg/m³) '-1': 取值范围需大于0.000001！\n" + prefix +
+                  "[2].values[\"12\"]: 缩写 '': 材料名称不能为空！\n"
+                  "kesmaterial: standard input: 2 problems, nothing loaded "
+                  "(load --no-check loads it as it is)\n");
     EXPECT_FALSE(std::filesystem::exists(store));
 }
 
@@ -397,7 +424,8 @@ TEST_F(CliStoreTest, ALoadIntoAReadOnlyStoreExitsWithThreeAndChangesNothing) {
     const auto store = Temp("store.db");
     ASSERT_EQ(RunOn(store, {"dump"}).exitCode, 0);
     if (std::system(("chattr +i '" + store.string() + "' 2>/dev/null").c_str()) != 0) {
-        GTEST_SKIP() << "chattr +i is not available here, so a file root cannot write is not either";
+        GTEST_SKIP()
+            << "chattr +i is not available here, so a file root cannot write is not either";
     }
     const std::string before = ReadBytes(store);
     const CliResult result = RunOn(store, {"load", "-"}, kDocument);

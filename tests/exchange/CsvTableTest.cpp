@@ -23,12 +23,15 @@ TEST(CsvTableTest, ReadsWhatSpreadsheetsWrite) {
         {"byte-order mark, CRLF", kBom + "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
         {"semicolon, no last line end", "a;b\r\n1,5;2", {{"a", "b"}, {"1,5", "2"}}},
         {"semicolon after a quoted comma", "\"x,y\";b\n1;2\n", {{"x,y", "b"}, {"1", "2"}}},
-        {"quoted separators, quotes and line breaks", "a,b\n\"1,\"\"2\"\"\",\"two\r\nlines\"\n",
+        {"quoted separators, quotes and line breaks",
+         "a,b\n\"1,\"\"2\"\"\",\"two\r\nlines\"\n",
          {{"a", "b"}, {"1,\"2\"", "two\r\nlines"}}},
         {"blanks are data", "a,b\n 1 ,\" 2\"\n", {{"a", "b"}, {" 1 ", " 2"}}},
         {"blank lines are no rows", "a\n\n1\n\r\n", {{"a"}, {"1"}}},
         {"empty fields", "a,b,c\n,,\n", {{"a", "b", "c"}, {"", "", ""}}},
-        {"Chinese", kBom + "名称,密度(kg/m³)\n钢板,7850\n", {{"名称", "密度(kg/m³)"}, {"钢板", "7850"}}},
+        {"Chinese",
+         kBom + "名称,密度(kg/m³)\n钢板,7850\n",
+         {{"名称", "密度(kg/m³)"}, {"钢板", "7850"}}},
         {"nothing", "", {}},
         {"only the mark", kBom, {}},
     };
@@ -60,8 +63,11 @@ TEST(CsvTableTest, BrokenQuotingNamesItsRowAndColumn) {
 }
 
 TEST(CsvTableTest, WritesWithTheMarkCrlfAndQuotesOnlyWhereNeeded) {
-    const std::vector<CsvRow> rows = {{"名称", "GUID"}, {"a,b", "x"}, {"say \"hi\"", ""},
-                                      {"two\nlines", " pad"}, {"1;2", "plain"}};
+    const std::vector<CsvRow> rows = {{"名称", "GUID"},
+                                      {"a,b", "x"},
+                                      {"say \"hi\"", ""},
+                                      {"two\nlines", " pad"},
+                                      {"1;2", "plain"}};
     EXPECT_EQ(WriteCsv(rows), kBom +
                                   "名称,GUID\r\n"
                                   "\"a,b\",x\r\n"

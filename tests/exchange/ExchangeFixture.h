@@ -21,20 +21,20 @@ using nlohmann::json;
 using namespace kesmaterial::exchange;
 
 // GUIDs of the fixture's materials.
-inline const char* const kGuidA = "aaaaaaaa-0000-4000-8000-000000000001";  // 甲板
-inline const char* const kGuidB = "bbbbbbbb-0000-4000-8000-000000000002";  // 乙板
+inline const char* const kGuidA = "aaaaaaaa-0000-4000-8000-000000000001";     // 甲板
+inline const char* const kGuidB = "bbbbbbbb-0000-4000-8000-000000000002";     // 乙板
 inline const char* const kGuidWool = "cccccccc-0000-4000-8000-000000000003";  // 保温材料 岩棉板
 inline const char* const kSystemGuid = "2df04d65-1d87-4aef-b8ae-a75168ebc739";  // 镀锌钢板
 
 // A user record of the standard 风管管材 (columns 11 名称, 12 缩写, 13 密度, 14, 15).
 inline json DuctRecord(const std::string& guid, const std::string& name,
                        const std::string& density) {
-    return {{"guid", guid},
-            {"product", 1},
-            {"shape", 1},
-            {"image", 1},
-            {"values",
-             {{"11", name}, {"12", "JA"}, {"13", density}, {"14", "50"}, {"15", "0.09"}}}};
+    return {
+        {"guid", guid},
+        {"product", 1},
+        {"shape", 1},
+        {"image", 1},
+        {"values", {{"11", name}, {"12", "JA"}, {"13", density}, {"14", "50"}, {"15", "0.09"}}}};
 }
 
 // The standard catalogue with user definitions holding the given records.

@@ -23,8 +23,8 @@ TEST_F(MaterialsCsvTest, ExportsTheUserMaterialsUnderTheEditorsCaptions) {
 
 TEST_F(MaterialsCsvTest, ReadsAnyColumnsInAnyOrderAndRowsWithoutGuidAreNew) {
     Load(FixtureDocument());
-    const std::string csv = "密度(kg/m³);GUID;名称\n8000;" + std::string(kGuidA) +
-                            ";甲板\n;;\n100;;新板\n";
+    const std::string csv =
+        "密度(kg/m³);GUID;名称\n8000;" + std::string(kGuidA) + ";甲板\n;;\n100;;新板\n";
     TypeEntry entry;
     std::string error;
     ASSERT_TRUE(ReadMaterialsCsv(csv, *Duct(), entry, error)) << error;
@@ -52,7 +52,8 @@ TEST_F(MaterialsCsvTest, FaultsAreNamedByRowAndColumn) {
     };
     const std::vector<Case> cases = {
         {"", "row 1: no header (expected the captions of 风管管材 and a GUID column)"},
-        {"名称,密度\n", "row 1, column 2: material type '风管管材' has no property captioned '密度'"},
+        {"名称,密度\n",
+         "row 1, column 2: material type '风管管材' has no property captioned '密度'"},
         {"名称,GUID,名称\n", "row 1, column 3: caption '名称' is also column 1"},
         {"名称,GUID\na,b\nc\n", "row 3: 1 fields, where the header has 2"},
         {"名称,GUID\na,b\nc,\xff\n", "row 3, column 2: the text is not valid UTF-8"},

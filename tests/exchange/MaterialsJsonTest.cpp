@@ -12,7 +12,8 @@ using namespace kesmaterial::exchange;
 MaterialsFile Sample() {
     MaterialsFile file;
     TypeEntry duct{u"风管管材", {}, {}};
-    duct.materials.push_back({u"g-1", {{u"名称", u"钢板,\"甲\"\n第二行", {}}, {u"密度", u"7850", {}}}, {}});
+    duct.materials.push_back(
+        {u"g-1", {{u"名称", u"钢板,\"甲\"\n第二行", {}}, {u"密度", u"7850", {}}}, {}});
     duct.materials.push_back({u"", {}, {}});
     file.types.push_back(std::move(duct));
     file.types.push_back({u"保温材料", {}, {}});
@@ -83,17 +84,20 @@ TEST(MaterialsJsonTest, RefusesAMalformedFileNamingThePlace) {
         {head + R"("types": [{"type": 3, "materials": []}]})", "types[0].type: expected a string"},
         {head + R"("types": [{"type": "a", "materials": [{"values": {}}]}]})",
          "types[0].materials[0]: missing member \"guid\""},
-        {head + R"("types": [{"type": "a", "materials": [{"guid": "g", "values": {"密度": 7850}}]}]})",
+        {head +
+             R"("types": [{"type": "a", "materials": [{"guid": "g", "values": {"密度": 7850}}]}]})",
          "types[0].materials[0].values.密度: expected a string"},
         {head + R"("types": [{"type": "a", "materials": [{"guid": "g", "values": {}, "id": 1}]}]})",
          "types[0].materials[0]: unknown member \"id\""},
         {head + R"("types": [{"type": "a", "materials": [{"guid": "g", "values": []}]}]})",
          "types[0].materials[0].values: expected an object"},
-        {head + R"("types": [{"type": "a", "materials": [7]}]})", "types[0].materials[0]: expected an object"},
+        {head + R"("types": [{"type": "a", "materials": [7]}]})",
+         "types[0].materials[0]: expected an object"},
         {R"({"format": "kesmaterial-materials", "version": "1", "types": []})",
          "version: expected an integer, not \"1\""},
         {R"({"types": [], "format": "kesmaterial-materials"})", "file: missing member \"version\""},
-        {head + R"("types": [{"type": "a", "materials": [{"guid": "g", "values": {"密度": "1", "密度": "2"}}]}]})",
+        {head +
+             R"("types": [{"type": "a", "materials": [{"guid": "g", "values": {"密度": "1", "密度": "2"}}]}]})",
          "file: member \"密度\" appears twice in one object"},
     };
     for (const Case& c : cases) {
@@ -107,8 +111,9 @@ TEST(MaterialsJsonTest, RefusesAMalformedFileNamingThePlace) {
 
 TEST(MaterialsJsonTest, TextThatIsNoJsonIsOneLineOfUtf8) {
     // A NUL byte ends the text for the parser; what follows it must not slip through.
-    const std::string afterNul = std::string(R"({"format": "kesmaterial-materials", "version": 1, "types": []})") +
-                                 std::string(1, '\0') + "\xff";
+    const std::string afterNul =
+        std::string(R"({"format": "kesmaterial-materials", "version": 1, "types": []})") +
+        std::string(1, '\0') + "\xff";
     for (const std::string& text : {std::string("{"), std::string("{\"format\": \"\xff\"}"),
                                     std::string("\"a\nb"), afterNul}) {
         MaterialsFile file;

@@ -16,10 +16,10 @@ struct MergeCase {
     const char* name;
     ConflictPolicy policy;
     MaterialsFile file;
-    std::string summary;               // empty: refused
+    std::string summary;  // empty: refused
     std::size_t conflicts;
-    std::string refusal;               // a part of the first refusal, when refused
-    std::vector<std::string> names;    // 风管管材's user names afterwards
+    std::string refusal;             // a part of the first refusal, when refused
+    std::vector<std::string> names;  // 风管管材's user names afterwards
     // What else must hold afterwards (the catalogue restarted after the save).
     std::function<void(CMaterialTypeItem& duct)> check = nullptr;
 };
@@ -37,25 +37,35 @@ std::vector<MergeCase> Cases() {
     const MaterialEntry changedA = Entry(kGuidA, {{"名称", "甲板"}, {"密度", "8000"}});
     const MaterialEntry takenB = Entry("n2", {{"名称", "乙板"}, {"密度", "100"}});
     return {
-        {"NewGuidIsAppendedWithItsGuid", fail,
+        {"NewGuidIsAppendedWithItsGuid",
+         fail,
          File("风管管材", {Entry("n1", {{"名称", "丙板"}, {"密度", "100"}})}),
-         "added 1, replaced 0, renamed 0, unchanged 0, skipped 0", 0, "", {"甲板", "乙板", "丙板"},
+         "added 1, replaced 0, renamed 0, unchanged 0, skipped 0",
+         0,
+         "",
+         {"甲板", "乙板", "丙板"},
          [](CMaterialTypeItem& duct) {
              CMaterialLibItem* pNew = duct.GetItem(CString(u"n1"));
              ASSERT_NE(pNew, nullptr);
              EXPECT_EQ(Value(pNew, u"密度"), "100");
              EXPECT_EQ(Value(pNew, u"缩写"), "-");  // not given: the property's default
          }},
-        {"NewWithoutGuidOrNameIsNamedAsTheEditorNamesIt", fail,
+        {"NewWithoutGuidOrNameIsNamedAsTheEditorNamesIt",
+         fail,
          File("风管管材", {Entry("", {{"密度", "100"}}), Entry("", {{"密度", "200"}})}),
-         "added 2, replaced 0, renamed 0, unchanged 0, skipped 0", 0, "",
+         "added 2, replaced 0, renamed 0, unchanged 0, skipped 0",
+         0,
+         "",
          {"甲板", "乙板", "新建材料1", "新建材料2"}},
-        {"SameValuesChangeNothing", fail, File("风管管材", {Entry(kGuidA, {{"名称", "甲板"}, {"密度", "7900"}})}),
-         kUnchanged1, 0, "", kBefore},
+        {"SameValuesChangeNothing", fail,
+         File("风管管材", {Entry(kGuidA, {{"名称", "甲板"}, {"密度", "7900"}})}), kUnchanged1, 0,
+         "", kBefore},
         {"ChangedFails", fail, File("风管管材", {changedA}), "", 1, "", kBefore},
         {"ChangedIsSkipped", skip, File("风管管材", {changedA}),
          "added 0, replaced 0, renamed 0, unchanged 0, skipped 1", 1, "", kBefore,
-         [](CMaterialTypeItem& duct) { EXPECT_EQ(Value(duct.GetItem(CString::FromUtf8(kGuidA)), u"密度"), "7900"); }},
+         [](CMaterialTypeItem& duct) {
+             EXPECT_EQ(Value(duct.GetItem(CString::FromUtf8(kGuidA)), u"密度"), "7900");
+         }},
         {"ChangedIsReplaced", replace, File("风管管材", {changedA}),
          "added 0, replaced 1, renamed 0, unchanged 0, skipped 0", 1, "", kBefore,
          [](CMaterialTypeItem& duct) {
@@ -63,8 +73,13 @@ std::vector<MergeCase> Cases() {
              EXPECT_EQ(Value(pA, u"密度"), "8000");
              EXPECT_EQ(Value(pA, u"缩写"), "JA");  // not given: kept
          }},
-        {"ChangedUnderRenameKeepsBoth", rename, File("风管管材", {changedA}),
-         "added 0, replaced 0, renamed 1, unchanged 0, skipped 0", 1, "", {"甲板", "乙板", "甲板-2"},
+        {"ChangedUnderRenameKeepsBoth",
+         rename,
+         File("风管管材", {changedA}),
+         "added 0, replaced 0, renamed 1, unchanged 0, skipped 0",
+         1,
+         "",
+         {"甲板", "乙板", "甲板-2"},
          [](CMaterialTypeItem& duct) {
              EXPECT_EQ(Value(duct.GetItem(CString::FromUtf8(kGuidA)), u"密度"), "7900");
              CMaterialLibItem* pCopy = duct.GetItemUser(2);
@@ -75,8 +90,13 @@ std::vector<MergeCase> Cases() {
         {"NameTakenFails", fail, File("风管管材", {takenB}), "", 1, "", kBefore},
         {"NameTakenIsSkipped", skip, File("风管管材", {takenB}),
          "added 0, replaced 0, renamed 0, unchanged 0, skipped 1", 1, "", kBefore},
-        {"NameTakenIsRenamedKeepingItsGuid", rename, File("风管管材", {takenB}),
-         "added 0, replaced 0, renamed 1, unchanged 0, skipped 0", 1, "", {"甲板", "乙板", "乙板-2"},
+        {"NameTakenIsRenamedKeepingItsGuid",
+         rename,
+         File("风管管材", {takenB}),
+         "added 0, replaced 0, renamed 1, unchanged 0, skipped 0",
+         1,
+         "",
+         {"甲板", "乙板", "乙板-2"},
          [](CMaterialTypeItem& duct) { EXPECT_NE(duct.GetItem(CString(u"n2")), nullptr); }},
         {"NameTakenReplacesTheMaterialOfThatName", replace, File("风管管材", {takenB}),
          "added 0, replaced 1, renamed 0, unchanged 0, skipped 0", 1, "", kBefore,
@@ -84,45 +104,60 @@ std::vector<MergeCase> Cases() {
              EXPECT_EQ(Value(duct.GetItem(CString::FromUtf8(kGuidB)), u"密度"), "100");
              EXPECT_EQ(duct.GetItem(CString(u"n2")), nullptr);
          }},
-        {"RenameCountsOnPastNamesTheFileTakes", rename,
-         File("风管管材", {takenB, Entry("n3", {{"名称", "乙板"}}), Entry("n4", {{"名称", "乙板-2"}})}),
-         "added 0, replaced 0, renamed 3, unchanged 0, skipped 0", 3, "",
+        {"RenameCountsOnPastNamesTheFileTakes",
+         rename,
+         File("风管管材",
+              {takenB, Entry("n3", {{"名称", "乙板"}}), Entry("n4", {{"名称", "乙板-2"}})}),
+         "added 0, replaced 0, renamed 3, unchanged 0, skipped 0",
+         3,
+         "",
          {"甲板", "乙板", "乙板-2", "乙板-3", "乙板-2-2"}},
         {"TwoNewMaterialsOfOneNameConflict", fail,
-         File("风管管材", {Entry("n5", {{"名称", "丁板"}}), Entry("n6", {{"名称", "丁板"}})}), "", 1, "",
-         kBefore},
-        {"ReplacedMaterialsMaySwapNames", replace,
+         File("风管管材", {Entry("n5", {{"名称", "丁板"}}), Entry("n6", {{"名称", "丁板"}})}), "",
+         1, "", kBefore},
+        {"ReplacedMaterialsMaySwapNames",
+         replace,
          File("风管管材", {Entry(kGuidA, {{"名称", "乙板"}}), Entry(kGuidB, {{"名称", "甲板"}})}),
-         "added 0, replaced 2, renamed 0, unchanged 0, skipped 0", 2, "", {"乙板", "甲板"}},
-        {"ReplacedNameMustBeFree", replace, File("风管管材", {Entry(kGuidA, {{"名称", "乙板"}})}), "", 1,
-         "材料已经存在", kBefore},
+         "added 0, replaced 2, renamed 0, unchanged 0, skipped 0",
+         2,
+         "",
+         {"乙板", "甲板"}},
+        {"ReplacedNameMustBeFree", replace, File("风管管材", {Entry(kGuidA, {{"名称", "乙板"}})}),
+         "", 1, "材料已经存在", kBefore},
         {"OneMaterialIsNotReplacedTwice", replace,
          File("风管管材", {Entry(kGuidB, {{"名称", "乙板"}, {"密度", "1"}}), takenB}), "", 2,
          "would be replaced twice", kBefore},
-        {"SystemGuidIsRefused", replace, File("风管管材", {Entry(kSystemGuid, {{"密度", "1"}})}), "", 0,
-         "system material '镀锌钢板'", kBefore},
-        {"GuidOfAnotherTypeIsRefused", replace, File("风管管材", {Entry(kGuidWool, {{"密度", "1"}})}), "",
-         0, "of '保温材料', not of '风管管材'", kBefore},
+        {"SystemGuidIsRefused", replace, File("风管管材", {Entry(kSystemGuid, {{"密度", "1"}})}),
+         "", 0, "system material '镀锌钢板'", kBefore},
+        {"GuidOfAnotherTypeIsRefused", replace,
+         File("风管管材", {Entry(kGuidWool, {{"密度", "1"}})}), "", 0,
+         "of '保温材料', not of '风管管材'", kBefore},
         {"UnknownTypeIsRefused", skip, File("风管", {Entry("n7", {{"名称", "戊板"}})}), "", 0,
          "t:风管.type: no material type is called '风管'", kBefore},
-        {"UnknownPropertyIsRefused", skip, File("风管管材", {Entry("n7", {{"名称", "戊板"}, {"颜色", "红"}})}),
-         "", 0, "v:颜色: material type '风管管材' has no property '颜色'", kBefore},
-        {"ValueTheEditorRefusesIsRefused", skip, File("风管管材", {Entry("n7", {{"名称", "戊板"}, {"密度", "-1"}})}),
-         "", 0, "v:密度: 取值范围需大于0.000001！", kBefore},
-        {"NameTheEditorRefusesIsRefused", rename, File("风管管材", {Entry("n7", {{"名称", "戊 板"}})}), "", 0,
+        {"UnknownPropertyIsRefused", skip,
+         File("风管管材", {Entry("n7", {{"名称", "戊板"}, {"颜色", "红"}})}), "", 0,
+         "v:颜色: material type '风管管材' has no property '颜色'", kBefore},
+        {"ValueTheEditorRefusesIsRefused", skip,
+         File("风管管材", {Entry("n7", {{"名称", "戊板"}, {"密度", "-1"}})}), "", 0,
+         "v:密度: 取值范围需大于0.000001！", kBefore},
+        {"NameTheEditorRefusesIsRefused", rename,
+         File("风管管材", {Entry("n7", {{"名称", "戊 板"}})}), "", 0,
          "v:名称: 名字不能包含下列任何字符", kBefore},
-        {"RefusedValueOfAReplacementIsRefused", replace, File("风管管材", {Entry(kGuidA, {{"密度", "abc"}})}),
-         "", 1, "输入值包含非法字符！", kBefore},
+        {"RefusedValueOfAReplacementIsRefused", replace,
+         File("风管管材", {Entry(kGuidA, {{"密度", "abc"}})}), "", 1, "输入值包含非法字符！",
+         kBefore},
         {"DuplicateGuidInTheFileIsRefused", skip,
-         File("风管管材", {Entry("n8", {{"名称", "己板"}}), Entry("n8", {{"名称", "庚板"}})}), "", 0,
-         "GUID n8 appears twice in the file (also at m:n8)", kBefore},
+         File("风管管材", {Entry("n8", {{"名称", "己板"}}), Entry("n8", {{"名称", "庚板"}})}), "",
+         0, "GUID n8 appears twice in the file (also at m:n8)", kBefore},
         {"OneRefusalStopsEverything", replace,
-         File("风管管材", {Entry("n9", {{"名称", "辛板"}}), changedA, Entry(kSystemGuid, {{"密度", "1"}})}),
+         File("风管管材",
+              {Entry("n9", {{"名称", "辛板"}}), changedA, Entry(kSystemGuid, {{"密度", "1"}})}),
          "", 1, "system material", kBefore},
     };
 }
 
-class MaterialsMergeTest : public ExchangeFixture, public ::testing::WithParamInterface<MergeCase> {};
+class MaterialsMergeTest : public ExchangeFixture,
+                           public ::testing::WithParamInterface<MergeCase> {};
 
 TEST_P(MaterialsMergeTest, MergesAsItsTableSays) {
     const MergeCase& c = GetParam();
@@ -168,8 +203,8 @@ class MaterialsMergeRunTest : public ExchangeFixture {};
 TEST_F(MaterialsMergeRunTest, ADryRunReportsTheMergeAndChangesNothing) {
     Load(FixtureDocument());
     const std::string before = Store()->DumpDocument();
-    const MaterialsFile file = File("风管管材", {Entry("n1", {{"名称", "乙板"}}),
-                                                 Entry(kGuidA, {{"密度", "1"}})});
+    const MaterialsFile file =
+        File("风管管材", {Entry("n1", {{"名称", "乙板"}}), Entry(kGuidA, {{"密度", "1"}})});
     const MergeReport report = MergeMaterials(m_manage, file, ConflictPolicy::Rename, true);
     EXPECT_FALSE(report.bApplied);
     EXPECT_EQ(report.summary.Line(), "added 0, replaced 0, renamed 2, unchanged 0, skipped 0");
@@ -199,7 +234,8 @@ TEST_F(MaterialsMergeRunTest, AnImportedMaterialIsEditedLikeAnyOther) {
     MergeMaterials(m_manage, File("风管管材", {Entry("n1", {{"名称", "丙板"}})}),
                    ConflictPolicy::Fail, false);
     EXPECT_TRUE(Duct()->IsNameExist(u"丙板", nullptr));
-    const auto verdict = MaterialValueCheck::Check(u"名称", u"丙板", Duct(), Duct()->GetItemUser(0));
+    const auto verdict =
+        MaterialValueCheck::Check(u"名称", u"丙板", Duct(), Duct()->GetItemUser(0));
     EXPECT_FALSE(verdict.bAccepted);
     EXPECT_EQ(Duct()->GetNewName(), CString(u"新建材料1"));
 }

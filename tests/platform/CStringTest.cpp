@@ -12,9 +12,13 @@ TEST(CString, Utf8RoundTripKeepsChineseAndAstralCharacters) {
 }
 
 TEST(CString, IllFormedUtf8IsRefusedOrReplaced) {
-    const std::vector<std::string> bad = {
-        "\xff", "\xc3", "\xe4\xb8", "\xc0\xaf" /* overlong */, "\xed\xa0\x80" /* surrogate */,
-        "\xf4\x90\x80\x80" /* past U+10FFFF */, std::string("a\x80") };
+    const std::vector<std::string> bad = {"\xff",
+                                          "\xc3",
+                                          "\xe4\xb8",
+                                          "\xc0\xaf" /* overlong */,
+                                          "\xed\xa0\x80" /* surrogate */,
+                                          "\xf4\x90\x80\x80" /* past U+10FFFF */,
+                                          std::string("a\x80")};
     for (const std::string& b : bad) {
         CString out(u"kept");
         EXPECT_FALSE(CString::TryFromUtf8(b, out)) << b;
@@ -27,7 +31,11 @@ TEST(CString, IllFormedUtf8IsRefusedOrReplaced) {
 }
 
 TEST(CString, CompareNoCaseFoldsLatinGreekCyrillicOnly) {
-    struct Case { const char16_t* a; const char16_t* b; bool equal; };
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        bool equal;
+    };
     const Case cases[] = {
         {u"Galvanized", u"gALVANIZED", true},
         {u"ÄÖÜ", u"äöü", true},

@@ -74,8 +74,10 @@ Child::Child(const ChildOptions& options) {
         _exit(127);
     }
     if (feedInput) ::close(input[0]);
-    if (options.outputPipe) ::close(output[1]);
-    else if (outFd >= 0) ::close(outFd);
+    if (options.outputPipe)
+        ::close(output[1]);
+    else if (outFd >= 0)
+        ::close(outFd);
     if (errFd >= 0) ::close(errFd);
     m_inputFd = feedInput ? input[1] : -1;
     m_outputFd = options.outputPipe ? output[0] : -1;

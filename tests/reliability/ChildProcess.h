@@ -12,14 +12,14 @@
 namespace reliability {
 
 struct ChildOptions {
-    std::vector<std::string> argv;          // argv[0] is the program's path
-    std::filesystem::path stdoutPath;       // empty: /dev/null
-    std::filesystem::path stderrPath;       // empty: /dev/null
-    std::optional<std::string> input;       // written to standard input, then closed
-    bool inputPipe = false;                 // standard input stays open (WriteLine)
-    bool outputPipe = false;                // standard output is read with ReadLine
-    std::optional<uid_t> user;              // run as this user (and its group) instead of root
-    std::optional<long long> fileSizeLimit; // RLIMIT_FSIZE soft limit, SIGXFSZ ignored
+    std::vector<std::string> argv;           // argv[0] is the program's path
+    std::filesystem::path stdoutPath;        // empty: /dev/null
+    std::filesystem::path stderrPath;        // empty: /dev/null
+    std::optional<std::string> input;        // written to standard input, then closed
+    bool inputPipe = false;                  // standard input stays open (WriteLine)
+    bool outputPipe = false;                 // standard output is read with ReadLine
+    std::optional<uid_t> user;               // run as this user (and its group) instead of root
+    std::optional<long long> fileSizeLimit;  // RLIMIT_FSIZE soft limit, SIGXFSZ ignored
 };
 
 struct ChildResult {

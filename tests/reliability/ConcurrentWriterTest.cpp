@@ -85,10 +85,12 @@ TEST_F(ConcurrentWriterTest, ASaveWaitsForAnotherProgramsLockThenFailsAndLosesNo
         const KES::ErrorStatus status = Store().SaveWork();
         const double waited = std::chrono::duration<double>(Clock::now() - start).count();
         EXPECT_EQ(status, KES::eBusy) << Store().GetLastError();
-        EXPECT_NE(Store().GetLastError().find("locked"), std::string::npos) << Store().GetLastError();
+        EXPECT_NE(Store().GetLastError().find("locked"), std::string::npos)
+            << Store().GetLastError();
         // It waited for the lock rather than failing at once.
         EXPECT_GE(waited, 1.5);
-        std::printf("[ figures  ] a save behind a %s lock waited %.2f s, then failed\n", kind, waited);
+        std::printf("[ figures  ] a save behind a %s lock waited %.2f s, then failed\n", kind,
+                    waited);
         EXPECT_TRUE(ReadBytes(m_store) == bytes);
 
         holder->CloseInput();

@@ -5,8 +5,8 @@
 // run) to learn how long it runs and how long its writes last (a rollback journal is
 // there). Half of the kills are spread over the whole run; half wait for the first journal
 // and come at a random moment of the writes, where a fault would show, however much the
-// machine's load shifts the start of the writes. KES_CRASH_TRIALS and KES_CRASH_SEED change the number of
-// kills and repeat a run.
+// machine's load shifts the start of the writes. KES_CRASH_TRIALS and KES_CRASH_SEED change the
+// number of kills and repeat a run.
 
 #include <signal.h>
 
@@ -55,10 +55,14 @@ enum class Outcome { Before, After, Mixed, NotOpened };
 
 const char* Name(Outcome outcome) {
     switch (outcome) {
-        case Outcome::Before: return "before";
-        case Outcome::After: return "after";
-        case Outcome::Mixed: return "MIXED";
-        case Outcome::NotOpened: return "NOT OPENED";
+        case Outcome::Before:
+            return "before";
+        case Outcome::After:
+            return "after";
+        case Outcome::Mixed:
+            return "MIXED";
+        case Outcome::NotOpened:
+            return "NOT OPENED";
     }
     return "?";
 }
@@ -73,7 +77,8 @@ bool IsHotJournal(const std::filesystem::path& journal) {
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // Any journal in the store's folder: a new store is written under a name of its own.
@@ -102,12 +107,12 @@ double Median(std::vector<double> values) {
 }
 
 struct Trial {
-    double killAt = 0;          // seconds after the start, or after the first journal
-    bool onTheWrite = false;    // killAt counts from the first journal
-    bool endedFirst = false;    // the program had finished before the kill
-    bool midWrite = false;      // killed inside a write transaction (a journal is left),
-                                // or before a new store was in its place
-    bool committing = false;    // the journal was complete: the store file itself was being written
+    double killAt = 0;        // seconds after the start, or after the first journal
+    bool onTheWrite = false;  // killAt counts from the first journal
+    bool endedFirst = false;  // the program had finished before the kill
+    bool midWrite = false;    // killed inside a write transaction (a journal is left),
+                              // or before a new store was in its place
+    bool committing = false;  // the journal was complete: the store file itself was being written
     Outcome outcome = Outcome::NotOpened;
     std::string integrity = "ok";
     std::string openError;
@@ -137,7 +142,8 @@ private:
                    const std::string& before, const std::string& after);
 };
 
-std::filesystem::path CrashDuringSaveTest::Fresh(const Scenario& scenario, const std::string& name) {
+std::filesystem::path CrashDuringSaveTest::Fresh(const Scenario& scenario,
+                                                 const std::string& name) {
     const auto folder = Temp(name);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -231,7 +237,8 @@ void CrashDuringSaveTest::Run(const Scenario& scenario) {
         writeEnds.push_back(t.writeEnd);
     }
     std::vector<double> writeTimes;
-    for (std::size_t i = 0; i < writeStarts.size(); ++i) writeTimes.push_back(writeEnds[i] - writeStarts[i]);
+    for (std::size_t i = 0; i < writeStarts.size(); ++i)
+        writeTimes.push_back(writeEnds[i] - writeStarts[i]);
     const double end = Median(ends);
     const double writeStart = Median(writeStarts);
     const double writeTime = std::max(Median(writeTimes), 0.001);
@@ -280,18 +287,19 @@ void CrashDuringSaveTest::Run(const Scenario& scenario) {
         committing += t.committing ? 1 : 0;
         endedFirst += t.endedFirst ? 1 : 0;
         EXPECT_TRUE(t.outcome == Outcome::Before || t.outcome == Outcome::After)
-            << "trial " << i << " killed at " << t.killAt << " s" << (t.onTheWrite ? " into the write" : "")
-            << " (inside the write: " << t.midWrite
+            << "trial " << i << " killed at " << t.killAt << " s"
+            << (t.onTheWrite ? " into the write" : "") << " (inside the write: " << t.midWrite
             << "): " << Name(t.outcome) << " " << t.openError;
         EXPECT_EQ(t.integrity, "ok") << "trial " << i << " killed at " << t.killAt << " s";
         EXPECT_FALSE(t.hotJournalAfterOpen)
             << "trial " << i << ": the store was read, and a journal to roll back is still there";
     }
-    std::printf("[ figures  ] %s: %d kills (seed %u), run %.3f s, writes from %.3f s for %.3f s; "
-                "%d inside the write (%d while the store file itself was written), %d after the "
-                "program ended; found: %d before, %d after, %d mixed, %d not opened\n",
-                scenario.name, trials, seed, end, writeStart, writeTime, midWrite, committing,
-                endedFirst, counts[0], counts[1], counts[2], counts[3]);
+    std::printf(
+        "[ figures  ] %s: %d kills (seed %u), run %.3f s, writes from %.3f s for %.3f s; "
+        "%d inside the write (%d while the store file itself was written), %d after the "
+        "program ended; found: %d before, %d after, %d mixed, %d not opened\n",
+        scenario.name, trials, seed, end, writeStart, writeTime, midWrite, committing, endedFirst,
+        counts[0], counts[1], counts[2], counts[3]);
     RecordProperty("kills", trials);
     RecordProperty("killsInsideTheWrite", midWrite);
     RecordProperty("killsWhileTheFileWasWritten", committing);
@@ -317,9 +325,8 @@ TEST_F(CrashDuringSaveTest, ASaveOfManyEditedMaterialsKilledAnywhereLeavesBefore
 // The first run makes the store with the standard catalogue: killed, it leaves no store or
 // the whole catalogue, never a file that the next run refuses.
 TEST_F(CrashDuringSaveTest, MakingANewStoreKilledAnywhereLeavesNoStoreOrTheWholeCatalogue) {
-    Run({"create", std::nullopt, [&](const std::filesystem::path& store) {
-             return KesmaterialOptions(store, {"types"});
-         }});
+    Run({"create", std::nullopt,
+         [&](const std::filesystem::path& store) { return KesmaterialOptions(store, {"types"}); }});
 }
 
 }  // namespace

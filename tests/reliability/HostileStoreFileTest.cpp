@@ -23,7 +23,7 @@ struct HostileFile {
     const char* name;
     // Makes the file at `path` from a sound store `ours`.
     void (*make)(const std::filesystem::path& path, const std::filesystem::path& ours);
-    const char* message;  // part of the error line
+    const char* message;    // part of the error line
     bool asNobody = false;  // run as nobody when the test runs as root
 };
 
@@ -216,7 +216,8 @@ TEST_F(DamagedPageTest, AStoreWithAnyOnePageOverwrittenIsRefusedOrReadsAsBefore)
     int unused = 0;
     for (std::size_t page = 0; page < pages; ++page) {
         std::string bytes = original;
-        bytes.replace(page * pageSize, pageSize, RandomBytes(pageSize, static_cast<unsigned>(page)));
+        bytes.replace(page * pageSize, pageSize,
+                      RandomBytes(pageSize, static_cast<unsigned>(page)));
         WriteBytes(path, bytes);
         const bool sound = IntegrityCheck(path) == "ok";
         ASSERT_EQ(ReadBytes(path), bytes);

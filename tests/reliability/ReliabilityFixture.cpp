@@ -20,12 +20,16 @@ std::string CatalogueWithUserMaterials(int userMaterials) {
     Json* user = nullptr;
     const Json* system = nullptr;
     for (Json& library : document["libraries"]) {
-        if (library["name"] == "User") user = &library;
-        else if (system == nullptr) system = &library;
+        if (library["name"] == "User")
+            user = &library;
+        else if (system == nullptr)
+            system = &library;
     }
     const Json& type = (*system)["dpds"][0];
-    Json definition = {{"name", type["name"]}, {"properties", Json::array()},
-                       {"products", Json::array()}, {"serials", Json::array()}};
+    Json definition = {{"name", type["name"]},
+                       {"properties", Json::array()},
+                       {"products", Json::array()},
+                       {"serials", Json::array()}};
     const Json& sample = type["serials"][0];
     Json& serials = definition["serials"];
     for (int i = 0; i < userMaterials; ++i) {
@@ -37,8 +41,12 @@ std::string CatalogueWithUserMaterials(int userMaterials) {
         }
         char guid[40];
         std::snprintf(guid, sizeof guid, "00000000-0000-4000-8000-%012d", i);
-        serials.push_back({{"id", 100000 + i}, {"guid", guid}, {"product", type["serials"][0]["product"]},
-                           {"shape", 1}, {"image", 1}, {"values", std::move(values)}});
+        serials.push_back({{"id", 100000 + i},
+                           {"guid", guid},
+                           {"product", type["serials"][0]["product"]},
+                           {"shape", 1},
+                           {"image", 1},
+                           {"values", std::move(values)}});
     }
     (*user)["dpds"].push_back(std::move(definition));
     return document.dump(1);
@@ -69,7 +77,8 @@ std::string IntegrityCheck(const std::filesystem::path& store) {
         if (!verdict.empty()) verdict += "; ";
         verdict += reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
     }
-    if (rc != SQLITE_DONE) verdict += std::string(verdict.empty() ? "" : "; ") + sqlite3_errmsg(connection.db);
+    if (rc != SQLITE_DONE)
+        verdict += std::string(verdict.empty() ? "" : "; ") + sqlite3_errmsg(connection.db);
     sqlite3_finalize(statement);
     return verdict;
 }
@@ -86,7 +95,8 @@ std::string RunSql(const std::filesystem::path& store, const std::string& sql) {
 int PageSize(const std::filesystem::path& store) {
     const std::string header = ReadBytes(store).substr(0, 100);
     if (header.size() < 18) return 0;
-    const int size = static_cast<unsigned char>(header[16]) << 8 | static_cast<unsigned char>(header[17]);
+    const int size =
+        static_cast<unsigned char>(header[16]) << 8 | static_cast<unsigned char>(header[17]);
     return size == 1 ? 65536 : size;
 }
 
@@ -151,9 +161,10 @@ ChildOptions ReliabilityTest::WriterOptions(const std::vector<std::string>& args
 
 std::filesystem::path ReliabilityTest::MakeStore(const std::string& name, int userMaterials) {
     const auto store = Temp(name);
-    const RunResult made = userMaterials > 0
-                               ? Kesmaterial(store, {"load", "-"}, CatalogueWithUserMaterials(userMaterials))
-                               : Kesmaterial(store, {"dump"});
+    const RunResult made =
+        userMaterials > 0
+            ? Kesmaterial(store, {"load", "-"}, CatalogueWithUserMaterials(userMaterials))
+            : Kesmaterial(store, {"dump"});
     EXPECT_EQ(made.exitCode, 0) << made.err;
     return store;
 }

@@ -40,7 +40,9 @@ int Marked(const std::string& dump, const std::string& mark) {
         for (const auto& dpd : library.at("dpds")) {
             for (const auto& serial : dpd.at("serials")) {
                 const nlohmann::json& values = serial.at("values");
-                if (values.contains(column) && values.at(column).get<std::string>().rfind(mark, 0) == 0) ++marked;
+                if (values.contains(column) &&
+                    values.at(column).get<std::string>().rfind(mark, 0) == 0)
+                    ++marked;
             }
         }
     }
@@ -55,13 +57,16 @@ protected:
     }
 
     void Fill(const std::string& store) {
-        const RunResult loaded = Kesmaterial(store, {"load", "-"}, CatalogueWithUserMaterials(kUserMaterials));
+        const RunResult loaded =
+            Kesmaterial(store, {"load", "-"}, CatalogueWithUserMaterials(kUserMaterials));
         ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
     }
 
     // The writer, opened on the store and waiting for the word to save with `mark`.
-    std::unique_ptr<Child> Writer(const std::string& store, const std::string& mark, bool retry = false) {
-        std::vector<std::string> args = {"edit", store, std::to_string(kEvery), std::to_string(kNameColumn), mark, "--wait"};
+    std::unique_ptr<Child> Writer(const std::string& store, const std::string& mark,
+                                  bool retry = false) {
+        std::vector<std::string> args = {
+            "edit", store, std::to_string(kEvery), std::to_string(kNameColumn), mark, "--wait"};
         if (retry) args.push_back("--retry");
         ChildOptions options = WriterOptions(args);
         options.inputPipe = true;
@@ -104,11 +109,13 @@ TEST_F(ServerCrashTest, AProgramKilledDuringItsSaveSavedAllOrNothing) {
         writer->Kill(SIGKILL);
         writer->Wait();
         const int marked = Marked(Dump(store), mark);
-        EXPECT_TRUE(marked == 0 || marked == all) << "trial " << trial << ": " << marked << " of " << all;
+        EXPECT_TRUE(marked == 0 || marked == all)
+            << "trial " << trial << ": " << marked << " of " << all;
         (marked == 0 ? before : after) += 1;
     }
-    std::cout << "[ figures  ] save " << std::chrono::duration_cast<std::chrono::milliseconds>(saveTime).count()
-              << " ms; " << kTrials << " kills: " << before << " before, " << after << " after\n";
+    std::cout << "[ figures  ] save "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(saveTime).count() << " ms; "
+              << kTrials << " kills: " << before << " before, " << after << " after\n";
     EXPECT_GT(before, 0) << "no kill landed before the save ended";
 }
 
@@ -130,7 +137,8 @@ TEST_F(ServerCrashTest, TheServerStoppedAtOnceDuringASaveLosesNothingAndARetryLa
         const std::string mark = "stop" + std::to_string(trial) + "-";
         auto writer = Writer(store, mark, true);
         writer->WriteLine("go");
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 40)(random)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 40)(random)));
         ASSERT_EQ(std::system((script + " restart '" + state + "'").c_str()), 0);
         std::string first;
         ASSERT_TRUE(writer->ReadLine(first));
@@ -153,7 +161,8 @@ TEST_F(ServerCrashTest, TheServerStoppedAtOnceDuringASaveLosesNothingAndARetryLa
             EXPECT_EQ(again, "save 1 saved") << "after: " << first;
             EXPECT_GT(all, kUserMaterials / kEvery);
         }
-        EXPECT_TRUE(markedFirst == 0 || markedFirst == all) << markedFirst << " of " << all << " after: " << first;
+        EXPECT_TRUE(markedFirst == 0 || markedFirst == all)
+            << markedFirst << " of " << all << " after: " << first;
         EXPECT_EQ(firstSaved, markedFirst == all && all > 0) << first;
     }
     std::cout << "[ figures  ] " << kTrials << " stops, " << failed << " during the save\n";

@@ -69,9 +69,11 @@ std::map<std::string, Stored> UserMaterials(const std::string& dump) {
             for (const auto& serial : dpd.at("serials")) {
                 const nlohmann::json& values = serial.at("values");
                 const auto text = [&](const std::string& column) {
-                    return values.contains(column) ? values.at(column).get<std::string>() : std::string();
+                    return values.contains(column) ? values.at(column).get<std::string>()
+                                                   : std::string();
                 };
-                materials[serial.at("guid").get<std::string>()] = {type, text(nameColumn), text(densityColumn)};
+                materials[serial.at("guid").get<std::string>()] = {type, text(nameColumn),
+                                                                   text(densityColumn)};
             }
         }
     }
@@ -127,16 +129,16 @@ protected:
         item.GetPropW(CString(u"密度"))->SetPropVal(value);
     }
     // Saves here; the store's status.
-    KES::ErrorStatus SaveHere() {
-        return m_manage->Save() ? KES::eOk : Store().GetLastStatus();
-    }
+    KES::ErrorStatus SaveHere() { return m_manage->Save() ? KES::eOk : Store().GetLastStatus(); }
 
     std::string m_store;
     std::unique_ptr<CMaterialManage> m_manage;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, SharedStoreTest, ::testing::Values("file", "server"),
-                         [](const ::testing::TestParamInfo<std::string>& test) { return test.param; });
+                         [](const ::testing::TestParamInfo<std::string>& test) {
+                             return test.param;
+                         });
 
 // Three programs, each 50 changes of its own material, then each 50 new materials of one
 // type: every run succeeds, and the store ends with every one of them.
@@ -167,7 +169,8 @@ TEST_P(SharedStoreTest, ThreeProgramsChangingDifferentMaterialsAllSucceed) {
 
     const auto materials = Materials();
     for (int p = 0; p < 3; ++p) {
-        EXPECT_EQ(materials.at(guids[static_cast<std::size_t>(p)]).density, std::to_string(p * 1000 + 50));
+        EXPECT_EQ(materials.at(guids[static_cast<std::size_t>(p)]).density,
+                  std::to_string(p * 1000 + 50));
     }
     std::multiset<std::string> densities;
     std::set<std::string> names;
@@ -190,7 +193,8 @@ TEST_P(SharedStoreTest, ASaveOverAnotherProgramsChangeIsRefused) {
     ASSERT_EQ(Kesmaterial(m_store, {"set", guid, "密度=200"}).exitCode, 0);
     SetDensity(*Here("风管管材", guid), u"300");
     EXPECT_EQ(SaveHere(), KES::eConflict) << Store().GetLastError();
-    EXPECT_NE(Store().GetLastError().find("another program"), std::string::npos) << Store().GetLastError();
+    EXPECT_NE(Store().GetLastError().find("another program"), std::string::npos)
+        << Store().GetLastError();
     Store().Close();
     EXPECT_EQ(Materials().at(guid).density, "200");
 }
@@ -198,7 +202,9 @@ TEST_P(SharedStoreTest, ASaveOverAnotherProgramsChangeIsRefused) {
 // The rest: what only a store that knows each record's version can tell apart.
 class ServerStoreTest : public SharedStoreTest {};
 INSTANTIATE_TEST_SUITE_P(Backends, ServerStoreTest, ::testing::Values("server"),
-                         [](const ::testing::TestParamInfo<std::string>& test) { return test.param; });
+                         [](const ::testing::TestParamInfo<std::string>& test) {
+                             return test.param;
+                         });
 
 TEST_P(ServerStoreTest, ChangesOfDifferentMaterialsBothSave) {
     const std::string mine = New("风管管材", {"密度=100"});
@@ -303,19 +309,21 @@ TEST_P(ServerStoreTest, EightProgramsEditingAtRandomLoseNothing) {
             std::mt19937 random(static_cast<unsigned>(p) * 7919u + 17u);
             for (int n = 0; n < kRunsEach; ++n) {
                 const int pick = std::uniform_int_distribution<int>(0, 99)(random);
-                const std::string density = std::to_string(std::uniform_int_distribution<int>(2, 99999)(random));
+                const std::string density =
+                    std::to_string(std::uniform_int_distribution<int>(2, 99999)(random));
                 Logged entry{p, "", "", "", density, {}, {}, false};
                 {
                     const std::lock_guard<std::mutex> guard(lock);
-                    const auto& [guid, type] =
-                        known[std::uniform_int_distribution<std::size_t>(0, known.size() - 1)(random)];
+                    const auto& [guid, type] = known[std::uniform_int_distribution<std::size_t>(
+                        0, known.size() - 1)(random)];
                     entry.guid = guid;
                     entry.type = type;
                 }
                 std::vector<std::string> args;
                 if (pick < 35) {
                     entry.op = "new";
-                    entry.type = kTypes[std::uniform_int_distribution<std::size_t>(0, kTypes.size() - 1)(random)];
+                    entry.type = kTypes[std::uniform_int_distribution<std::size_t>(
+                        0, kTypes.size() - 1)(random)];
                     args = {"new", entry.type, "密度=" + density};
                 } else if (pick < 80) {
                     entry.op = "set";
@@ -366,24 +374,28 @@ TEST_P(ServerStoreTest, EightProgramsEditingAtRandomLoseNothing) {
                     (other->program != entry.program && other->op != "new" &&
                      other->end > entry.start && other->start < entry.end);
         }
-        EXPECT_TRUE(cause) << entry.op << " " << entry.guid << " was refused with no change of it meanwhile";
+        EXPECT_TRUE(cause) << entry.op << " " << entry.guid
+                           << " was refused with no change of it meanwhile";
     }
     // The last accepted change of each material decides what the store holds; runs that
     // ended after that one began may have saved after it.
     const auto stored = Materials();
     for (const auto& [guid, changes] : byGuid) {
-        const Logged* last = *std::max_element(changes.begin(), changes.end(),
-                                               [](const Logged* a, const Logged* b) { return a->end < b->end; });
+        const Logged* last =
+            *std::max_element(changes.begin(), changes.end(),
+                              [](const Logged* a, const Logged* b) { return a->end < b->end; });
         const auto found = stored.find(guid);
         bool matches = false;
         for (const Logged* candidate : changes) {
             if (candidate != last && candidate->end <= last->start) continue;
-            matches = matches || (candidate->op == "delete"
-                                      ? found == stored.end()
-                                      : found != stored.end() && found->second.density == candidate->density);
+            matches = matches ||
+                      (candidate->op == "delete"
+                           ? found == stored.end()
+                           : found != stored.end() && found->second.density == candidate->density);
         }
         EXPECT_TRUE(matches) << guid << " holds "
-                             << (found == stored.end() ? std::string("nothing") : found->second.density)
+                             << (found == stored.end() ? std::string("nothing")
+                                                       : found->second.density)
                              << ", its last accepted change: " << last->op << " " << last->density;
         if (found != stored.end()) {
             EXPECT_EQ(found->second.type, changes.front()->type) << guid;

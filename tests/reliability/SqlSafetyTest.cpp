@@ -154,8 +154,10 @@ TEST_F(SqlSafetyTest, EveryStatementOfTheStoreIsLiteralSql) {
         for (auto it = std::sregex_iterator(source.begin(), source.end(), call);
              it != std::sregex_iterator(); ++it) {
             const std::size_t open = static_cast<std::size_t>(it->position() + it->length()) - 1;
-            const std::size_t lineStart = source.rfind('\n', static_cast<std::size_t>(it->position()));
-            const std::string before = source.substr(lineStart + 1, static_cast<std::size_t>(it->position()) - lineStart - 1);
+            const std::size_t lineStart =
+                source.rfind('\n', static_cast<std::size_t>(it->position()));
+            const std::string before = source.substr(
+                lineStart + 1, static_cast<std::size_t>(it->position()) - lineStart - 1);
             // The helpers' own definitions: "void Exec(sqlite3* db, const char* sql)".
             if (before.find("void") != std::string::npos) continue;
             const std::vector<std::string> args = Arguments(source, open);
@@ -163,14 +165,15 @@ TEST_F(SqlSafetyTest, EveryStatementOfTheStoreIsLiteralSql) {
             const std::string sql = Trim(args[1]);
             ++checked;
             if (!IsLiterals(sql) && !NamesLiterals(source, sql)) {
-                const int line = 1 + static_cast<int>(std::count(source.begin(),
-                                                                 source.begin() + it->position(), '\n'));
+                const int line = 1 + static_cast<int>(std::count(
+                                         source.begin(), source.begin() + it->position(), '\n'));
                 built.push_back({entry.path().filename().string(), line, sql});
             }
         }
     }
     for (const CallSite& site : built) {
-        ADD_FAILURE() << site.file << ":" << site.line << " runs SQL that is not a literal: " << site.sql;
+        ADD_FAILURE() << site.file << ":" << site.line
+                      << " runs SQL that is not a literal: " << site.sql;
     }
     std::printf("[ figures  ] %d statements of store/src checked: each is literal SQL\n", checked);
     // A check that found nothing to check would prove nothing.

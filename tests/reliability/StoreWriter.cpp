@@ -84,8 +84,7 @@ int Lock(const std::string& path, const std::string& kind) {
     }
     std::cout << "locked" << std::endl;
     std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    while (std::getline(std::cin, line)) {}
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return 0;

@@ -18,7 +18,9 @@ namespace {
 constexpr int kReadOnly = 5;  // KES::eReadOnly
 constexpr int kIoError = 6;   // KES::eIoError
 
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool Shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A tmpfs of its own, so that the test can fill it or make it read-only.
 class TmpfsMount {
@@ -58,7 +60,8 @@ public:
 
 class ImmutableFile final : public Condition {
 public:
-    std::string Make(const std::filesystem::path& pristine, const std::filesystem::path& store) override {
+    std::string Make(const std::filesystem::path& pristine,
+                     const std::filesystem::path& store) override {
         std::filesystem::copy_file(pristine, store);
         m_store = store;
         return MakeImmutable(store) ? "" : "the file system here has no immutable flag (chattr +i)";
@@ -73,7 +76,8 @@ private:
 
 class ReadOnlyMount final : public Condition {
 public:
-    std::string Make(const std::filesystem::path& pristine, const std::filesystem::path& store) override {
+    std::string Make(const std::filesystem::path& pristine,
+                     const std::filesystem::path& store) override {
         m_pMount = std::make_unique<TmpfsMount>(store.parent_path(), "16m");
         if (!m_pMount->Mounted()) return "cannot mount a tmpfs here (needs root and mount rights)";
         std::filesystem::copy_file(pristine, store);
@@ -91,15 +95,19 @@ private:
 // as root, and as the test's own user on a file without write permission otherwise.
 class OtherUser final : public Condition {
 public:
-    std::string Make(const std::filesystem::path& pristine, const std::filesystem::path& store) override {
+    std::string Make(const std::filesystem::path& pristine,
+                     const std::filesystem::path& store) override {
         namespace fs = std::filesystem;
         fs::copy_file(pristine, store);
         m_store = store;
-        const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        const fs::perms readable =
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
         const fs::perms folder = readable | fs::perms::owner_exec | fs::perms::group_exec |
                                  fs::perms::others_exec | fs::perms::owner_write;
-        fs::permissions(store, readable | (::geteuid() == 0 ? fs::perms::owner_write : fs::perms::none));
-        fs::permissions(store.parent_path(), ::geteuid() == 0 ? folder : folder & ~fs::perms::owner_write);
+        fs::permissions(store,
+                        readable | (::geteuid() == 0 ? fs::perms::owner_write : fs::perms::none));
+        fs::permissions(store.parent_path(),
+                        ::geteuid() == 0 ? folder : folder & ~fs::perms::owner_write);
         return "";
     }
     void Lift() override {
@@ -126,16 +134,19 @@ private:
 // A tmpfs filled up to a little room: enough to start a save, not to finish a large one.
 class FullDisk final : public Condition {
 public:
-    std::string Make(const std::filesystem::path& pristine, const std::filesystem::path& store) override {
+    std::string Make(const std::filesystem::path& pristine,
+                     const std::filesystem::path& store) override {
         m_pMount = std::make_unique<TmpfsMount>(store.parent_path(), "8m");
         if (!m_pMount->Mounted()) return "cannot mount a tmpfs here (needs root and mount rights)";
         std::filesystem::copy_file(pristine, store);
         m_filler = store.parent_path() / "filler";
         struct statvfs info {};
         if (::statvfs(store.c_str(), &info) != 0) return "cannot read the tmpfs' free space";
-        const auto free = static_cast<long long>(info.f_bavail) * static_cast<long long>(info.f_frsize);
+        const auto free =
+            static_cast<long long>(info.f_bavail) * static_cast<long long>(info.f_frsize);
         const long long room = 48 * 1024;
-        WriteBytes(m_filler, std::string(static_cast<std::size_t>(std::max(0LL, free - room)), 'x'));
+        WriteBytes(m_filler,
+                   std::string(static_cast<std::size_t>(std::max(0LL, free - room)), 'x'));
         return "";
     }
     void Lift() override { std::filesystem::remove(m_filler); }
@@ -151,7 +162,8 @@ private:
 // without needing root.
 class FileSizeLimit final : public Condition {
 public:
-    std::string Make(const std::filesystem::path& pristine, const std::filesystem::path& store) override {
+    std::string Make(const std::filesystem::path& pristine,
+                     const std::filesystem::path& store) override {
         std::filesystem::copy_file(pristine, store);
         m_nLimit = static_cast<long long>(std::filesystem::file_size(store)) + 8192;
         return "";
@@ -223,7 +235,8 @@ TEST_P(UnwritableStoreTest, ASaveFailsLeavesTheFileAndSavesThePendingChangesOnce
     }
 
     // The store API: every record changed, saved, refused, then saved once it can be.
-    ChildOptions options = WriterOptions({"edit", store.string(), "1", "11", kLongValue, "--retry"});
+    ChildOptions options =
+        WriterOptions({"edit", store.string(), "1", "11", kLongValue, "--retry"});
     options.inputPipe = true;
     options.outputPipe = true;
     if (const std::string reason = prepare(options); !reason.empty()) GTEST_SKIP() << reason;

@@ -60,7 +60,10 @@ const PendingChange kPendingChanges[] = {
      }},
     {"a loaded document",
      [](CKesDPMManager& store) {
-         ASSERT_EQ(store.LoadDocument(R"({"format":"kesdpm","version":1,"units":[],"templates":[],"libraries":[]})"), KES::eOk);
+         ASSERT_EQ(
+             store.LoadDocument(
+                 R"({"format":"kesdpm","version":1,"units":[],"templates":[],"libraries":[]})"),
+             KES::eOk);
      }},
 };
 

@@ -70,7 +70,8 @@ struct BadDocument {
 Json& Dpd(Json& d) { return d["libraries"][1]["dpds"][0]; }
 
 const BadDocument kBadDocuments[] = {
-    {"NotJson", nullptr, "{ \"format\": ", "document: not valid JSON: parse error at line 1, column 13"},
+    {"NotJson", nullptr,
+     "{ \"format\": ", "document: not valid JSON: parse error at line 1, column 13"},
     {"NotAnObject", nullptr, "[1]", "document: expected an object"},
     {"WrongFormat", [](Json& d) { d["format"] = "kesdpm2"; }, nullptr,
      "format: expected \"kesdpm\""},
@@ -161,14 +162,16 @@ TEST_F(StoreDocumentTest, AMemberGivenTwiceCountsWithItsLastValueOrIsRefused) {
     for (int column = 100; column < 120; ++column) values[std::to_string(column)] = "v";
     std::string wideText = wide.dump();
     const std::string lastColumn = "\"119\":\"v\"";
-    wideText.replace(wideText.find(lastColumn), lastColumn.size(), lastColumn + ",\"100\":\"last\"");
+    wideText.replace(wideText.find(lastColumn), lastColumn.size(),
+                     lastColumn + ",\"100\":\"last\"");
     struct Case {
         const char* name;
         std::string text;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"in the document", withText("{", "{\"version\":1,"), "document: duplicate member \"version\""},
+        {"in the document", withText("{", "{\"version\":1,"),
+         "document: duplicate member \"version\""},
         {"in a library", withText("\"name\":\"System\"", "\"name\":\"System\",\"name\":\"X\""),
          "libraries[1]: duplicate member \"name\""},
         {"in a record", withText("\"product\":1", "\"product\":1,\"product\":1"),
@@ -190,7 +193,8 @@ TEST_F(StoreDocumentTest, AMemberGivenTwiceCountsWithItsLastValueOrIsRefused) {
     // Text that is not JSON is refused as before, whatever the rule for names.
     EXPECT_EQ(Store().LoadDocument("{ \"format\": ", CKesDPMManager::DuplicateKeys::Refused),
               KES::eBadDocument);
-    EXPECT_EQ(Store().GetLastError().rfind("document: not valid JSON: parse error at line 1", 0), 0u);
+    EXPECT_EQ(Store().GetLastError().rfind("document: not valid JSON: parse error at line 1", 0),
+              0u);
 }
 
 TEST_F(StoreDocumentTest, LibrariesAreListedInDocumentOrder) {

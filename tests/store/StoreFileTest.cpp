@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Files, StoreFileRefusal, ::testing::ValuesIn(kRefusedFi
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A store file of a few megabytes: its page check runs beside the reading of its tables.
-std::filesystem::path MakeLargeStoreFile(CKesDPMManager& store, const std::filesystem::path& path, int records) {
+std::filesystem::path MakeLargeStoreFile(CKesDPMManager& store, const std::filesystem::path& path,
+                                         int records) {
     EXPECT_EQ(store.Create(path), KES::eOk) << store.GetLastError();
     EXPECT_EQ(store.LoadDocument(kSmallDocument), KES::eOk);
     CKesDPMDPD* dpd = FindDpd(u"System", u"风管管材");
@@ -125,7 +126,8 @@ long long IndexRootOffset(const std::filesystem::path& path) {
     long long root = 0;
     long long pageSize = 0;
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'serials_place'", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'serials_place'", -1,
+                       &stmt, nullptr);
     if (sqlite3_step(stmt) == SQLITE_ROW) root = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
     sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr);
@@ -153,7 +155,8 @@ TEST_F(StoreFileTest, ALargeStoreOpensWholeAndOneWithADamagedIndexIsRefused) {
     Store().OpenInMemory();
     ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
     EXPECT_EQ(Store().Open(damaged), KES::eBadFile);
-    EXPECT_NE(Store().GetLastError().find("cannot open store"), std::string::npos) << Store().GetLastError();
+    EXPECT_NE(Store().GetLastError().find("cannot open store"), std::string::npos)
+        << Store().GetLastError();
     EXPECT_NE(Store().GetLastError().find("the store file is damaged"), std::string::npos)
         << Store().GetLastError();
     EXPECT_EQ(ReadBytes(damaged), bytes);
@@ -163,7 +166,8 @@ TEST_F(StoreFileTest, ALargeStoreOpensWholeAndOneWithADamagedIndexIsRefused) {
 TEST_F(StoreFileTest, AReadOnlyFileOpensAndItsSaveFailsUntilItIsWritableAgain) {
     const auto path = MakeSmallStoreFile();
     if (std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) != 0) {
-        GTEST_SKIP() << "chattr +i is not available here, so a file root cannot write is not either";
+        GTEST_SKIP()
+            << "chattr +i is not available here, so a file root cannot write is not either";
     }
     const std::string before = ReadBytes(path);
     ASSERT_EQ(Store().Open(path), KES::eOk) << Store().GetLastError();

@@ -11,7 +11,6 @@
 namespace storetest {
 namespace {
 
-
 class StoreGraphTest : public StoreTest {
 protected:
     void SetUp() override {
@@ -161,9 +160,9 @@ TEST_F(StoreGraphTest, ValueSnapshotsKeepWhatTheRecordHeldWhenTaken) {
     serial->SetValue(u"钢", 2);
     serial->SetValue(u"7850", 3);
     const CKesDPMValueSnapshot before = serial->GetValueSnapshot();
-    serial->SetValue(u"铝", 2);       // replaced
-    serial->SetValue(u"GI", 4);       // appended
-    serial->SetValue(u"7850", 3);     // unchanged
+    serial->SetValue(u"铝", 2);    // replaced
+    serial->SetValue(u"GI", 4);    // appended
+    serial->SetValue(u"7850", 3);  // unchanged
     const CKesDPMValueSnapshot copy = before;
     EXPECT_EQ(empty.GetValue(2), CString());
     for (const CKesDPMValueSnapshot* snapshot : {&before, &copy}) {

@@ -61,9 +61,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CToolBarDialog, CDialog)
-    ON_MESSAGE(kNew, &CToolBarDialog::OnNew)
-    ON_MESSAGE(kEdit, &CToolBarDialog::OnEdit)
-    ON_MESSAGE(kDelete, &CToolBarDialog::OnDelete)
+ON_MESSAGE(kNew, &CToolBarDialog::OnNew)
+ON_MESSAGE(kEdit, &CToolBarDialog::OnEdit)
+ON_MESSAGE(kDelete, &CToolBarDialog::OnDelete)
 END_MESSAGE_MAP()
 
 class ButtonToolBarTest : public kes::testing::GuiTest {
@@ -154,8 +154,8 @@ TEST_F(ButtonToolBarTest, AClickSendsTheButtonsMessageUnlessItIsDisabled) {
 
 TEST_F(ButtonToolBarTest, NoWindowWithoutAParentAndNoStripWithoutTheBitmap) {
     CButtonToolBar orphan;
-    EXPECT_FALSE(orphan.CreateEx(WS_EX_STATICEDGE, u"Static", u"", WS_CHILD,
-                                 CRect(0, 0, 100, 20), nullptr, IDC_STATIC_TOOLBAR));
+    EXPECT_FALSE(orphan.CreateEx(WS_EX_STATICEDGE, u"Static", u"", WS_CHILD, CRect(0, 0, 100, 20),
+                                 nullptr, IDC_STATIC_TOOLBAR));
     EXPECT_EQ(orphan.m_hWnd, nullptr);
     CScopedResourceHandle tests(&kes::testing::TestResources());
     EXPECT_FALSE(orphan.LoadImageStrip(IDB_PIPELIB_TOOLBAR, 16, 16, 0));

@@ -63,9 +63,9 @@ protected:
 IMPLEMENT_DYNAMIC(CProbeDialog, CDialog)
 
 BEGIN_MESSAGE_MAP(CProbeDialog, CDialog)
-    ON_WM_SIZE()
-    ON_MESSAGE(WM_USER + 5, &CProbeDialog::OnUser5)
-    ON_BN_CLICKED(IDOK, &CProbeDialog::OnBnClickedOk)
+ON_WM_SIZE()
+ON_MESSAGE(WM_USER + 5, &CProbeDialog::OnUser5)
+ON_BN_CLICKED(IDOK, &CProbeDialog::OnBnClickedOk)
 END_MESSAGE_MAP()
 
 CRect ClientRectOf(CWnd& dialog, CWnd& control) {
@@ -377,8 +377,7 @@ TEST(ResourceHandleTest, ScopedSwitchPutsThePreviousHandleBackOnEveryWayOut) {
             CScopedResourceHandle inner(&kes::resources::ModuleResources());
             EXPECT_EQ(AfxGetResourceHandle(), &kes::resources::ModuleResources());
             throw std::runtime_error("leaving early");
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
         EXPECT_EQ(AfxGetResourceHandle(), &kes::testing::TestResources());
     }
     EXPECT_EQ(AfxGetResourceHandle(), before);

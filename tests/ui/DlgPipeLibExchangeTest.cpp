@@ -42,7 +42,8 @@ protected:
         GuiTest::SetUp();
         OpenStandardStore();
         StartCatalogue(m_manage);
-        std::string pattern = (std::filesystem::temp_directory_path() / "kes-ui-exchange-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kes-ui-exchange-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
     }
@@ -52,7 +53,9 @@ protected:
         GuiTest::TearDown();
     }
 
-    CString Path(const std::string& name) const { return CString::FromUtf8((m_dir / name).string()); }
+    CString Path(const std::string& name) const {
+        return CString::FromUtf8((m_dir / name).string());
+    }
 
     INT_PTR Run(bool bEdit, std::function<void(CDlgPipeLibManage&)> step) {
         m_dlg = std::make_unique<CDlgPipeLibManage>();
@@ -62,7 +65,8 @@ protected:
     }
 
     // Right-clicks the node and chooses the menu item; false when there is no such node.
-    static bool Choose(CDlgPipeLibManage& dlg, const std::vector<CString>& path, const CString& item) {
+    static bool Choose(CDlgPipeLibManage& dlg, const std::vector<CString>& path,
+                       const CString& item) {
         HTREEITEM hNode = FindNode(dlg.GetTree(), path);
         if (hNode == nullptr) return false;
         ChooseInNextMenu(item);
@@ -73,7 +77,8 @@ protected:
 
     static std::string MaterialsFile(const std::string& materials) {
         return R"({"format": "kesmaterial-materials", "version": 1, "types": [
-            {"type": "风管管材", "materials": [)" + materials + "]}]}";
+            {"type": "风管管材", "materials": [)" +
+               materials + "]}]}";
     }
 
     CMaterialManage m_manage;
@@ -83,11 +88,12 @@ protected:
 
 TEST_F(LibraryExchangeTest, TheMenuIsOnTheUserRootAndTypesWhenManaging) {
     Run(true, [&](CDlgPipeLibManage& dlg) {
-        ASSERT_TRUE(Choose(dlg, {kUserRoot}, CString()));          // dismissed
+        ASSERT_TRUE(Choose(dlg, {kUserRoot}, CString()));  // dismissed
         ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, CString()));
         // Nowhere else: no menu opens (an answer would be left over).
-        for (const std::vector<CString>& path :
-             {std::vector<CString>{kSystemRoot}, {kSystemRoot, kDuct}, {kUserRoot, kDuct, kSteelName}}) {
+        for (const std::vector<CString>& path : {std::vector<CString>{kSystemRoot},
+                                                 {kSystemRoot, kDuct},
+                                                 {kUserRoot, kDuct, kSteelName}}) {
             kes::testing::RightClickTreeItem(dlg.GetTree(), FindNode(dlg.GetTree(), path));
         }
         EXPECT_TRUE(PressButton(dlg, IDCANCEL));
@@ -136,7 +142,8 @@ TEST_F(LibraryExchangeTest, ExportWritesTheTypeOrEverythingAsJsonOrCsv) {
     EXPECT_NE(csv.find(SteelGuid()), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "all.csv"));
     ASSERT_EQ(MessageBoxes().size(), 1U);
-    EXPECT_EQ(MessageBoxes()[0].text, CString(u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。"));
+    EXPECT_EQ(MessageBoxes()[0].text,
+              CString(u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。"));
 }
 
 TEST_F(LibraryExchangeTest, AnImportReachesTheStoreOnlyWithOk) {
@@ -156,7 +163,8 @@ TEST_F(LibraryExchangeTest, AnImportReachesTheStoreOnlyWithOk) {
             EXPECT_EQ(MessageBoxes()[0].text,
                       CString(u"导入完成：新增 1，替换 0，重命名 0，未变 0，跳过 0。"));
             // The tree shows it at once, as the last of its type.
-            const std::vector<CString> names = ChildTexts(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct}));
+            const std::vector<CString> names =
+                ChildTexts(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct}));
             ASSERT_FALSE(names.empty());
             EXPECT_EQ(names.back(), CString(u"导入的钢板"));
             EXPECT_EQ(store.DumpDocument(), before);  // not yet in the store
@@ -177,9 +185,10 @@ TEST_F(LibraryExchangeTest, AnImportReachesTheStoreOnlyWithOk) {
 }
 
 TEST_F(LibraryExchangeTest, ConflictsAreListedAndChangeNothingUntilAPolicyIsChosen) {
-    kes::testing::WriteBytes(m_dir / "changed.csv",
-                             "名称,密度(kg/m³),GUID\n" + Utf8(kSteelName) + ",1234," + SteelGuid() + "\n");
-    kes::testing::WriteBytes(m_dir / "bad.json", MaterialsFile(R"({"guid": "", "values": {"密度": "-1"}})"));
+    kes::testing::WriteBytes(m_dir / "changed.csv", "名称,密度(kg/m³),GUID\n" + Utf8(kSteelName) +
+                                                        ",1234," + SteelGuid() + "\n");
+    kes::testing::WriteBytes(m_dir / "bad.json",
+                             MaterialsFile(R"({"guid": "", "values": {"密度": "-1"}})"));
     CMaterialLibItem* pSteel = UserMaterial(m_manage, kDuct, kSteelName);
     const CString density = pSteel->GetPropW(CString(u"密度"))->GetPropVal();
     Run(true, [&](CDlgPipeLibManage& dlg) {
@@ -199,14 +208,19 @@ TEST_F(LibraryExchangeTest, ConflictsAreListedAndChangeNothingUntilAPolicyIsChos
     ASSERT_EQ(MessageBoxes().size(), 4U);
     const std::string conflict = Utf8(MessageBoxes()[0].text);
     EXPECT_EQ(conflict.rfind(Utf8(u"导入没有进行，材料没有改变。"), 0), 0U) << conflict;
-    EXPECT_NE(conflict.find(Utf8(CString(u"风管管材「") + kSteelName + u"」与材料库中同一 GUID 的材料不同")),
+    EXPECT_NE(conflict.find(
+                  Utf8(CString(u"风管管材「") + kSteelName + u"」与材料库中同一 GUID 的材料不同")),
               std::string::npos)
         << conflict;
     const std::string refused = Utf8(MessageBoxes()[1].text);
-    EXPECT_EQ(refused, Utf8(u"导入失败，材料没有改变：\ntypes[0].materials[0].values.密度: 取值范围需大于0.000001！"));
-    EXPECT_EQ(MessageBoxes()[2].text, CString(u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。"));
+    EXPECT_EQ(refused, Utf8(u"导入失败，材料没有改变：\ntypes[0].materials[0].values.密度: "
+                            u"取值范围需大于0.000001！"));
+    EXPECT_EQ(MessageBoxes()[2].text,
+              CString(u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。"));
     const std::string replaced = Utf8(MessageBoxes()[3].text);
-    EXPECT_EQ(replaced.rfind(Utf8(u"导入完成：新增 0，替换 1，重命名 0，未变 0，跳过 0。\n冲突："), 0), 0U)
+    EXPECT_EQ(
+        replaced.rfind(Utf8(u"导入完成：新增 0，替换 1，重命名 0，未变 0，跳过 0。\n冲突："), 0),
+        0U)
         << replaced;
 }
 

@@ -183,7 +183,8 @@ TEST_F(LibraryDialogTest, TreeHoldsEveryTypeUnderBothRootsWithItsMaterials) {
 
                 const std::vector<HTREEITEM> materials = Children(tree, hType);
                 const int nCount = pType->GetCount(rootTable[r].bSys);
-                ASSERT_EQ(static_cast<int>(materials.size()), nCount) << pType->GetTypeName().ToUtf8();
+                ASSERT_EQ(static_cast<int>(materials.size()), nCount)
+                    << pType->GetTypeName().ToUtf8();
                 for (int j = 0; j < nCount; ++j) {
                     CMaterialLibItem* pItem = pType->GetItem(j, rootTable[r].bSys);
                     const HTREEITEM hItem = materials[static_cast<std::size_t>(j)];
@@ -213,7 +214,8 @@ std::string TwoTypeDocument() {
         return Serial(20, guid, {{12, name}, {13, "1400"}});
     };
     const json pvc = Definition(
-        "PVC管", {Property(12, "名称", "Name"), Property(13, "密度", "Density", "kg/m3", "1400")}, {20},
+        "PVC管", {Property(12, "名称", "Name"), Property(13, "密度", "Density", "kg/m3", "1400")},
+        {20},
         {pvcRecord("a0000000-0000-4000-8000-000000000001", "硬PVC"),
          pvcRecord("a0000000-0000-4000-8000-000000000002", "软PVC")});
     const json userPvc =
@@ -230,12 +232,8 @@ TEST_F(LibraryDialogTest, EmptyTypeNodesAndTheFilterExactAndCaseSensitive) {
         const char16_t* filter;
         std::vector<CString> types;
     } cases[] = {
-        {u"", {u"", u"PVC管"}},
-        {u"PVC管", {u"PVC管"}},
-        {u"pvc管", {}},
-        {u"PVC管 ", {}},
-        {u"PVC", {}},
-        {u"空类型", {}},
+        {u"", {u"", u"PVC管"}}, {u"PVC管", {u"PVC管"}}, {u"pvc管", {}},
+        {u"PVC管 ", {}},        {u"PVC", {}},           {u"空类型", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(CString(c.filter).ToUtf8());
@@ -251,7 +249,8 @@ TEST_F(LibraryDialogTest, EmptyTypeNodesAndTheFilterExactAndCaseSensitive) {
                 // Empty type nodes on both sides, for a type without any material.
                 if (HTREEITEM hEmpty = FindChild(tree, hSystemRoot, CString())) {
                     EXPECT_TRUE(Children(tree, hEmpty).empty());
-                    EXPECT_TRUE(Children(tree, FindChild(tree, dlg.GetUserRoot(), CString())).empty());
+                    EXPECT_TRUE(
+                        Children(tree, FindChild(tree, dlg.GetUserRoot(), CString())).empty());
                 }
                 if (FindChild(tree, hSystemRoot, u"PVC管") != nullptr) {
                     EXPECT_EQ(ChildTexts(tree, FindNode(tree, {kSystemRoot, u"PVC管"})),
@@ -511,7 +510,9 @@ TEST_F(LibraryDialogTest, EditConfirmedAndCancelledWithTheNameLists) {
         EXPECT_TRUE(MessageBoxes().empty());
         EXPECT_TRUE(PressButton(dlg, IDOK));
     });
-    const auto list = [](const CStringArray& a) { return std::vector<CString>(a.begin(), a.end()); };
+    const auto list = [](const CStringArray& a) {
+        return std::vector<CString>(a.begin(), a.end());
+    };
     EXPECT_EQ(list(m_dlg->m_arrOldName),
               (std::vector<CString>{kSteelName, u"改名钢板", u"改名钢板"}));
     EXPECT_EQ(list(m_dlg->m_arrNewName), (std::vector<CString>{u"改名钢板", u"改名钢板"}));
@@ -575,8 +576,9 @@ TEST_F(LibraryDialogTest, DeleteSelectsTheNextSiblingOrNothingAndThePageLetsGo) 
 TEST_F(LibraryDialogTest, CommandsDoNothingWhenBrowsing) {
     Run(false, [&](CDlgPipeLibManage& dlg) {
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
-        for (const UINT msg : {CDlgPipeLibManage::kMsgNewMaterial, CDlgPipeLibManage::kMsgEditMaterial,
-                               CDlgPipeLibManage::kMsgDeleteMaterial}) {
+        for (const UINT msg :
+             {CDlgPipeLibManage::kMsgNewMaterial, CDlgPipeLibManage::kMsgEditMaterial,
+              CDlgPipeLibManage::kMsgDeleteMaterial}) {
             // No edit dialog may open: none is driven.
             EXPECT_EQ(dlg.SendMessage(msg, 1, 2), 0);
         }
@@ -597,8 +599,9 @@ TEST_F(LibraryDialogTest, CommandsOutsideTheUserSideOnlyAskForAUserMaterial) {
         for (const auto& path : outside) {
             SCOPED_TRACE(path.back().ToUtf8());
             ASSERT_TRUE(ClickNode(dlg, path));
-            for (const UINT msg : {CDlgPipeLibManage::kMsgNewMaterial, CDlgPipeLibManage::kMsgEditMaterial,
-                                   CDlgPipeLibManage::kMsgDeleteMaterial}) {
+            for (const UINT msg :
+                 {CDlgPipeLibManage::kMsgNewMaterial, CDlgPipeLibManage::kMsgEditMaterial,
+                  CDlgPipeLibManage::kMsgDeleteMaterial}) {
                 // A click on the disabled button delivers nothing; the message itself is
                 // answered with the request.
                 kes::testing::ClearMessageBoxes();
@@ -684,7 +687,8 @@ TEST_F(LibraryDialogTest, OkSavesWhenManagingOrWhenAMaterialIsChosen) {
         const INT_PTR result = Run(c.bEdit, [&](CDlgPipeLibManage& dlg) {
             ASSERT_TRUE(ClickNode(dlg, c.path));
             if (c.bMaterial)
-                pExpected = DataOf<CMaterialLibItem>(dlg.GetTree(), dlg.GetTree().GetSelectedItem());
+                pExpected =
+                    DataOf<CMaterialLibItem>(dlg.GetTree(), dlg.GetTree().GetSelectedItem());
             EXPECT_TRUE(PressButton(dlg, IDOK));
         });
         EXPECT_EQ(result, IDOK);

@@ -34,7 +34,8 @@ struct MaterialState {
 
     static MaterialState Of(CMaterialLibItem* m) {
         MaterialState s{m->GetMaterialName(), page_test::ValueTexts(m), {}, m->IsModified()};
-        for (int i = 0; i < m->GetCount(); ++i) s.valueModified.push_back(m->GetItem(i)->IsModified());
+        for (int i = 0; i < m->GetCount(); ++i)
+            s.valueModified.push_back(m->GetItem(i)->IsModified());
         return s;
     }
     bool operator==(const MaterialState&) const = default;
@@ -119,8 +120,9 @@ TEST_F(DlgPipeLibPropEditTest, OkWithoutAnEditLeavesTheMaterialAsItWas) {
     CMaterialLibItem* mine = UserMaterial(page_test::kUserSteel);
     const MaterialState before = MaterialState::Of(mine);
     const std::vector<CMaterialLibPropVal*> objects = ValueObjects(mine);
-    EXPECT_EQ(RunDialog(mine, [](CDlgPipeLibPropEdit& dlg) { EXPECT_TRUE(PressButton(dlg, IDOK)); }),
-              IDOK);
+    EXPECT_EQ(
+        RunDialog(mine, [](CDlgPipeLibPropEdit& dlg) { EXPECT_TRUE(PressButton(dlg, IDOK)); }),
+        IDOK);
     EXPECT_EQ(MaterialState::Of(mine), before);
     EXPECT_FALSE(before.modified);
     EXPECT_EQ(ValueObjects(mine), objects);
@@ -247,7 +249,8 @@ TEST_F(DlgPipeLibPropEditTest, OkWithARefusedOpenEditorKeepsTheDialogOpen) {
         {"bad number, button", u"密度(kg/m³)", u"密度", u"abc", u"输入值包含非法字符！", true},
         {"bad number, command", u"密度(kg/m³)", u"密度", u"abc", u"输入值包含非法字符！", false},
         {"too small, command", u"粗糙度(mm)", u"粗糙度", u"0", u"取值范围需大于0.000001！", false},
-        {"taken name, button", u"名称", u"名称", page_test::kUserAluminium.c_str(), u"材料已经存在", true},
+        {"taken name, button", u"名称", u"名称", page_test::kUserAluminium.c_str(), u"材料已经存在",
+         true},
         {"good number, command", u"密度(kg/m³)", u"密度", u"8100", nullptr, false},
         {"new name, button", u"名称", u"名称", u"开着的新名字", nullptr, true},
         {"new name, command", u"名称", u"名称", u"开着的新名字", nullptr, false},
@@ -376,9 +379,9 @@ TEST_F(DlgPipeLibPropEditTest, ResizingTheDialogTakesThePageAndItsGridAlong) {
             for (std::size_t i = 0; i < std::size(controls); ++i) {
                 const Control& c = controls[i];
                 const CRect& b = before[i];
-                EXPECT_EQ(placeOf(c.wnd), CRect(b.left + c.left * delta.cx, b.top + c.top * delta.cy,
-                                                b.right + c.right * delta.cx,
-                                                b.bottom + c.bottom * delta.cy))
+                EXPECT_EQ(placeOf(c.wnd),
+                          CRect(b.left + c.left * delta.cx, b.top + c.top * delta.cy,
+                                b.right + c.right * delta.cx, b.bottom + c.bottom * delta.cy))
                     << c.name;
             }
             // The grid fills the page.

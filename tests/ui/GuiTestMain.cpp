@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     }
     kes::ui::ToolkitSession toolkit;
     if (!toolkit.Start(argv[0])) {
-        std::fprintf(stderr, "could not start wxWidgets on display %s: %s\n", std::getenv("DISPLAY"),
-                     toolkit.Error().c_str());
+        std::fprintf(stderr, "could not start wxWidgets on display %s: %s\n",
+                     std::getenv("DISPLAY"), toolkit.Error().c_str());
         return 1;
     }
     kes::testing::InstallHooks();

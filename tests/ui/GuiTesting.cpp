@@ -95,8 +95,7 @@ void RunStep(CDialog& dialog) {
     Steps().pop_front();
     step(dialog);
     if (dialog.m_hWnd != nullptr && !dialog.HasEnded()) {
-        ADD_FAILURE() << "the step left dialog " << dialog.GetTemplateId()
-                      << " open; cancelled";
+        ADD_FAILURE() << "the step left dialog " << dialog.GetTemplateId() << " open; cancelled";
         dialog.EndDialog(IDCANCEL);
     }
 }
@@ -113,11 +112,9 @@ bool DrawWithGtk(wxWindow* window, const std::string& path) {
         reinterpret_cast<SurfaceCreate>(dlsym(RTLD_DEFAULT, "cairo_image_surface_create"));
     auto* create = reinterpret_cast<Create>(dlsym(RTLD_DEFAULT, "cairo_create"));
     auto* destroy = reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_destroy"));
-    auto* surfaceDestroy =
-        reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_surface_destroy"));
+    auto* surfaceDestroy = reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_surface_destroy"));
     auto* widgetDraw = reinterpret_cast<WidgetDraw>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
-    auto* writePng =
-        reinterpret_cast<WritePng>(dlsym(RTLD_DEFAULT, "cairo_surface_write_to_png"));
+    auto* writePng = reinterpret_cast<WritePng>(dlsym(RTLD_DEFAULT, "cairo_surface_write_to_png"));
     if (!surfaceCreate || !create || !destroy || !surfaceDestroy || !widgetDraw || !writePng)
         return false;
     const wxSize size = window->GetSize();

@@ -39,7 +39,8 @@ using Side = std::vector<std::pair<CString, Texts>>;
 std::array<bool, 3> ArrangeState(Dlg& dlg) {
     CButtonToolBar& bar = dlg.GetToolBar();
     return {bar.IsButtonEnabled(Dlg::kMsgDuplicateMaterial) != FALSE,
-            bar.IsButtonEnabled(Dlg::kMsgMoveUp) != FALSE, bar.IsButtonEnabled(Dlg::kMsgMoveDown) != FALSE};
+            bar.IsButtonEnabled(Dlg::kMsgMoveUp) != FALSE,
+            bar.IsButtonEnabled(Dlg::kMsgMoveDown) != FALSE};
 }
 
 CRect ClientRectOf(CWnd& dialog, CWnd& control) {
@@ -86,7 +87,8 @@ protected:
 
     static Texts UserNames(CMaterialTypeItem* pType) {
         Texts names;
-        for (int i = 0; i < pType->GetCountUser(); ++i) names.push_back(pType->GetItemUser(i)->GetMaterialName());
+        for (int i = 0; i < pType->GetCountUser(); ++i)
+            names.push_back(pType->GetItemUser(i)->GetMaterialName());
         return names;
     }
 
@@ -103,7 +105,8 @@ protected:
         for (HTREEITEM hRoot : Children(tree, nullptr)) {
             for (HTREEITEM hType : Children(tree, hRoot)) {
                 if (tree.ItemHasChildren(hType)) {
-                    EXPECT_EQ(tree.GetItemState(hType, TVIS_EXPANDED) != 0, bExpanded) << tree.GetItemText(hType).ToUtf8();
+                    EXPECT_EQ(tree.GetItemState(hType, TVIS_EXPANDED) != 0, bExpanded)
+                        << tree.GetItemText(hType).ToUtf8();
                 }
             }
         }
@@ -136,16 +139,19 @@ TEST_F(LibraryFindArrangeTest, SearchFiltersBothRootsAsTheUserTypes) {
 
         ASSERT_TRUE(TypeText(field, u"钢"));
         EXPECT_EQ(ShownOn(dlg, kSystemRoot),
-                  (Side{{kDuct, {u"镀锌钢板", u"不锈钢板"}}, {kWaterPipe, {u"焊接钢管", u"镀锌钢管", u"无缝钢管"}}}));
+                  (Side{{kDuct, {u"镀锌钢板", u"不锈钢板"}},
+                        {kWaterPipe, {u"焊接钢管", u"镀锌钢管", u"无缝钢管"}}}));
         EXPECT_EQ(ShownOn(dlg, kUserRoot), (Side{{kDuct, {kSteelName}}}));
         ExpectExpanded(dlg, true);
         EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kDuct, kSteelName));
-        EXPECT_EQ(dlg.GetTree().GetSelectedItem(), FindNode(dlg.GetTree(), {kUserRoot, kDuct, kSteelName}));
+        EXPECT_EQ(dlg.GetTree().GetSelectedItem(),
+                  FindNode(dlg.GetTree(), {kUserRoot, kDuct, kSteelName}));
         EXPECT_EQ(dlg.GetPage().GetMaterial(), UserMaterial(m_manage, kDuct, kSteelName));
         EXPECT_EQ(CWnd::GetFocus(), &field) << "typing stays in the field";
 
         ASSERT_TRUE(TypeText(field, u"管"));
-        EXPECT_EQ(ShownOn(dlg, kSystemRoot), (Side{{kWaterPipe, {u"焊接钢管", u"镀锌钢管", u"无缝钢管"}}}));
+        EXPECT_EQ(ShownOn(dlg, kSystemRoot),
+                  (Side{{kWaterPipe, {u"焊接钢管", u"镀锌钢管", u"无缝钢管"}}}));
         EXPECT_EQ(ShownOn(dlg, kUserRoot), Side{});
         // The selected material no longer matches: nothing of it is current.
         EXPECT_EQ(dlg.GetTree().GetSelectedItem(), dlg.GetUserRoot());
@@ -175,8 +181,10 @@ TEST_F(LibraryFindArrangeTest, SearchFiltersBothRootsAsTheUserTypes) {
         EXPECT_TRUE(strText.IsEmpty());
         EXPECT_FALSE(dlg.HasEnded());
         EXPECT_EQ(ShownOn(dlg, kSystemRoot).size(), 4U);
-        EXPECT_EQ(ShownOn(dlg, kUserRoot),
-                  (Side{{kDuct, {kSteelName, kAluminiumName}}, {kInsulation, {kWoolName}}, {kWaterPipe, {}}, {kFireWrap, {}}}));
+        EXPECT_EQ(ShownOn(dlg, kUserRoot), (Side{{kDuct, {kSteelName, kAluminiumName}},
+                                                 {kInsulation, {kWoolName}},
+                                                 {kWaterPipe, {}},
+                                                 {kFireWrap, {}}}));
         EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kInsulation, kWoolName));
         kes::testing::PressEscape(dlg);
         EXPECT_TRUE(dlg.HasEnded());
@@ -228,17 +236,20 @@ TEST_F(LibraryFindArrangeTest, DuplicateMakesTheCopyTheLastUserMaterialAndOkSave
         dlg.GetTree().SetFocus();
         PressKey(dlg, 'D', true);
 
-        const Texts expected = {kSteelName, kAluminiumName, u"镀锌钢板-副本", u"镀锌钢板-副本-副本", u"镀锌钢板-副本2"};
+        const Texts expected = {kSteelName, kAluminiumName, u"镀锌钢板-副本", u"镀锌钢板-副本-副本",
+                                u"镀锌钢板-副本2"};
         EXPECT_EQ(ChildTexts(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct})), expected);
         EXPECT_EQ(UserNames(Type(kDuct)), expected);
         CMaterialLibItem* pCopy = Type(kDuct)->GetItemUser(4);
-        EXPECT_EQ(dlg.GetTree().GetSelectedItem(), FindNode(dlg.GetTree(), {kUserRoot, kDuct, u"镀锌钢板-副本2"}));
+        EXPECT_EQ(dlg.GetTree().GetSelectedItem(),
+                  FindNode(dlg.GetTree(), {kUserRoot, kDuct, u"镀锌钢板-副本2"}));
         EXPECT_EQ(dlg.GetCurItem(), pCopy);
         EXPECT_EQ(dlg.GetPage().GetMaterial(), pCopy);
         EXPECT_EQ(ToolBarState(dlg), (std::array<bool, 3>{true, true, true}));
         EXPECT_EQ(ArrangeState(dlg), (std::array<bool, 3>{true, true, false}));
         EXPECT_EQ(MessageBoxes().size(), 1U);
-        EXPECT_EQ(StoredUserNames(kDuct), (Texts{kSteelName, kAluminiumName})) << "nothing saved before OK";
+        EXPECT_EQ(StoredUserNames(kDuct), (Texts{kSteelName, kAluminiumName}))
+            << "nothing saved before OK";
         EXPECT_TRUE(PressButton(dlg, IDOK));
     });
     EXPECT_EQ(result, IDOK);
@@ -268,7 +279,8 @@ TEST_F(LibraryFindArrangeTest, ACopyHiddenByTheSearchIsShownAndCancelDiscardsIt)
         ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDuplicateMaterial));
         const CString strCopy = system[0].second[0] + u"-副本";
         EXPECT_EQ(ShownOn(dlg, kUserRoot), (Side{{kFireWrap, {strCopy}}}));
-        EXPECT_EQ(dlg.GetTree().GetSelectedItem(), FindNode(dlg.GetTree(), {kUserRoot, kFireWrap, strCopy}));
+        EXPECT_EQ(dlg.GetTree().GetSelectedItem(),
+                  FindNode(dlg.GetTree(), {kUserRoot, kFireWrap, strCopy}));
         EXPECT_TRUE(PressButton(dlg, IDCANCEL));
     });
     EXPECT_EQ(result, IDCANCEL);
@@ -288,7 +300,8 @@ TEST_F(LibraryFindArrangeTest, UpAndDownMoveAmongTheShownSiblingsAndOkKeepsTheOr
 
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kAluminiumName}));
         EXPECT_EQ(ArrangeState(dlg), (std::array<bool, 3>{true, true, false}));
-        EXPECT_FALSE(ClickButton(dlg, Dlg::kMsgMoveDown) && ChildTexts(tree, FindNode(tree, duct))[1] != kAluminiumName);
+        EXPECT_FALSE(ClickButton(dlg, Dlg::kMsgMoveDown) &&
+                     ChildTexts(tree, FindNode(tree, duct))[1] != kAluminiumName);
         ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgMoveUp));
         EXPECT_EQ(ChildTexts(tree, FindNode(tree, duct)), (Texts{kAluminiumName, kSteelName}));
         EXPECT_EQ(UserNames(Type(kDuct)), (Texts{kAluminiumName, kSteelName}));
@@ -311,7 +324,8 @@ TEST_F(LibraryFindArrangeTest, UpAndDownMoveAmongTheShownSiblingsAndOkKeepsTheOr
         EXPECT_TRUE(PressButton(dlg, IDOK));
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(StoredUserNames(kDuct), (Texts{kAluminiumName, CString(kSteelName) + u"-副本", kSteelName}));
+    EXPECT_EQ(StoredUserNames(kDuct),
+              (Texts{kAluminiumName, CString(kSteelName) + u"-副本", kSteelName}));
 }
 
 TEST_F(LibraryFindArrangeTest, CancelDiscardsAMove) {
@@ -371,8 +385,9 @@ TEST_F(LibraryFindArrangeTest, EveryButtonHasItsTooltip) {
     Run(true, [&](Dlg& dlg) {
         CButtonToolBar& bar = dlg.GetToolBar();
         const std::pair<UINT, const char16_t*> tips[] = {
-            {Dlg::kMsgNewMaterial, u"新建"}, {Dlg::kMsgDuplicateMaterial, u"复制"}, {Dlg::kMsgEditMaterial, u"编辑"},
-            {Dlg::kMsgDeleteMaterial, u"删除"}, {Dlg::kMsgMoveUp, u"上移"}, {Dlg::kMsgMoveDown, u"下移"}};
+            {Dlg::kMsgNewMaterial, u"新建"},  {Dlg::kMsgDuplicateMaterial, u"复制"},
+            {Dlg::kMsgEditMaterial, u"编辑"}, {Dlg::kMsgDeleteMaterial, u"删除"},
+            {Dlg::kMsgMoveUp, u"上移"},       {Dlg::kMsgMoveDown, u"下移"}};
         ASSERT_EQ(bar.GetButtonCount(), 6);
         for (const auto& [nID, text] : tips) {
             EXPECT_EQ(bar.GetButtonToolTip(nID), CString(text));

@@ -46,7 +46,9 @@ const kes::ui::ResourceTable& HostResources() {
     return table;
 }
 
-std::vector<CString> List(const CStringArray& a) { return std::vector<CString>(a.begin(), a.end()); }
+std::vector<CString> List(const CStringArray& a) {
+    return std::vector<CString>(a.begin(), a.end());
+}
 
 // What the user does in the library dialog the next call opens; the step must end it.
 void DriveLibraryDialog(std::function<void(CDlgPipeLibManage&)> step) {
@@ -175,7 +177,8 @@ TEST_F(ManageToolTest, CancelAfterChangesSavesNothing) {
             ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kInsulation, kWoolName}));
             ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgDeleteMaterial));
             ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kWaterPipe}));
-            DriveEditDialog([](CDlgPipeLibPropEdit& edit) { EXPECT_TRUE(PressButton(edit, IDOK)); });
+            DriveEditDialog(
+                [](CDlgPipeLibPropEdit& edit) { EXPECT_TRUE(PressButton(edit, IDOK)); });
             ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgNewMaterial));
             EXPECT_TRUE(PressButton(dlg, IDCANCEL));
         });
@@ -183,7 +186,8 @@ TEST_F(ManageToolTest, CancelAfterChangesSavesNothing) {
         EXPECT_FALSE(bGuid ? m_tool.ManageMaterialGUID(pItem, CString(), true)
                            : m_tool.ManageMaterial(nullptr, true));
         EXPECT_EQ(pItem, CallersItem());
-        EXPECT_EQ(List(m_tool.m_arrOldName), bGuid ? std::vector<CString>{} : std::vector<CString>{u"旧"});
+        EXPECT_EQ(List(m_tool.m_arrOldName),
+                  bGuid ? std::vector<CString>{} : std::vector<CString>{u"旧"});
         EXPECT_TRUE(m_tool.m_arrNewName.IsEmpty());
         EXPECT_FALSE(GuidOf(kDuct, kSteelName).IsEmpty());
         EXPECT_EQ(StoredUserCount(kInsulation), 1);
@@ -257,7 +261,9 @@ TEST_F(ManageToolTest, TheTypeFilterOfTheGuidCall) {
     const struct {
         const char16_t* filter;
         std::vector<CString> types;
-    } cases[] = {{u"没有这种类型", {}}, {kInsulation, {kInsulation}}, {u"", {kDuct, kInsulation, kWaterPipe, kFireWrap}}};
+    } cases[] = {{u"没有这种类型", {}},
+                 {kInsulation, {kInsulation}},
+                 {u"", {kDuct, kInsulation, kWaterPipe, kFireWrap}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(CString(c.filter).ToUtf8());
         m_tool.m_strTypeFilter = c.filter;
@@ -335,7 +341,8 @@ class EndToEndTest : public kes::testing::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "kes-library-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kes-library-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
         m_store = m_dir / "store.db";
@@ -369,7 +376,8 @@ TEST_F(EndToEndTest, AMaterialMadeInTheDialogIsInTheStoreForAnotherProcess) {
     CManageMaterialTool tool;
     ASSERT_TRUE(tool.ManageMaterial(nullptr, true));
 
-    const ChildResult list = RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "风管管材"});
+    const ChildResult list =
+        RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "风管管材"});
     ASSERT_EQ(list.exitCode, 0) << list.err;
     std::string guid;
     std::istringstream lines(list.out);
@@ -378,7 +386,8 @@ TEST_F(EndToEndTest, AMaterialMadeInTheDialogIsInTheStoreForAnotherProcess) {
         std::vector<std::string> fields;
         std::istringstream cut(line);
         for (std::string field; std::getline(cut, field, '\t');) fields.push_back(field);
-        if (fields.size() == 5 && fields[0] == "user" && fields[3] == "端到端钢板") guid = fields[2];
+        if (fields.size() == 5 && fields[0] == "user" && fields[3] == "端到端钢板")
+            guid = fields[2];
     }
     ASSERT_FALSE(guid.empty()) << list.out;
     const ChildResult show = RunKesmaterial(m_dir, {"--store", m_store.string(), "show", guid});
@@ -398,7 +407,8 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
             EXPECT_TRUE(PressButton(edit, IDOK));
         });
         ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgNewMaterial));
-        other = RunKesmaterial(m_dir, {"--store", m_store.string(), "new", "保温材料", "名称=别人的岩棉"});
+        other = RunKesmaterial(m_dir,
+                               {"--store", m_store.string(), "new", "保温材料", "名称=别人的岩棉"});
         for (int press = 0; press < 2; ++press) {
             EXPECT_TRUE(PressButton(dlg, IDOK));
             EXPECT_FALSE(dlg.HasEnded());
@@ -410,13 +420,15 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
     ASSERT_EQ(other.exitCode, 0) << other.err;
     const auto& boxes = kes::testing::MessageBoxes();
     ASSERT_EQ(boxes.size(), 2U);
-    for (const auto& box : boxes) EXPECT_EQ(box.text, CString(u"材料库已被其他程序修改，本次修改未保存。"));
+    for (const auto& box : boxes)
+        EXPECT_EQ(box.text, CString(u"材料库已被其他程序修改，本次修改未保存。"));
 
     // The other program's material is in the file, the dialog's is not.
     const ChildResult insulation =
         RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "保温材料"});
     EXPECT_NE(insulation.out.find("\t别人的岩棉\t"), std::string::npos) << insulation.out;
-    const ChildResult ducts = RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "风管管材"});
+    const ChildResult ducts =
+        RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "风管管材"});
     EXPECT_EQ(ducts.out.find("我的钢板"), std::string::npos) << ducts.out;
 }
 

@@ -278,9 +278,15 @@ TEST_F(PagePipeLibPropTest, NameRowChecksAndRenamesTheMaterial) {
         const CString rejected[][2] = {
             {u"", kEmptyName},
             {u"   ", kForbidden},  // blanks only: the blank is a forbidden character
-            {u"钢 板", kForbidden}, {u"a\\b", kForbidden}, {u"a/b", kForbidden},
-            {u"a:b", kForbidden},   {u"a*b", kForbidden},  {u"a?b", kForbidden},
-            {u"a\"b", kForbidden},  {u"a<b", kForbidden},  {u"a>b", kForbidden},
+            {u"钢 板", kForbidden},
+            {u"a\\b", kForbidden},
+            {u"a/b", kForbidden},
+            {u"a:b", kForbidden},
+            {u"a*b", kForbidden},
+            {u"a?b", kForbidden},
+            {u"a\"b", kForbidden},
+            {u"a<b", kForbidden},
+            {u"a>b", kForbidden},
             {u"a|b", kForbidden},
             // Another user material's name, whole and case for case.
             {page_test::kUserAluminium, kNameExists},
@@ -427,8 +433,8 @@ TEST_F(PagePipeLibPropTest, TheGridFillsThePageOnEverySizeChangeAfterTheFirst) {
             EXPECT_EQ(grid, client);
         };
         expectFilled();
-        for (const CRect& rc : {CRect(10, 10, 300, 200), CRect(0, 0, 120, 90),
-                                CRect(20, 5, 420, 330)}) {
+        for (const CRect& rc :
+             {CRect(10, 10, 300, 200), CRect(0, 0, 120, 90), CRect(20, 5, 420, 330)}) {
             page.MoveWindow(rc, TRUE);
             kes::testing::ProcessEvents(20);
             CRect client;

@@ -125,7 +125,8 @@ inline CXTPPropertyGridItem* Row(CPagePipeLibProp& page, const CString& caption)
 // The texts of a material's values, in its order.
 inline std::vector<CString> ValueTexts(CMaterialLibItem* material) {
     std::vector<CString> texts;
-    for (int i = 0; i < material->GetCount(); ++i) texts.push_back(material->GetItem(i)->GetPropVal());
+    for (int i = 0; i < material->GetCount(); ++i)
+        texts.push_back(material->GetItem(i)->GetPropVal());
     return texts;
 }
 

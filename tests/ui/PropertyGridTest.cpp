@@ -57,7 +57,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CGridDialog, CDialog)
-    ON_MESSAGE(XTPWM_PROPERTYGRID_NOTIFY, &CGridDialog::OnGridNotify)
+ON_MESSAGE(XTPWM_PROPERTYGRID_NOTIFY, &CGridDialog::OnGridNotify)
 END_MESSAGE_MAP()
 
 class PropertyGridTest : public kes::testing::GuiTest {

@@ -77,8 +77,8 @@ protected:
         CRect bar;
         GetDlgItem(IDC_STATIC_TOOLBAR)->GetWindowRect(bar);
         ScreenToClient(bar);
-        m_toolBar.CreateEx(WS_EX_STATICEDGE, u"Static", u"",
-                           WS_CHILD | SS_NOTIFY | SS_CENTERIMAGE, bar, this, IDC_STATIC_TOOLBAR);
+        m_toolBar.CreateEx(WS_EX_STATICEDGE, u"Static", u"", WS_CHILD | SS_NOTIFY | SS_CENTERIMAGE,
+                           bar, this, IDC_STATIC_TOOLBAR);
         m_toolBar.m_hWndTarget = m_hWnd;
         m_toolBar.LoadImageStrip(IDB_PIPELIB_TOOLBAR, 16, 16, 0);
         m_toolBar.AddButton(0, u"", WM_USER + 1000);

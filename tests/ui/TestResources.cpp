@@ -23,10 +23,10 @@ constexpr std::array kChildItems{
 };
 
 constexpr std::array kDialogs{
-    DialogTemplate{IDD_TEST_PLAIN, DS_SHELLFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0,
-                   130, 60, u"测试", u"MS Shell Dlg", 8, kPlainItems},
-    DialogTemplate{IDD_TEST_CHILD, DS_SHELLFONT | WS_CHILD, 0, 0, 0, 60, 30, u"",
-                   u"MS Shell Dlg", 8, kChildItems},
+    DialogTemplate{IDD_TEST_PLAIN, DS_SHELLFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 130,
+                   60, u"测试", u"MS Shell Dlg", 8, kPlainItems},
+    DialogTemplate{IDD_TEST_CHILD, DS_SHELLFONT | WS_CHILD, 0, 0, 0, 60, 30, u"", u"MS Shell Dlg",
+                   8, kChildItems},
 };
 
 }  // namespace

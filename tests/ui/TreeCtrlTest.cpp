@@ -42,15 +42,15 @@ protected:
     }
     afx_msg void OnSelchangedTree(NMHDR* pNMHDR, LRESULT* pResult) {
         auto* nm = reinterpret_cast<NMTREEVIEW*>(pNMHDR);
-        m_notes.push_back(Notification{nm->itemOld.hItem, nm->itemNew.hItem,
-                                       nm->itemNew.lParam, m_tree.GetSelectedItem()});
+        m_notes.push_back(Notification{nm->itemOld.hItem, nm->itemNew.hItem, nm->itemNew.lParam,
+                                       m_tree.GetSelectedItem()});
         *pResult = 0;
     }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CTreeDialog, CDialog)
-    ON_NOTIFY(TVN_SELCHANGED, IDC_TREE_PIPELIB, &CTreeDialog::OnSelchangedTree)
+ON_NOTIFY(TVN_SELCHANGED, IDC_TREE_PIPELIB, &CTreeDialog::OnSelchangedTree)
 END_MESSAGE_MAP()
 
 class TreeCtrlTest : public kes::testing::GuiTest {

@@ -15,7 +15,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-
 namespace kes::testing {
 
 namespace {
@@ -85,7 +84,8 @@ CSize WmWindow::Hint(long flag, bool min) const {
     if (XGetWMNormalHints(DisplayOf(m_display), m_xid, &hints, &supplied) == 0 ||
         (hints.flags & flag) == 0)
         return CSize();
-    return min ? CSize(hints.min_width, hints.min_height) : CSize(hints.max_width, hints.max_height);
+    return min ? CSize(hints.min_width, hints.min_height)
+               : CSize(hints.max_width, hints.max_height);
 }
 
 CSize WmWindow::MinSize() const { return Hint(PMinSize, true); }

@@ -64,8 +64,8 @@ Anchors AnchorsOf(CWnd& dialog, CWnd& control) {
 }
 
 wxPoint ScreenCentreOf(CWnd& control, const CRect& local) {
-    return control.m_hWnd->ClientToScreen(wxPoint(local.left + local.Width() / 2,
-                                                   local.top + local.Height() / 2));
+    return control.m_hWnd->ClientToScreen(
+        wxPoint(local.left + local.Width() / 2, local.top + local.Height() / 2));
 }
 
 class WindowManagerTest : public kes::testing::GuiTest {
@@ -144,10 +144,10 @@ TEST_F(WindowManagerTest, LibraryDialogResizesFromItsTemplateSizeAndMaximises) {
                 const CRect& b = before[i];
                 const int moveX = c.followsRight ? dx : 0;
                 const int moveY = c.followsDown ? dy : 0;
-                EXPECT_EQ(ClientRectOf(dlg, *c.wnd),
-                          CRect(b.left + moveX, b.top + moveY,
-                                b.right + moveX + (c.growsRight ? dx : 0),
-                                b.bottom + moveY + (c.growsDown ? dy : 0)))
+                EXPECT_EQ(
+                    ClientRectOf(dlg, *c.wnd),
+                    CRect(b.left + moveX, b.top + moveY, b.right + moveX + (c.growsRight ? dx : 0),
+                          b.bottom + moveY + (c.growsDown ? dy : 0)))
                     << c.name << " at " << size.cx << " x " << size.cy;
             }
         };
@@ -167,7 +167,8 @@ TEST_F(WindowManagerTest, LibraryDialogResizesFromItsTemplateSizeAndMaximises) {
         const CSize maximised = wm.SettledClientSize();
         EXPECT_GT(maximised.cy, 1000);
         expectLayout(maximised);
-        ASSERT_TRUE(kes::testing::ClickTreeItem(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct, kLongName})));
+        ASSERT_TRUE(kes::testing::ClickTreeItem(
+            dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct, kLongName})));
         kes::testing::SaveScreenshot(dlg, "library_dialog_maximised");
         wm.Top()->Maximize(false);
         ASSERT_TRUE(WaitFor([&] { return !wm.Top()->IsMaximized(); }));
@@ -199,8 +200,10 @@ TEST_F(WindowManagerTest, TheDividerWidensTheTreeAtAnySize) {
         };
 
         drag(120);
-        ASSERT_TRUE(WaitFor([&] { return ClientRectOf(dlg, dlg.GetTree()).right == tree0.right + 120; }))
-            << "the tree is " << ClientRectOf(dlg, dlg.GetTree()).Width() << " wide";
+        ASSERT_TRUE(WaitFor([&] {
+            return ClientRectOf(dlg, dlg.GetTree()).right == tree0.right + 120;
+        })) << "the tree is "
+            << ClientRectOf(dlg, dlg.GetTree()).Width() << " wide";
         const CRect tree1 = ClientRectOf(dlg, dlg.GetTree());
         const CRect page1 = ClientRectOf(dlg, dlg.GetPage());
         EXPECT_EQ(tree1.left, tree0.left);
@@ -222,7 +225,8 @@ TEST_F(WindowManagerTest, TheDividerWidensTheTreeAtAnySize) {
         ASSERT_TRUE(WaitFor([&] { return wm.Top()->IsMaximized() && wm.ClientSize().cx > 1500; }));
         wm.SettledClientSize();
         drag(900);
-        ASSERT_TRUE(kes::testing::ClickTreeItem(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct, kLongName})));
+        ASSERT_TRUE(kes::testing::ClickTreeItem(
+            dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct, kLongName})));
         kes::testing::SaveScreenshot(dlg, "library_dialog_maximised_wide_tree");
         wm.Top()->Maximize(false);
         ASSERT_TRUE(WaitFor([&] { return !wm.Top()->IsMaximized(); }));
@@ -281,13 +285,20 @@ std::string FocusOf(CDlgPipeLibManage& dlg) {
     if (focus == dlg.GetTree().m_hWnd) return "tree";
     if (focus == dlg.GetToolBar().m_hWnd) {
         switch (dlg.GetToolBar().GetFocusedButtonID()) {
-        case CDlgPipeLibManage::kMsgNewMaterial: return "new";
-        case CDlgPipeLibManage::kMsgEditMaterial: return "edit";
-        case CDlgPipeLibManage::kMsgDeleteMaterial: return "delete";
-        case CDlgPipeLibManage::kMsgDuplicateMaterial: return "duplicate";
-        case CDlgPipeLibManage::kMsgMoveUp: return "up";
-        case CDlgPipeLibManage::kMsgMoveDown: return "down";
-        default: return "toolbar";
+            case CDlgPipeLibManage::kMsgNewMaterial:
+                return "new";
+            case CDlgPipeLibManage::kMsgEditMaterial:
+                return "edit";
+            case CDlgPipeLibManage::kMsgDeleteMaterial:
+                return "delete";
+            case CDlgPipeLibManage::kMsgDuplicateMaterial:
+                return "duplicate";
+            case CDlgPipeLibManage::kMsgMoveUp:
+                return "up";
+            case CDlgPipeLibManage::kMsgMoveDown:
+                return "down";
+            default:
+                return "toolbar";
         }
     }
     wxWindow* grid = dlg.GetPage().GetGrid().m_hWnd;
@@ -314,8 +325,10 @@ TEST_F(WindowManagerTest, TabReachesEveryControlOfTheLibraryDialogInOrder) {
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
         // The first user material: up is disabled. The search field, made after the
         // template's controls, comes after Cancel.
-        walk(wxMOD_NONE, {"new", "edit", "delete", "duplicate", "down", "grid", "OK", "Cancel", "find", "tree"});
-        walk(wxMOD_SHIFT, {"find", "Cancel", "OK", "grid", "down", "duplicate", "delete", "edit", "new", "tree"});
+        walk(wxMOD_NONE, {"new", "edit", "delete", "duplicate", "down", "grid", "OK", "Cancel",
+                          "find", "tree"});
+        walk(wxMOD_SHIFT, {"find", "Cancel", "OK", "grid", "down", "duplicate", "delete", "edit",
+                           "new", "tree"});
         // On a user type only new is enabled.
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct}));
         walk(wxMOD_NONE, {"new", "grid"});
@@ -370,7 +383,8 @@ TEST_F(WindowManagerTest, ReturnF2AndEscapeInTheEditDialogsGrid) {
         m_input.Char(WXK_DOWN);
         m_input.Char(WXK_DOWN);
         ASSERT_TRUE(WaitFor([&] {
-            return grid->GetSelection() != nullptr && grid->GetSelection()->GetLabel().StartsWith(L"密度");
+            return grid->GetSelection() != nullptr &&
+                   grid->GetSelection()->GetLabel().StartsWith(L"密度");
         }));
         m_input.Char(WXK_RETURN);
         ASSERT_TRUE(WaitFor([&] { return grid->IsEditorFocused(); }));
@@ -380,8 +394,10 @@ TEST_F(WindowManagerTest, ReturnF2AndEscapeInTheEditDialogsGrid) {
         editor->SelectAll();
         m_input.Text("8100");
         m_input.Char(WXK_RETURN);
-        ASSERT_TRUE(WaitFor([&] { return steel->GetPropW(CString(u"密度"))->GetPropVal() == CString(u"8100"); }))
-            << "the editor holds " << editor->GetValue();
+        ASSERT_TRUE(WaitFor([&] {
+            return steel->GetPropW(CString(u"密度"))->GetPropVal() == CString(u"8100");
+        })) << "the editor holds "
+            << editor->GetValue();
         EXPECT_FALSE(dlg.HasEnded());
         densityAtOk = steel->GetPropW(CString(u"密度"))->GetPropVal();
 

@@ -12,20 +12,20 @@
 IMPLEMENT_DYNAMIC(CDlgPipeLibManage, CDialog)
 
 BEGIN_MESSAGE_MAP(CDlgPipeLibManage, CDialog)
-    ON_MESSAGE(CDlgPipeLibManage::kMsgNewMaterial, &CDlgPipeLibManage::OnNewMaterial)
-    ON_MESSAGE(CDlgPipeLibManage::kMsgEditMaterial, &CDlgPipeLibManage::OnEditMaterial)
-    ON_MESSAGE(CDlgPipeLibManage::kMsgDeleteMaterial, &CDlgPipeLibManage::OnDeleteMaterial)
-    ON_MESSAGE(CDlgPipeLibManage::kMsgDuplicateMaterial, &CDlgPipeLibManage::OnDuplicateMaterial)
-    ON_MESSAGE(CDlgPipeLibManage::kMsgMoveUp, &CDlgPipeLibManage::OnMoveUp)
-    ON_MESSAGE(CDlgPipeLibManage::kMsgMoveDown, &CDlgPipeLibManage::OnMoveDown)
-    ON_EN_CHANGE(IDC_EDIT_FIND, &CDlgPipeLibManage::OnChangeFind)
-    ON_NOTIFY(TVN_SELCHANGED, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnSelchangedTree)
-    ON_NOTIFY(NM_RCLICK, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnRclickTree)
-    ON_BN_CLICKED(IDOK, &CDlgPipeLibManage::OnBnClickedOk)
-    ON_WM_SIZE()
-    ON_WM_GETMINMAXINFO()
-    ON_NOTIFY(SBN_DRAGGED, IDC_SPLITTER_PIPELIB, &CDlgPipeLibManage::OnSplitterDragged)
-    ON_NOTIFY(NM_DBLCLK, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnDblclkTree)
+ON_MESSAGE(CDlgPipeLibManage::kMsgNewMaterial, &CDlgPipeLibManage::OnNewMaterial)
+ON_MESSAGE(CDlgPipeLibManage::kMsgEditMaterial, &CDlgPipeLibManage::OnEditMaterial)
+ON_MESSAGE(CDlgPipeLibManage::kMsgDeleteMaterial, &CDlgPipeLibManage::OnDeleteMaterial)
+ON_MESSAGE(CDlgPipeLibManage::kMsgDuplicateMaterial, &CDlgPipeLibManage::OnDuplicateMaterial)
+ON_MESSAGE(CDlgPipeLibManage::kMsgMoveUp, &CDlgPipeLibManage::OnMoveUp)
+ON_MESSAGE(CDlgPipeLibManage::kMsgMoveDown, &CDlgPipeLibManage::OnMoveDown)
+ON_EN_CHANGE(IDC_EDIT_FIND, &CDlgPipeLibManage::OnChangeFind)
+ON_NOTIFY(TVN_SELCHANGED, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnSelchangedTree)
+ON_NOTIFY(NM_RCLICK, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnRclickTree)
+ON_BN_CLICKED(IDOK, &CDlgPipeLibManage::OnBnClickedOk)
+ON_WM_SIZE()
+ON_WM_GETMINMAXINFO()
+ON_NOTIFY(SBN_DRAGGED, IDC_SPLITTER_PIPELIB, &CDlgPipeLibManage::OnSplitterDragged)
+ON_NOTIFY(NM_DBLCLK, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnDblclkTree)
 END_MESSAGE_MAP()
 
 namespace {
@@ -171,8 +171,8 @@ void CDlgPipeLibManage::FillTree() {
 }
 
 HTREEITEM CDlgPipeLibManage::FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide) {
-    HTREEITEM hSystemRoot =
-        m_treeLib.InsertItem(kSystemRootText, kImageSystemRoot, kImageSystemRoot, TVI_ROOT, TVI_LAST);
+    HTREEITEM hSystemRoot = m_treeLib.InsertItem(kSystemRootText, kImageSystemRoot,
+                                                 kImageSystemRoot, TVI_ROOT, TVI_LAST);
     m_hUserRoot =
         m_treeLib.InsertItem(kUserRootText, kImageUserRoot, kImageUserRoot, TVI_ROOT, TVI_LAST);
     HTREEITEM hFound = nullptr;
@@ -190,8 +190,8 @@ HTREEITEM CDlgPipeLibManage::FillTreeNodes(CMaterialLibItem* pFind, bool bUserSi
                 if (pItem != nullptr && match.Matches(pItem)) shown.push_back(pItem);
             }
             if (bSearching && shown.empty()) return;
-            HTREEITEM hTypeNode =
-                m_treeLib.InsertItem(strTypeName, kImageTypeClosed, kImageTypeOpen, hRoot, TVI_LAST);
+            HTREEITEM hTypeNode = m_treeLib.InsertItem(strTypeName, kImageTypeClosed,
+                                                       kImageTypeOpen, hRoot, TVI_LAST);
             m_treeLib.SetItemData(hTypeNode, reinterpret_cast<DWORD_PTR>(pType));
             for (CMaterialLibItem* pItem : shown) {
                 HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
@@ -199,7 +199,8 @@ HTREEITEM CDlgPipeLibManage::FillTreeNodes(CMaterialLibItem* pFind, bool bUserSi
                 m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
                 if (pItem == pFind && bSys != bUserSide) hFound = hNode;
             }
-            if (bSearching && shown.size() <= kMostMatchesExpanded) m_treeLib.Expand(hTypeNode, TVE_EXPAND);
+            if (bSearching && shown.size() <= kMostMatchesExpanded)
+                m_treeLib.Expand(hTypeNode, TVE_EXPAND);
         };
 
         for (int i = 0; i < m_pManage->GetCount(); ++i) {

@@ -38,10 +38,10 @@ void CDlgPipeLibManage::UpdateArrangeButtons(HTREEITEM hSelected) {
     const bool bMaterial = hRoot != nullptr;
     const bool bUser = bMaterial && hRoot == m_hUserRoot;
     m_toolBar.EnableButton(kMsgDuplicateMaterial, bMaterial ? TRUE : FALSE);
-    m_toolBar.EnableButton(kMsgMoveUp,
-                           bUser && m_treeLib.GetPrevSiblingItem(hSelected) != nullptr ? TRUE : FALSE);
-    m_toolBar.EnableButton(kMsgMoveDown,
-                           bUser && m_treeLib.GetNextSiblingItem(hSelected) != nullptr ? TRUE : FALSE);
+    m_toolBar.EnableButton(
+        kMsgMoveUp, bUser && m_treeLib.GetPrevSiblingItem(hSelected) != nullptr ? TRUE : FALSE);
+    m_toolBar.EnableButton(
+        kMsgMoveDown, bUser && m_treeLib.GetNextSiblingItem(hSelected) != nullptr ? TRUE : FALSE);
 }
 
 HTREEITEM CDlgPipeLibManage::FindUserTypeNode(CMaterialTypeItem* pType) {
@@ -106,7 +106,8 @@ void CDlgPipeLibManage::MoveSelected(bool bUp) {
     if (!GetSelNodes(hTypeNode, hNode) || hNode == nullptr) return;
     CMaterialTypeItem* pType = TypeOf(hTypeNode);
     CMaterialLibItem* pItem = MaterialOf(hNode);
-    HTREEITEM hNeighbour = bUp ? m_treeLib.GetPrevSiblingItem(hNode) : m_treeLib.GetNextSiblingItem(hNode);
+    HTREEITEM hNeighbour =
+        bUp ? m_treeLib.GetPrevSiblingItem(hNode) : m_treeLib.GetNextSiblingItem(hNode);
     if (pType == nullptr || pItem == nullptr || hNeighbour == nullptr) return;
     // Among the materials shown: a search may hide some between the two, which keep their
     // places in the list.

@@ -75,8 +75,8 @@ CString ConflictLine(const ex::MergeConflict& conflict) {
 
 CString SummaryText(const ex::MergeSummary& s) {
     CString text;
-    text.Format(u"导入完成：新增 %d，替换 %d，重命名 %d，未变 %d，跳过 %d。", s.nAdded,
-                s.nReplaced, s.nRenamed, s.nUnchanged, s.nSkipped);
+    text.Format(u"导入完成：新增 %d，替换 %d，重命名 %d，未变 %d，跳过 %d。", s.nAdded, s.nReplaced,
+                s.nRenamed, s.nUnchanged, s.nSkipped);
     return text;
 }
 
@@ -125,18 +125,32 @@ void CDlgPipeLibManage::OnRclickTree(NMHDR*, LRESULT* pResult) {
     m_treeLib.GetItemRect(hSelected, rc, TRUE);
     m_treeLib.ClientToScreen(rc);
     switch (menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, rc.left, rc.bottom, this)) {
-    case kCmdExportType: ExportMaterials(pType); break;
-    case kCmdExportAll: ExportMaterials(nullptr); break;
-    case kCmdImport: ImportMaterials(pType, ex::ConflictPolicy::Fail); break;
-    case kCmdImportSkip: ImportMaterials(pType, ex::ConflictPolicy::Skip); break;
-    case kCmdImportReplace: ImportMaterials(pType, ex::ConflictPolicy::Replace); break;
-    case kCmdImportRename: ImportMaterials(pType, ex::ConflictPolicy::Rename); break;
-    default: break;
+        case kCmdExportType:
+            ExportMaterials(pType);
+            break;
+        case kCmdExportAll:
+            ExportMaterials(nullptr);
+            break;
+        case kCmdImport:
+            ImportMaterials(pType, ex::ConflictPolicy::Fail);
+            break;
+        case kCmdImportSkip:
+            ImportMaterials(pType, ex::ConflictPolicy::Skip);
+            break;
+        case kCmdImportReplace:
+            ImportMaterials(pType, ex::ConflictPolicy::Replace);
+            break;
+        case kCmdImportRename:
+            ImportMaterials(pType, ex::ConflictPolicy::Rename);
+            break;
+        default:
+            break;
     }
 }
 
 void CDlgPipeLibManage::ExportMaterials(CMaterialTypeItem* pType) {
-    const CString strName = pType != nullptr ? pType->GetTypeName() + u".json" : CString(kAllMaterialsFile);
+    const CString strName =
+        pType != nullptr ? pType->GetTypeName() + u".json" : CString(kAllMaterialsFile);
     CFileDialog dlg(FALSE, u"json", strName, OFN_OVERWRITEPROMPT, kFilter, this);
     if (dlg.DoModal() != IDOK) return;
     const CString strPath = dlg.GetPathName();
@@ -181,20 +195,23 @@ void CDlgPipeLibManage::ImportMaterials(CMaterialTypeItem* pType, ex::ConflictPo
     const ex::MergeReport plan = ex::MergeMaterials(*m_pManage, file, ePolicy, true);
     if (!plan.refusals.empty()) {
         std::vector<CString> lines;
-        for (const std::string& refusal : plan.refusals) lines.push_back(CString::FromUtf8(refusal));
+        for (const std::string& refusal : plan.refusals)
+            lines.push_back(CString::FromUtf8(refusal));
         AfxMessageBox(CString(kImportRefused) + Listed(lines), MB_OK);
         return;
     }
     if (plan.IsRefused(ePolicy)) {
         std::vector<CString> lines;
-        for (const ex::MergeConflict& conflict : plan.conflicts) lines.push_back(ConflictLine(conflict));
+        for (const ex::MergeConflict& conflict : plan.conflicts)
+            lines.push_back(ConflictLine(conflict));
         AfxMessageBox(CString(kImportConflicts) + Listed(lines) + u"\n" + kChoosePolicy, MB_OK);
         return;
     }
     const ex::MergeReport done = ex::MergeMaterials(*m_pManage, file, ePolicy, false);
     if (!done.bApplied) {
         std::vector<CString> lines;
-        for (const std::string& refusal : done.refusals) lines.push_back(CString::FromUtf8(refusal));
+        for (const std::string& refusal : done.refusals)
+            lines.push_back(CString::FromUtf8(refusal));
         AfxMessageBox(CString(kImportRefused) + Listed(lines), MB_OK);
         return;
     }

@@ -69,8 +69,10 @@ BOOL CDlgPipeLibManage::PreTranslateMessage(MSG* pMsg) {
     if (pMsg == nullptr || pMsg->message != WM_KEYDOWN) return CDialog::PreTranslateMessage(pMsg);
     const int nKey = static_cast<int>(pMsg->wParam);
     const bool bControl = GetKeyState(VK_CONTROL) < 0;
-    const bool bInField = m_editFind.GetSafeHwnd() != nullptr && pMsg->hwnd == m_editFind.GetSafeHwnd();
-    const bool bInTree = m_treeLib.GetSafeHwnd() != nullptr && pMsg->hwnd == m_treeLib.GetSafeHwnd();
+    const bool bInField =
+        m_editFind.GetSafeHwnd() != nullptr && pMsg->hwnd == m_editFind.GetSafeHwnd();
+    const bool bInTree =
+        m_treeLib.GetSafeHwnd() != nullptr && pMsg->hwnd == m_treeLib.GetSafeHwnd();
 
     if (bControl && nKey == 'F' && m_editFind.GetSafeHwnd() != nullptr) {
         m_editFind.SetFocus();

@@ -6,10 +6,10 @@
 IMPLEMENT_DYNAMIC(CDlgPipeLibPropEdit, CDialog)
 
 BEGIN_MESSAGE_MAP(CDlgPipeLibPropEdit, CDialog)
-    ON_BN_CLICKED(IDOK, &CDlgPipeLibPropEdit::OnBnClickedOk)
-    ON_BN_CLICKED(IDCANCEL, &CDlgPipeLibPropEdit::OnBnClickedCancel)
-    ON_WM_SIZE()
-    ON_WM_GETMINMAXINFO()
+ON_BN_CLICKED(IDOK, &CDlgPipeLibPropEdit::OnBnClickedOk)
+ON_BN_CLICKED(IDCANCEL, &CDlgPipeLibPropEdit::OnBnClickedCancel)
+ON_WM_SIZE()
+ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
 
 namespace {

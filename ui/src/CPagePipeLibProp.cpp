@@ -10,8 +10,8 @@
 IMPLEMENT_DYNAMIC(CPagePipeLibProp, CPropertyPage)
 
 BEGIN_MESSAGE_MAP(CPagePipeLibProp, CPropertyPage)
-    ON_WM_SIZE()
-    ON_MESSAGE(XTPWM_PROPERTYGRID_NOTIFY, &CPagePipeLibProp::OnGridNotify)
+ON_WM_SIZE()
+ON_MESSAGE(XTPWM_PROPERTYGRID_NOTIFY, &CPagePipeLibProp::OnGridNotify)
 END_MESSAGE_MAP()
 
 namespace {
@@ -28,9 +28,7 @@ CPagePipeLibProp::CPagePipeLibProp() : CPropertyPage(IDD_PAGE_PIPELIB_PROP) {}
 
 CPagePipeLibProp::~CPagePipeLibProp() = default;
 
-void CPagePipeLibProp::DoDataExchange(CDataExchange* pDX) {
-    CPropertyPage::DoDataExchange(pDX);
-}
+void CPagePipeLibProp::DoDataExchange(CDataExchange* pDX) { CPropertyPage::DoDataExchange(pDX); }
 
 BOOL CPagePipeLibProp::OnInitDialog() {
     CPropertyPage::OnInitDialog();
@@ -108,7 +106,8 @@ void CPagePipeLibProp::OnSize(UINT nType, int cx, int cy) {
     CPropertyPage::OnSize(nType, cx, cy);
     // The first size event comes while the page is still at its template size, before the
     // host has placed it; from then on the grid fills the page.
-    if (m_wndGrid.GetSafeHwnd() != nullptr && m_nLastCx > 0) m_wndGrid.MoveWindow(0, 0, cx, cy, TRUE);
+    if (m_wndGrid.GetSafeHwnd() != nullptr && m_nLastCx > 0)
+        m_wndGrid.MoveWindow(0, 0, cx, cy, TRUE);
     m_nLastCx = cx;
     m_nLastCy = cy;
 }
@@ -143,6 +142,4 @@ LRESULT CPagePipeLibProp::OnGridNotify(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-bool CPagePipeLibProp::IsNumeric(CString strText) {
-    return MaterialValueCheck::IsNumeric(strText);
-}
+bool CPagePipeLibProp::IsNumeric(CString strText) { return MaterialValueCheck::IsNumeric(strText); }

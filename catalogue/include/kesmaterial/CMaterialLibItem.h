@@ -44,7 +44,7 @@ public:
     KesLong GetMaterialId();
     void SetMaterialId(KesLong nMaterialId);  // every value takes the id too
     CString GetMaterialName();
-    void SetMaterialName(CString strName);    // the "名称" value follows
+    void SetMaterialName(CString strName);  // the "名称" value follows
     KesLong GetTypeId();
     void SetTypeId(KesLong nTypeId);
     bool IsSys();
@@ -61,8 +61,8 @@ public:
     void SetTypeItem(CMaterialTypeItem* pTypeItem);
 
     int GetCount();
-    CMaterialLibPropVal* GetItem(int i);   // null out of range
-    void AddProp(CMaterialLibPropVal* pVal);  // takes ownership; the value is not changed
+    CMaterialLibPropVal* GetItem(int i);             // null out of range
+    void AddProp(CMaterialLibPropVal* pVal);         // takes ownership; the value is not changed
     CMaterialLibPropVal* GetPropW(KesLong nPropId);  // first value of that property id
     CMaterialLibPropVal* GetPropW(CString strName);  // value of the definition of that name
 
@@ -74,7 +74,8 @@ private:
     // Searches name and abbreviation without making every material's values.
     friend class CMaterialMatch;
     // Builds each display name from the name in place, with one allocation.
-    friend void MaterialTool::GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
+    friend void MaterialTool::GetMaterialName(const CString& strKind, CStringArray& arrName,
+                                              bool bWater);
 
     // Every change of the name or the id goes through these, so that the type whose user
     // list holds the material keeps its name and id index current.

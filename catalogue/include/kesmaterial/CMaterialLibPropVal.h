@@ -21,9 +21,9 @@ public:
     KesLong GetMaterialId();
     void SetMaterialId(KesLong nMaterialId);  // marks when it changes
     KesLong GetPropId();
-    void SetPropId(KesLong nPropId);          // marks when it changes
+    void SetPropId(KesLong nPropId);  // marks when it changes
     CString GetPropVal();
-    void SetPropVal(CString strPropVal);      // marks when it changes (case-sensitive)
+    void SetPropVal(CString strPropVal);  // marks when it changes (case-sensitive)
 
     bool IsModified();
     void SetModified(bool bModified);

@@ -23,7 +23,7 @@ namespace kesmaterial::detail {
 struct PropIdList;
 struct CatalogueState;
 struct TypeSave;
-}
+}  // namespace kesmaterial::detail
 
 class KESMATERIAL_API CMaterialTypeItem {
 public:
@@ -49,8 +49,8 @@ public:
     int GetCountSys();
     int GetCountUser();
     CMaterialLibItem* GetItem(int i, bool bSys);
-    CMaterialLibItem* GetItemSys(int i);   // null out of range
-    CMaterialLibItem* GetItemUser(int i);  // null out of range
+    CMaterialLibItem* GetItemSys(int i);         // null out of range
+    CMaterialLibItem* GetItemUser(int i);        // null out of range
     CMaterialLibItem* GetItem(CString strGuid);  // system list first; null for ""
 
     // A new user material in pItem (in no list yet), or null when the user definition
@@ -119,9 +119,9 @@ private:
     KesLong m_nTypeId = 0;
     CString m_strTypeName;
     KesLong m_nSortNum = 0;
-    CKesDPMDPD* m_pSysDPD = nullptr;           // the store's
-    CKesDPMDPD* m_pUserDPD = nullptr;          // the store's; made by the first New if absent
-    CKesDPMManager* m_pDPMManager = nullptr;   // the store's
+    CKesDPMDPD* m_pSysDPD = nullptr;              // the store's
+    CKesDPMDPD* m_pUserDPD = nullptr;             // the store's; made by the first New if absent
+    CKesDPMManager* m_pDPMManager = nullptr;      // the store's
     CKesDPMLibraryManager* m_pUserLib = nullptr;  // the store's; may be null
     std::vector<std::unique_ptr<CMaterialTypeProp>> m_arrProp;
     // The property ids of m_arrProp, shared with the materials whose values wait to be made.

@@ -27,8 +27,8 @@ struct Verdict {
 
 // Checks `text` typed into the row captioned `caption` of `pMaterial`, a material of
 // `pType` (either may be null: then no duplicate-name test is made).
-KESMATERIAL_API Verdict Check(const CString& caption, const CString& text,
-                              CMaterialTypeItem* pType, CMaterialLibItem* pMaterial);
+KESMATERIAL_API Verdict Check(const CString& caption, const CString& text, CMaterialTypeItem* pType,
+                              CMaterialLibItem* pMaterial);
 
 // A property's row caption as the editor shows it: the name, then "(unit)" when the unit is
 // not empty. Which check a value gets follows from it.
@@ -36,8 +36,8 @@ KESMATERIAL_API CString RowCaption(CMaterialTypeProp& prop);
 
 // Writes an accepted text into a value of `material` as the editor does: the name row
 // renames the material too.
-KESMATERIAL_API void Apply(const CString& caption, const CString& text,
-                           CMaterialLibItem& material, CMaterialLibPropVal& value);
+KESMATERIAL_API void Apply(const CString& caption, const CString& text, CMaterialLibItem& material,
+                           CMaterialLibPropVal& value);
 
 // The messages, exactly as users see them.
 extern KESMATERIAL_API const char16_t* const kEmptyName;

@@ -23,18 +23,43 @@ bool DecodeUtf8(std::string_view text, std::size_t& i, char32_t& cp) {
     const unsigned char lead = byte(i);
     int extra = 0;
     char32_t min = 0;
-    if (lead < 0x80) { cp = lead; ++i; return true; }
-    if ((lead & 0xE0) == 0xC0) { extra = 1; cp = lead & 0x1F; min = 0x80; }
-    else if ((lead & 0xF0) == 0xE0) { extra = 2; cp = lead & 0x0F; min = 0x800; }
-    else if ((lead & 0xF8) == 0xF0) { extra = 3; cp = lead & 0x07; min = 0x10000; }
-    else { ++i; return false; }
-    if (i + static_cast<std::size_t>(extra) >= text.size()) { ++i; return false; }
+    if (lead < 0x80) {
+        cp = lead;
+        ++i;
+        return true;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = lead & 0x1F;
+        min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = lead & 0x0F;
+        min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = lead & 0x07;
+        min = 0x10000;
+    } else {
+        ++i;
+        return false;
+    }
+    if (i + static_cast<std::size_t>(extra) >= text.size()) {
+        ++i;
+        return false;
+    }
     for (int k = 1; k <= extra; ++k) {
         const unsigned char c = byte(i + static_cast<std::size_t>(k));
-        if ((c & 0xC0) != 0x80) { ++i; return false; }
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return false;
+        }
         cp = (cp << 6) | (c & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return false; }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return false;
+    }
     i += static_cast<std::size_t>(extra) + 1;
     return true;
 }
@@ -212,10 +237,20 @@ void CString::FormatList(const CString& format, const std::vector<FormatArg>& ar
     std::size_t next = 0;
     const std::u16string& f = format.m_str;
     for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] != u'%' || i + 1 >= f.size()) { out += f[i]; continue; }
+        if (f[i] != u'%' || i + 1 >= f.size()) {
+            out += f[i];
+            continue;
+        }
         const char16_t conversion = f[++i];
-        if (conversion == u'%') { out += u'%'; continue; }
-        if (conversion != u'd' && conversion != u's') { out += u'%'; out += conversion; continue; }
+        if (conversion == u'%') {
+            out += u'%';
+            continue;
+        }
+        if (conversion != u'd' && conversion != u's') {
+            out += u'%';
+            out += conversion;
+            continue;
+        }
         if (next >= args.size()) continue;
         const FormatArg& arg = args[next++];
         if (conversion == u'd' && std::holds_alternative<long long>(arg)) {

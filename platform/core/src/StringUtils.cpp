@@ -23,11 +23,17 @@ double StrToDbl(const CString& text, int mode) {
         ++i;
     }
     std::size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i])) { number += static_cast<char>(s[i++]); ++digits; }
+    while (i < s.size() && IsDigit(s[i])) {
+        number += static_cast<char>(s[i++]);
+        ++digits;
+    }
     if (i < s.size() && s[i] == u'.') {
         number += '.';
         ++i;
-        while (i < s.size() && IsDigit(s[i])) { number += static_cast<char>(s[i++]); ++digits; }
+        while (i < s.size() && IsDigit(s[i])) {
+            number += static_cast<char>(s[i++]);
+            ++digits;
+        }
     }
     if (digits == 0) return 0.0;
     if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {

@@ -32,8 +32,7 @@ wxBitmap Greyed(const wxBitmap& cell) {
     wxImage grey = image.ConvertToGreyscale();
     unsigned char* rgb = grey.GetData();
     const int pixels = grey.GetWidth() * grey.GetHeight();
-    for (int i = 0; i < pixels * 3; ++i)
-        rgb[i] = static_cast<unsigned char>(128 + rgb[i] / 2);
+    for (int i = 0; i < pixels * 3; ++i) rgb[i] = static_cast<unsigned char>(128 + rgb[i] / 2);
     return wxBitmap(grey);
 }
 

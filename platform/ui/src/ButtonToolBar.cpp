@@ -24,13 +24,12 @@ CButtonToolBar::~CButtonToolBar() {
 
 HWND CButtonToolBar::CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD,
                                          DWORD dwExStyle) {
-    const long border = (dwExStyle & (WS_EX_STATICEDGE | WS_EX_CLIENTEDGE)) != 0
-                            ? wxBORDER_THEME
-                            : wxBORDER_NONE;
+    const long border =
+        (dwExStyle & (WS_EX_STATICEDGE | WS_EX_CLIENTEDGE)) != 0 ? wxBORDER_THEME : wxBORDER_NONE;
     return new kes::ui::ToolBarWindow(
         hParent, static_cast<wxWindowID>(nID), wxPoint(rect.left, rect.top),
-        wxSize(std::max(0, rect.right - rect.left), std::max(0, rect.bottom - rect.top)),
-        border, this);
+        wxSize(std::max(0, rect.right - rect.left), std::max(0, rect.bottom - rect.top)), border,
+        this);
 }
 
 BOOL CButtonToolBar::LoadImageStrip(UINT nIDBitmap, int cx, int cy, UINT) {

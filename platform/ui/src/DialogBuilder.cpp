@@ -30,8 +30,7 @@ int MulDiv(int value, int numerator, int denominator) {
 CSize BaseUnits(wxWindow* window) {
     int width = 0;
     int height = 0;
-    window->GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &width,
-                          &height);
+    window->GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &width, &height);
     return CSize((width / 26 + 1) / 2, height);
 }
 
@@ -84,38 +83,38 @@ wxWindow* CreateControl(wxWindow* parent, const DialogItemTemplate& item, const 
     const wxString text = item.text != nullptr ? ToWx(CString(item.text)) : wxString();
     wxWindow* control = nullptr;
     switch (item.kind) {
-    case ControlKind::PushButton: {
-        auto* button = new wxButton;
-        if (!visible) button->Hide();
-        button->Create(parent, id, text, rect.GetPosition(), rect.GetSize());
-        if ((item.style & 0x0F) == BS_DEFPUSHBUTTON) button->SetDefault();
-        button->Bind(wxEVT_BUTTON,
-                     [button](wxCommandEvent&) { SendCommand(button, BN_CLICKED); });
-        control = button;
-        break;
-    }
-    case ControlKind::GroupBox: {
-        auto* box = new wxStaticBox;
-        if (!visible) box->Hide();
-        box->Create(parent, id, text, rect.GetPosition(), rect.GetSize());
-        control = box;
-        break;
-    }
-    case ControlKind::StaticFrame: {
-        auto* frame = new wxWindow;
-        if (!visible) frame->Hide();
-        frame->Create(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_SIMPLE);
-        control = frame;
-        break;
-    }
-    case ControlKind::TreeView: {
-        auto* tree = new TreeWindow;
-        if (!visible) tree->Hide();
-        tree->Create(parent, id, rect.GetPosition(), rect.GetSize(),
-                     TreeStyle(item.style) | BorderStyle(item.style, item.exStyle));
-        control = tree;
-        break;
-    }
+        case ControlKind::PushButton: {
+            auto* button = new wxButton;
+            if (!visible) button->Hide();
+            button->Create(parent, id, text, rect.GetPosition(), rect.GetSize());
+            if ((item.style & 0x0F) == BS_DEFPUSHBUTTON) button->SetDefault();
+            button->Bind(wxEVT_BUTTON,
+                         [button](wxCommandEvent&) { SendCommand(button, BN_CLICKED); });
+            control = button;
+            break;
+        }
+        case ControlKind::GroupBox: {
+            auto* box = new wxStaticBox;
+            if (!visible) box->Hide();
+            box->Create(parent, id, text, rect.GetPosition(), rect.GetSize());
+            control = box;
+            break;
+        }
+        case ControlKind::StaticFrame: {
+            auto* frame = new wxWindow;
+            if (!visible) frame->Hide();
+            frame->Create(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_SIMPLE);
+            control = frame;
+            break;
+        }
+        case ControlKind::TreeView: {
+            auto* tree = new TreeWindow;
+            if (!visible) tree->Hide();
+            tree->Create(parent, id, rect.GetPosition(), rect.GetSize(),
+                         TreeStyle(item.style) | BorderStyle(item.style, item.exStyle));
+            control = tree;
+            break;
+        }
     }
     if (control == nullptr) return nullptr;
     WindowLink::Ensure(control, item.style | WS_CHILD, item.exStyle);
@@ -173,9 +172,10 @@ wxWindow* BuildDialogWindow(const DialogTemplate& tpl, CDialog& owner, wxWindow*
             const int key = event.GetKeyCode();
             if (key == WXK_ESCAPE) {
                 wxPropertyGrid* grid = FocusedPropertyGrid();
-                auto* gridOwner = grid != nullptr
-                                  ? dynamic_cast<CXTPPropertyGrid*>(CWnd::FromHandlePermanent(grid))
-                                  : nullptr;
+                auto* gridOwner =
+                    grid != nullptr
+                        ? dynamic_cast<CXTPPropertyGrid*>(CWnd::FromHandlePermanent(grid))
+                        : nullptr;
                 if (gridOwner != nullptr && gridOwner->CancelOpenEditor()) return;
                 if (CWnd* wnd = BoundObject(dialog))
                     wnd->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

@@ -12,8 +12,8 @@ IMPLEMENT_DYNAMIC(CEdit, CWnd)
 CEdit::~CEdit() = default;
 
 HWND CEdit::CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD, DWORD dwExStyle) {
-    const long border = (dwExStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) != 0 ? wxBORDER_THEME
-                                                                                  : wxBORDER_NONE;
+    const long border =
+        (dwExStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) != 0 ? wxBORDER_THEME : wxBORDER_NONE;
     auto* text = new wxTextCtrl(
         hParent, static_cast<wxWindowID>(nID), wxString(), wxPoint(rect.left, rect.top),
         wxSize(std::max(0, rect.right - rect.left), std::max(0, rect.bottom - rect.top)), border);

@@ -7,9 +7,8 @@
 #include "Toolkit.h"
 #include "kes/ui/Wnd.h"
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, const CString& strDefExt,
-                         const CString& strFileName, DWORD dwFlags, const CString& strFilter,
-                         CWnd* pParentWnd)
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, const CString& strDefExt, const CString& strFileName,
+                         DWORD dwFlags, const CString& strFilter, CWnd* pParentWnd)
     : m_bOpen(bOpenFileDialog != FALSE),
       m_strDefExt(strDefExt),
       m_strFileName(strFileName),
@@ -33,8 +32,8 @@ INT_PTR CFileDialog::DoModal() {
     if ((m_dwFlags & OFN_OVERWRITEPROMPT) != 0) style |= wxFD_OVERWRITE_PROMPT;
     if ((m_dwFlags & OFN_FILEMUSTEXIST) != 0) style |= wxFD_FILE_MUST_EXIST;
     wxWindow* parent = m_pParent != nullptr ? m_pParent->GetSafeHwnd() : nullptr;
-    wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxString(),
-                        kes::ui::ToWx(m_strFileName), filter, style);
+    wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxString(), kes::ui::ToWx(m_strFileName),
+                        filter, style);
     if (dialog.ShowModal() != wxID_OK) return IDCANCEL;
     wxFileName chosen(dialog.GetPath());
     // A saved file gets the default extension when the user typed none.

@@ -20,12 +20,16 @@ int VirtualKey(int wxKey) {
     if (wxKey >= 'a' && wxKey <= 'z') return wxKey - 'a' + 'A';
     if (wxKey >= WXK_F1 && wxKey <= WXK_F12) return VK_F1 + (wxKey - WXK_F1);
     switch (wxKey) {
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: return VK_RETURN;
-    case WXK_ESCAPE: return VK_ESCAPE;
-    case WXK_DELETE:
-    case WXK_NUMPAD_DELETE: return VK_DELETE;
-    default: return 0;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            return VK_RETURN;
+        case WXK_ESCAPE:
+            return VK_ESCAPE;
+        case WXK_DELETE:
+        case WXK_NUMPAD_DELETE:
+            return VK_DELETE;
+        default:
+            return 0;
     }
 }
 
@@ -50,7 +54,8 @@ bool PreTranslateKey(wxWindow* dialog, const wxKeyEvent& event) {
     const wxKeyEvent* previous = g_pTranslating;
     g_pTranslating = &event;
     bool handled = false;
-    for (wxWindow* w = start; w != nullptr && !handled; w = w == dialog ? nullptr : w->GetParent()) {
+    for (wxWindow* w = start; w != nullptr && !handled;
+         w = w == dialog ? nullptr : w->GetParent()) {
         const WindowLink* link = WindowLink::Find(w);
         if (CWnd* wnd = link != nullptr ? link->Permanent() : nullptr)
             handled = wnd->PreTranslateMessage(&msg) != FALSE;
@@ -65,10 +70,14 @@ short GetKeyState(int nVirtKey) {
     constexpr short kDown = static_cast<short>(0x8000);
     const wxKeyEvent* event = kes::ui::g_pTranslating;
     switch (nVirtKey) {
-    case VK_SHIFT: return (event != nullptr ? event->ShiftDown() : wxGetKeyState(WXK_SHIFT)) ? kDown : 0;
-    case VK_CONTROL:
-        return (event != nullptr ? event->ControlDown() : wxGetKeyState(WXK_CONTROL)) ? kDown : 0;
-    case VK_MENU: return (event != nullptr ? event->AltDown() : wxGetKeyState(WXK_ALT)) ? kDown : 0;
-    default: return 0;
+        case VK_SHIFT:
+            return (event != nullptr ? event->ShiftDown() : wxGetKeyState(WXK_SHIFT)) ? kDown : 0;
+        case VK_CONTROL:
+            return (event != nullptr ? event->ControlDown() : wxGetKeyState(WXK_CONTROL)) ? kDown
+                                                                                          : 0;
+        case VK_MENU:
+            return (event != nullptr ? event->AltDown() : wxGetKeyState(WXK_ALT)) ? kDown : 0;
+        default:
+            return 0;
     }
 }

@@ -40,7 +40,8 @@ UINT CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd) {
                 ->Enable(item.bEnabled);
         }
         wxWindow* window = pWnd->GetSafeHwnd();
-        const int chosen = window->GetPopupMenuSelectionFromUser(menu, window->ScreenToClient(wxPoint(x, y)));
+        const int chosen =
+            window->GetPopupMenuSelectionFromUser(menu, window->ScreenToClient(wxPoint(x, y)));
         nChosen = chosen == wxID_NONE ? 0 : static_cast<UINT>(chosen);
     }
     // A disabled item or one the menu does not hold is no choice.

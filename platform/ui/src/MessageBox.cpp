@@ -36,10 +36,14 @@ wxWindow* OwnerWindow() {
 
 wxArtID IconOf(UINT nType) {
     switch (nType & MB_ICONMASK) {
-    case MB_ICONERROR: return wxART_ERROR;
-    case MB_ICONWARNING: return wxART_WARNING;
-    case MB_ICONINFORMATION: return wxART_INFORMATION;
-    default: return wxArtID();
+        case MB_ICONERROR:
+            return wxART_ERROR;
+        case MB_ICONWARNING:
+            return wxART_WARNING;
+        case MB_ICONINFORMATION:
+            return wxART_INFORMATION;
+        default:
+            return wxArtID();
     }
 }
 
@@ -62,9 +66,9 @@ int AfxMessageBox(const CString& strText, UINT nType, UINT) {
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     const wxArtID icon = IconOf(nType);
     if (!icon.empty()) {
-        body->Add(new wxStaticBitmap(&box, wxID_ANY,
-                                     wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX)),
-                  0, wxALIGN_TOP | wxRIGHT, 12);
+        body->Add(
+            new wxStaticBitmap(&box, wxID_ANY, wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX)),
+            0, wxALIGN_TOP | wxRIGHT, 12);
     }
     auto* text = new wxStaticText(&box, wxID_ANY, kes::ui::ToWx(strText));
     text->Wrap(box.FromDIP(420));

@@ -142,8 +142,7 @@ BOOL CXTPPropertyGrid::Create(const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return TRUE;
 }
 
-HWND CXTPPropertyGrid::CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD,
-                                           DWORD) {
+HWND CXTPPropertyGrid::CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD, DWORD) {
     auto* grid = new wxPropertyGrid(
         hParent, static_cast<wxWindowID>(nID), wxPoint(rect.left, rect.top),
         wxSize(std::max(0, rect.right - rect.left), std::max(0, rect.bottom - rect.top)),
@@ -158,7 +157,8 @@ HWND CXTPPropertyGrid::CreateToolkitWindow(HWND hParent, UINT nID, const RECT& r
     grid->Bind(wxEVT_SET_FOCUS, [grid](wxFocusEvent& event) {
         event.Skip();
         if (grid->GetSelection() != nullptr) return;
-        for (wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd(); ++it) {
+        for (wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd();
+             ++it) {
             if (!(*it)->IsCategory()) {
                 grid->SelectProperty(*it, false);
                 break;

@@ -64,25 +64,28 @@ void ToolBarWindow::FocusEdgeButton(bool first) {
     Refresh();
 }
 
-bool ToolBarWindow::FocusNextButton(bool forward) { return FocusNextButtonFrom(m_focused, forward); }
+bool ToolBarWindow::FocusNextButton(bool forward) {
+    return FocusNextButtonFrom(m_focused, forward);
+}
 
 void ToolBarWindow::OnKeyDown(wxKeyEvent& event) {
     switch (event.GetKeyCode()) {
-    case WXK_SPACE:
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER:
-        if (IsEnabledButton(m_focused) && m_owner != nullptr) m_owner->OnButtonClicked(m_focused);
-        return;
-    case WXK_LEFT:
-    case WXK_UP:
-        FocusNextButtonFrom(m_focused, false);
-        return;
-    case WXK_RIGHT:
-    case WXK_DOWN:
-        FocusNextButtonFrom(m_focused, true);
-        return;
-    default:
-        event.Skip();
+        case WXK_SPACE:
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            if (IsEnabledButton(m_focused) && m_owner != nullptr)
+                m_owner->OnButtonClicked(m_focused);
+            return;
+        case WXK_LEFT:
+        case WXK_UP:
+            FocusNextButtonFrom(m_focused, false);
+            return;
+        case WXK_RIGHT:
+        case WXK_DOWN:
+            FocusNextButtonFrom(m_focused, true);
+            return;
+        default:
+            event.Skip();
     }
 }
 

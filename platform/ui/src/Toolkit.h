@@ -17,7 +17,8 @@ namespace kes::ui {
 inline wxString ToWx(const CString& text) { return wxString(text.ToWide()); }
 inline CString FromWx(const wxString& text) { return CString::FromWide(text.ToStdWstring()); }
 inline wxColour ToWxColour(COLORREF c) {
-    return wxColour(static_cast<unsigned char>(GetRValue(c)), static_cast<unsigned char>(GetGValue(c)),
+    return wxColour(static_cast<unsigned char>(GetRValue(c)),
+                    static_cast<unsigned char>(GetGValue(c)),
                     static_cast<unsigned char>(GetBValue(c)));
 }
 

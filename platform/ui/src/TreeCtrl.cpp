@@ -37,9 +37,9 @@ HTREEITEM CTreeCtrl::InsertItem(const CString& strText, int nImage, int nSelecte
                                 HTREEITEM hParent, HTREEITEM hInsertAfter) {
     TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr) return nullptr;
-    const wxTreeItemId parent =
-        (hParent == nullptr || hParent == TVI_ROOT) ? tree->HiddenRoot()
-                                                    : TreeWindow::FromHandle(hParent);
+    const wxTreeItemId parent = (hParent == nullptr || hParent == TVI_ROOT)
+                                    ? tree->HiddenRoot()
+                                    : TreeWindow::FromHandle(hParent);
     auto* data = new TreeItemValue(0);  // owned by the item
     const wxString text = kes::ui::ToWx(strText);
     wxTreeItemId item;
@@ -59,8 +59,7 @@ HTREEITEM CTreeCtrl::InsertItem(const CString& strText, int nImage, int nSelecte
     return TreeWindow::ToHandle(item);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const CString& strText, HTREEITEM hParent,
-                                HTREEITEM hInsertAfter) {
+HTREEITEM CTreeCtrl::InsertItem(const CString& strText, HTREEITEM hParent, HTREEITEM hInsertAfter) {
     return InsertItem(strText, -1, -1, hParent, hInsertAfter);
 }
 
@@ -159,10 +158,17 @@ BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
     if (tree == nullptr || !IsItem(*tree, hItem)) return FALSE;
     const wxTreeItemId item = TreeWindow::FromHandle(hItem);
     switch (nCode & 0x3) {
-    case TVE_EXPAND: tree->Expand(item); break;
-    case TVE_COLLAPSE: tree->Collapse(item); break;
-    case TVE_TOGGLE: tree->Toggle(item); break;
-    default: return FALSE;
+        case TVE_EXPAND:
+            tree->Expand(item);
+            break;
+        case TVE_COLLAPSE:
+            tree->Collapse(item);
+            break;
+        case TVE_TOGGLE:
+            tree->Toggle(item);
+            break;
+        default:
+            return FALSE;
     }
     tree->Refresh();
     return TRUE;

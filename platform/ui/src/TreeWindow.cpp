@@ -18,8 +18,8 @@ TVITEM ItemOf(const wxTreeCtrl& tree, const wxTreeItemId& item) {
 
 TreeWindow::TreeWindow() = default;
 
-bool TreeWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                        const wxSize& size, long style) {
+bool TreeWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                        long style) {
     if (!wxTreeCtrl::Create(parent, id, pos, size, style | wxTR_HIDE_ROOT)) return false;
     AddRoot(wxString());
     Bind(wxEVT_TREE_SEL_CHANGED, &TreeWindow::OnSelChanged, this);
@@ -42,7 +42,8 @@ void TreeWindow::OnDoubleClick(wxMouseEvent& event) {
     nm.hwndFrom = this;
     nm.idFrom = static_cast<UINT_PTR>(GetId());
     nm.code = NM_DBLCLK;
-    if (parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetId()), reinterpret_cast<LPARAM>(&nm)) == 0)
+    if (parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetId()),
+                            reinterpret_cast<LPARAM>(&nm)) == 0)
         event.Skip();
 }
 
@@ -61,9 +62,7 @@ void TreeWindow::OnInternalIdle() {
     if (single) m_windowStyle &= ~static_cast<long>(wxTR_MULTIPLE);
 }
 
-void TreeWindow::OnSelChanged(wxTreeEvent& event) {
-    Notify(event.GetOldItem(), event.GetItem());
-}
+void TreeWindow::OnSelChanged(wxTreeEvent& event) { Notify(event.GetOldItem(), event.GetItem()); }
 
 void TreeWindow::OnItemMenu(wxTreeEvent& event) {
     // The menu is about the item under the mouse (or the selected one, from the keyboard):

@@ -16,9 +16,7 @@ public:
     bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                 long style);
 
-    static HTREEITEM ToHandle(const wxTreeItemId& id) {
-        return static_cast<HTREEITEM>(id.GetID());
-    }
+    static HTREEITEM ToHandle(const wxTreeItemId& id) { return static_cast<HTREEITEM>(id.GetID()); }
     static wxTreeItemId FromHandle(HTREEITEM hItem) { return wxTreeItemId(hItem); }
     wxTreeItemId HiddenRoot() const { return GetRootItem(); }
 

@@ -81,9 +81,8 @@ void ReportSizeIfChanged(wxWindow* window) {
     UINT kind = SIZE_RESTORED;
     if (auto* top = dynamic_cast<wxTopLevelWindow*>(window); top != nullptr && top->IsMaximized())
         kind = SIZE_MAXIMIZED;
-    link->Permanent()->SendMessage(WM_SIZE, kind,
-                                   MAKELPARAM(static_cast<unsigned>(size.x),
-                                              static_cast<unsigned>(size.y)));
+    link->Permanent()->SendMessage(
+        WM_SIZE, kind, MAKELPARAM(static_cast<unsigned>(size.x), static_cast<unsigned>(size.y)));
 }
 
 void ApplyTrackSizes(wxWindow* window) {

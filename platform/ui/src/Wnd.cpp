@@ -45,14 +45,14 @@ private:
 bool Matches(const kes::ui::MessageMapEntry& entry, UINT message, WPARAM wParam, LPARAM lParam) {
     if (entry.message != message) return false;
     switch (entry.match) {
-    case kes::ui::MessageMatch::Message:
-        return true;
-    case kes::ui::MessageMatch::Command:
-        return LOWORD(wParam) == entry.id && HIWORD(wParam) == entry.code;
-    case kes::ui::MessageMatch::Notify: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        return header != nullptr && header->idFrom == entry.id && header->code == entry.code;
-    }
+        case kes::ui::MessageMatch::Message:
+            return true;
+        case kes::ui::MessageMatch::Command:
+            return LOWORD(wParam) == entry.id && HIWORD(wParam) == entry.code;
+        case kes::ui::MessageMatch::Notify: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            return header != nullptr && header->idFrom == entry.id && header->code == entry.code;
+        }
     }
     return false;
 }
@@ -102,15 +102,14 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
 }
 
 HWND CWnd::CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD, DWORD) {
-    return new wxWindow(hParent, static_cast<wxWindowID>(nID), wxPoint(rect.left, rect.top),
-                        wxSize(std::max(0, rect.right - rect.left),
-                               std::max(0, rect.bottom - rect.top)));
+    return new wxWindow(
+        hParent, static_cast<wxWindowID>(nID), wxPoint(rect.left, rect.top),
+        wxSize(std::max(0, rect.right - rect.left), std::max(0, rect.bottom - rect.top)));
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, const CString&, const CString& strWindowName,
-                    DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-    if (m_hWnd != nullptr || pParentWnd == nullptr || pParentWnd->m_hWnd == nullptr)
-        return FALSE;
+BOOL CWnd::CreateEx(DWORD dwExStyle, const CString&, const CString& strWindowName, DWORD dwStyle,
+                    const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    if (m_hWnd != nullptr || pParentWnd == nullptr || pParentWnd->m_hWnd == nullptr) return FALSE;
     HWND hWnd = CreateToolkitWindow(pParentWnd->m_hWnd, nID, rect, dwStyle, dwExStyle);
     if (hWnd == nullptr) return FALSE;
     WindowLink& link = WindowLink::Ensure(hWnd, dwStyle, dwExStyle);
@@ -139,7 +138,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const CurrentMessage current{message, wParam, lParam};
     CurrentMessageScope scope(current);
     LRESULT result = 0;
-    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
     return result;
 }
 

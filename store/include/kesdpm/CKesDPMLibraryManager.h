@@ -55,7 +55,7 @@ private:
     ~CKesDPMLibraryManager();
 
     kesdpm::StoreContent* m_pContent;  // owns the library and everything in it
-    int m_nKey;                         // the store's own key of the library, never shown
+    int m_nKey;                        // the store's own key of the library, never shown
     CString m_strLibraryName;
     std::vector<CKesDPMDPD*> m_arrDPD;
     std::vector<CKesDPMDPC*> m_arrDPC;

@@ -123,7 +123,9 @@ public:
     KES::ErrorStatus Reload();
     // The state the store is in now (see CKesDPMStateStamp).
     CKesDPMStateStamp GetStateStamp() const;
-    std::uint64_t GetGeneration() const noexcept { return m_nGeneration.load(std::memory_order_acquire); }
+    std::uint64_t GetGeneration() const noexcept {
+        return m_nGeneration.load(std::memory_order_acquire);
+    }
 
     // ---- Host side: what a host program does before it builds a catalogue. ----
     // Reads the whole store of an existing file into memory. Refuses (and never writes to)

@@ -15,19 +15,19 @@ namespace KES {
 // 1 is success; every other value is a failure. The failure values say why, so that a
 // host can word its message; callers that only need success compare with eOk.
 enum ErrorStatus : int {
-    eFailed = 0,     // generic failure, also what an injected test failure returns
+    eFailed = 0,  // generic failure, also what an injected test failure returns
     eOk = 1,
-    eNotFound = 2,   // no library, DPC or DPD of that name
-    eExists = 3,     // CreateDPD of a name that exists
-    eNoStore = 4,    // no store is open
-    eReadOnly = 5,   // the file cannot be written
-    eIoError = 6,    // disk full, I/O error, corrupt file
-    eBusy = 7,       // another connection held the write lock too long
-    eConflict = 8,   // the file was changed by another process since it was read
-    eBadFile = 9,    // not a store of ours, or a newer schema
+    eNotFound = 2,  // no library, DPC or DPD of that name
+    eExists = 3,    // CreateDPD of a name that exists
+    eNoStore = 4,   // no store is open
+    eReadOnly = 5,  // the file cannot be written
+    eIoError = 6,   // disk full, I/O error, corrupt file
+    eBusy = 7,      // another connection held the write lock too long
+    eConflict = 8,  // the file was changed by another process since it was read
+    eBadFile = 9,   // not a store of ours, or a newer schema
     eBadDocument = 10,
-    eStale = 11,     // the catalogue was built on a state of the store that has changed since
-    eNoDisplay = 12, // the dialogs cannot run: the toolkit cannot start (no display)
+    eStale = 11,      // the catalogue was built on a state of the store that has changed since
+    eNoDisplay = 12,  // the dialogs cannot run: the toolkit cannot start (no display)
 };
 
 // The kind of change a record carries; the catalogue sets 1 on every record it adds.

@@ -34,8 +34,9 @@ std::filesystem::path ProgramForUser(const std::filesystem::path& program,
     std::error_code error;
     if (!fs::exists(copy / "lib")) {
         fs::create_directories(copy / "bin", error);
-        if (!error) fs::copy(libraryDir, copy / "lib",
-                             fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+        if (!error)
+            fs::copy(libraryDir, copy / "lib",
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
         for (const fs::path& folder : {copy, copy / "bin", copy / "lib"}) {
             if (!error) fs::permissions(folder, open, error);
         }

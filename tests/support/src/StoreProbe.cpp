@@ -36,7 +36,8 @@ bool TakeFailure(int& failures) {
 
 class ProbeBackend final : public kesdpm::StoreBackend {
 public:
-    explicit ProbeBackend(std::unique_ptr<kesdpm::StoreBackend> inner) : m_pInner(std::move(inner)) {}
+    explicit ProbeBackend(std::unique_ptr<kesdpm::StoreBackend> inner)
+        : m_pInner(std::move(inner)) {}
 
     KES::ErrorStatus ReadAll(kesdpm::StoreContent& content, std::string& error) override {
         if (TakeFailure(Probe().readFailures)) {
@@ -108,8 +109,7 @@ int RunAsOtherProgram(int (*body)(const std::string& path), const std::string& p
         try {
             CKesDPMManager::GetKesDPMManager()->Close();
             code = body(path);
-        } catch (...) {
-        }
+        } catch (...) {}
         ::_exit(code);
     }
     int status = 0;

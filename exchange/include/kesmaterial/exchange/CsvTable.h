@@ -16,7 +16,8 @@ using CsvRow = std::vector<std::string>;  // the fields' bytes
 // (what spreadsheets write where the comma is the decimal sign): the first of the two that
 // stands outside quotes in the first row decides. Blank lines are no rows. False with a
 // message naming the row and column where the quoting is broken.
-KESMATERIAL_EXCHANGE_API bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows, std::string& error);
+KESMATERIAL_EXCHANGE_API bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows,
+                                      std::string& error);
 
 // The rows with a byte-order mark, commas and CRLF line ends; a field is quoted when it must
 // be, or when a reader could trim it or take it for two.

@@ -14,13 +14,14 @@ namespace kesmaterial::exchange {
 extern KESMATERIAL_EXCHANGE_API const char* const kGuidCaption;  // "GUID"
 
 // The materials of `entry` (of `type`) under the type's captions, the GUID last.
-KESMATERIAL_EXCHANGE_API std::string WriteMaterialsCsv(CMaterialTypeItem& type, const TypeEntry& entry);
+KESMATERIAL_EXCHANGE_API std::string WriteMaterialsCsv(CMaterialTypeItem& type,
+                                                       const TypeEntry& entry);
 
 // Reads rows of `type`: the header's captions name the properties (in any order, any of
 // them; no GUID column, or an empty GUID, makes new materials). A row whose every field is
 // empty is skipped, as spreadsheets leave them. False with a message naming the row and
 // the column.
-KESMATERIAL_EXCHANGE_API bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry& entry,
-                      std::string& error);
+KESMATERIAL_EXCHANGE_API bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type,
+                                               TypeEntry& entry, std::string& error);
 
 }  // namespace kesmaterial::exchange

@@ -17,7 +17,7 @@ KESMATERIAL_EXCHANGE_API TypeEntry ExportType(CMaterialTypeItem& type);
 
 // The types given, in that order; with none, every type of the catalogue that holds user
 // materials, in catalogue order.
-KESMATERIAL_EXCHANGE_API MaterialsFile ExportMaterials(CMaterialManage& manage,
-                              const std::vector<CMaterialTypeItem*>& types = {});
+KESMATERIAL_EXCHANGE_API MaterialsFile
+ExportMaterials(CMaterialManage& manage, const std::vector<CMaterialTypeItem*>& types = {});
 
 }  // namespace kesmaterial::exchange

@@ -14,7 +14,7 @@ namespace kesmaterial::exchange {
 using Place = std::string;
 
 struct MaterialValue {
-    CString strProp;   // a property name, without unit
+    CString strProp;  // a property name, without unit
     CString strValue;
     Place place;
 };

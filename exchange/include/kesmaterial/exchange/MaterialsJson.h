@@ -3,7 +3,8 @@
 //
 //   { "format": "kesmaterial-materials", "version": 1,
 //     "types": [ { "type": "风管管材",
-//                  "materials": [ { "guid": "…", "values": { "名称": "…", "密度": "7900" } } ] } ] }
+//                  "materials": [ { "guid": "…", "values": { "名称": "…", "密度": "7900" } } ] } ]
+//                  }
 
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ extern KESMATERIAL_EXCHANGE_API const int kMaterialsVersion;
 
 // Reads a materials file; false with a one-line message naming the place of the first fault.
 // Only the form is checked here: types, properties and values are the merge's to judge.
-KESMATERIAL_EXCHANGE_API bool ReadMaterialsJson(std::string_view bytes, MaterialsFile& file, std::string& error);
+KESMATERIAL_EXCHANGE_API bool ReadMaterialsJson(std::string_view bytes, MaterialsFile& file,
+                                                std::string& error);
 
 // The file as text, members in a fixed order and a newline at the end, so that the same
 // materials always give the same bytes.

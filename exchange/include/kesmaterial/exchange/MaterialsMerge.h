@@ -55,8 +55,8 @@ struct MergeSummary {
 struct MergeReport {
     std::vector<std::string> refusals;  // one line each: where, and why
     std::vector<MergeConflict> conflicts;
-    MergeSummary summary;               // what the merge does (or did)
-    bool bApplied = false;              // the catalogue was changed
+    MergeSummary summary;   // what the merge does (or did)
+    bool bApplied = false;  // the catalogue was changed
 
     // Nothing may change: something was refused, or conflicts met the Fail policy.
     bool IsRefused(ConflictPolicy policy) const {
@@ -66,7 +66,8 @@ struct MergeReport {
 
 // Plans the merge; unless `bDryRun` and unless it is refused, makes it in the catalogue
 // (which the caller saves). Nothing reaches the store here.
-KESMATERIAL_EXCHANGE_API MergeReport MergeMaterials(CMaterialManage& manage, const MaterialsFile& file,
-                           ConflictPolicy policy, bool bDryRun);
+KESMATERIAL_EXCHANGE_API MergeReport MergeMaterials(CMaterialManage& manage,
+                                                    const MaterialsFile& file,
+                                                    ConflictPolicy policy, bool bDryRun);
 
 }  // namespace kesmaterial::exchange

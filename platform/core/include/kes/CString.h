@@ -13,7 +13,7 @@
 class KES_CORE_API CString {
 public:
     CString() = default;
-    CString(const char16_t* text);  // NOLINT: implicit, as literals are passed everywhere
+    CString(const char16_t* text);          // NOLINT: implicit, as literals are passed everywhere
     CString(std::u16string text) noexcept;  // NOLINT
     CString(std::u16string_view text);      // NOLINT
     CString(const char16_t* text, int length);
@@ -64,9 +64,18 @@ public:
     }
     void FormatList(const CString& format, const std::vector<FormatArg>& args);
 
-    CString& operator+=(const CString& other) { m_str += other.m_str; return *this; }
-    CString& operator+=(char16_t ch) { m_str += ch; return *this; }
-    friend CString operator+(CString a, const CString& b) { a += b; return a; }
+    CString& operator+=(const CString& other) {
+        m_str += other.m_str;
+        return *this;
+    }
+    CString& operator+=(char16_t ch) {
+        m_str += ch;
+        return *this;
+    }
+    friend CString operator+(CString a, const CString& b) {
+        a += b;
+        return a;
+    }
 
     friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
     friend bool operator!=(const CString& a, const CString& b) { return a.m_str != b.m_str; }
@@ -78,8 +87,10 @@ public:
 private:
     template <typename T>
     static FormatArg ToFormatArg(const T& value) {
-        if constexpr (std::is_integral_v<T>) return static_cast<long long>(value);
-        else return CString(value);
+        if constexpr (std::is_integral_v<T>)
+            return static_cast<long long>(value);
+        else
+            return CString(value);
     }
 
     std::u16string m_str;

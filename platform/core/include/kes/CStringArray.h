@@ -15,7 +15,10 @@ public:
     CString& ElementAt(int index) { return m_items.at(Index(index)); }
     const CString& operator[](int index) const { return GetAt(index); }
     void SetAt(int index, const CString& value) { m_items.at(Index(index)) = value; }
-    int Add(const CString& value) { m_items.push_back(value); return GetSize() - 1; }
+    int Add(const CString& value) {
+        m_items.push_back(value);
+        return GetSize() - 1;
+    }
     void Append(const CStringArray& other) {
         m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
     }

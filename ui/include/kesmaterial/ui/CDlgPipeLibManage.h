@@ -150,7 +150,7 @@ protected:
     CImageList m_imageList;
     CTreeCtrl m_treeLib;
     CSplitterBar m_splitter;
-    CMaterialManage* m_pManage = nullptr;   // not owned
+    CMaterialManage* m_pManage = nullptr;  // not owned
     HTREEITEM m_hUserRoot = nullptr;
     CMaterialLibItem* m_pCurItem = nullptr;  // not owned
     bool m_bEdit = false;

@@ -39,8 +39,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     CPagePipeLibProp m_pageProp;
-    CMaterialTypeItem* m_pTypeItem = nullptr;  // not owned
-    CMaterialLibItem* m_pMaterial = nullptr;   // not owned; edited in place
+    CMaterialTypeItem* m_pTypeItem = nullptr;     // not owned
+    CMaterialLibItem* m_pMaterial = nullptr;      // not owned; edited in place
     std::unique_ptr<CMaterialLibItem> m_pBackup;  // the material as it was at start-up
     CSize m_sizeMinTrack;  // the window's size at start-up, the smallest the border gives
     int m_nLastCx = 0;     // client size at the last size notification

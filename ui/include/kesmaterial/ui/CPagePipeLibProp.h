@@ -30,8 +30,7 @@ public:
 
     // Stores the type, the material and the read-only flag and fills the grid at once.
     // Neither the type nor the material is owned.
-    void ShowMaterial(CMaterialTypeItem* pTypeItem, CMaterialLibItem* pMaterial,
-                      bool bReadOnly);
+    void ShowMaterial(CMaterialTypeItem* pTypeItem, CMaterialLibItem* pMaterial, bool bReadOnly);
     // Rebuilds the grid: the category "基本信息" and one row per property definition.
     void FillGrid();
     // Writes each row's text into its property value, without checks. An editor still open

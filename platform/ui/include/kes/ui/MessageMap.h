@@ -22,9 +22,9 @@ class CWnd;
 namespace kes::ui {
 
 enum class MessageMatch {
-    Message,       // the message alone
-    Command,       // WM_COMMAND with this control id and notification code
-    Notify,        // WM_NOTIFY whose header carries this control id and code
+    Message,  // the message alone
+    Command,  // WM_COMMAND with this control id and notification code
+    Notify,   // WM_NOTIFY whose header carries this control id and code
 };
 
 struct MessageMapEntry {
@@ -51,75 +51,74 @@ struct NMHDR {
 
 #define afx_msg
 
-#define DECLARE_MESSAGE_MAP()                                  \
-protected:                                                     \
-    static const ::kes::ui::MessageMap* GetThisMessageMap();   \
+#define DECLARE_MESSAGE_MAP()                                \
+protected:                                                   \
+    static const ::kes::ui::MessageMap* GetThisMessageMap(); \
     const ::kes::ui::MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
-    const ::kes::ui::MessageMap* theClass::GetMessageMap() const {                  \
-        return GetThisMessageMap();                                                 \
-    }                                                                               \
-    const ::kes::ui::MessageMap* theClass::GetThisMessageMap() {                    \
-        using ThisClass = theClass;                                                 \
-        using TheBaseClass = baseClass;                                             \
-        static_assert(sizeof(ThisClass) > 0 && sizeof(TheBaseClass) > 0);           \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                   \
+    const ::kes::ui::MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+    const ::kes::ui::MessageMap* theClass::GetThisMessageMap() {                                 \
+        using ThisClass = theClass;                                                              \
+        using TheBaseClass = baseClass;                                                          \
+        static_assert(sizeof(ThisClass) > 0 && sizeof(TheBaseClass) > 0);                        \
         static const ::kes::ui::MessageMapEntry entries[] = {
-
-#define END_MESSAGE_MAP()                                                           \
-            ::kes::ui::MessageMapEntry{}                                            \
-        };                                                                          \
-        static const ::kes::ui::MessageMap map{&TheBaseClass::GetThisMessageMap, entries}; \
-        return &map;                                                                \
+#define END_MESSAGE_MAP()                                                              \
+    ::kes::ui::MessageMapEntry {}                                                      \
+    }                                                                                  \
+    ;                                                                                  \
+    static const ::kes::ui::MessageMap map{&TheBaseClass::GetThisMessageMap, entries}; \
+    return &map;                                                                       \
     }
 
-#define ON_MESSAGE(message, memberFxn)                                              \
-    ::kes::ui::MessageMapEntry{static_cast<UINT>(message),                          \
-        ::kes::ui::MessageMatch::Message, 0u, 0u,                                   \
-        [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                              \
-            return (static_cast<ThisClass*>(w)->*(memberFxn))(wp, lp);              \
-        }},
+#define ON_MESSAGE(message, memberFxn)                                                           \
+    ::kes::ui::MessageMapEntry{static_cast<UINT>(message), ::kes::ui::MessageMatch::Message, 0u, \
+                               0u, [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                \
+                                   return (static_cast<ThisClass*>(w)->*(memberFxn))(wp, lp);    \
+                               }},
 
-#define ON_COMMAND(id, memberFxn)                                                   \
-    ::kes::ui::MessageMapEntry{WM_COMMAND, ::kes::ui::MessageMatch::Command,         \
-        static_cast<UINT>(id), BN_CLICKED,                                          \
-        [](CWnd* w, WPARAM, LPARAM) -> LRESULT {                                    \
-            (static_cast<ThisClass*>(w)->*(memberFxn))();                           \
-            return 0;                                                               \
-        }},
+#define ON_COMMAND(id, memberFxn)                                                \
+    ::kes::ui::MessageMapEntry{WM_COMMAND, ::kes::ui::MessageMatch::Command,     \
+                               static_cast<UINT>(id), BN_CLICKED,                \
+                               [](CWnd* w, WPARAM, LPARAM) -> LRESULT {          \
+                                   (static_cast<ThisClass*>(w)->*(memberFxn))(); \
+                                   return 0;                                     \
+                               }},
 
 #define ON_BN_CLICKED(id, memberFxn) ON_COMMAND(id, memberFxn)
 
 // An edit control's text changed, by the user or by code.
-#define ON_EN_CHANGE(id, memberFxn)                                                 \
-    ::kes::ui::MessageMapEntry{WM_COMMAND, ::kes::ui::MessageMatch::Command,         \
-        static_cast<UINT>(id), EN_CHANGE,                                           \
-        [](CWnd* w, WPARAM, LPARAM) -> LRESULT {                                    \
-            (static_cast<ThisClass*>(w)->*(memberFxn))();                           \
-            return 0;                                                               \
-        }},
+#define ON_EN_CHANGE(id, memberFxn)                                              \
+    ::kes::ui::MessageMapEntry{WM_COMMAND, ::kes::ui::MessageMatch::Command,     \
+                               static_cast<UINT>(id), EN_CHANGE,                 \
+                               [](CWnd* w, WPARAM, LPARAM) -> LRESULT {          \
+                                   (static_cast<ThisClass*>(w)->*(memberFxn))(); \
+                                   return 0;                                     \
+                               }},
 
-#define ON_NOTIFY(code, id, memberFxn)                                              \
-    ::kes::ui::MessageMapEntry{WM_NOTIFY, ::kes::ui::MessageMatch::Notify,           \
-        static_cast<UINT>(id), static_cast<UINT>(code),                             \
-        [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                 \
-            LRESULT result = 0;                                                     \
+#define ON_NOTIFY(code, id, memberFxn)                                                         \
+    ::kes::ui::MessageMapEntry{                                                                \
+        WM_NOTIFY, ::kes::ui::MessageMatch::Notify, static_cast<UINT>(id),                     \
+        static_cast<UINT>(code), [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                   \
+            LRESULT result = 0;                                                                \
             (static_cast<ThisClass*>(w)->*(memberFxn))(reinterpret_cast<NMHDR*>(lp), &result); \
-            return result;                                                          \
+            return result;                                                                     \
         }},
 
-#define ON_WM_SIZE()                                                                \
-    ::kes::ui::MessageMapEntry{WM_SIZE, ::kes::ui::MessageMatch::Message, 0u, 0u,    \
-        [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                              \
-            static_cast<ThisClass*>(w)->OnSize(static_cast<UINT>(wp),               \
-                static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lp))),          \
-                static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lp))));         \
-            return 0;                                                               \
-        }},
+#define ON_WM_SIZE()                                                                               \
+    ::kes::ui::MessageMapEntry{WM_SIZE, ::kes::ui::MessageMatch::Message, 0u, 0u,                  \
+                               [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                      \
+                                   static_cast<ThisClass*>(w)->OnSize(                             \
+                                       static_cast<UINT>(wp),                                      \
+                                       static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lp))),  \
+                                       static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lp)))); \
+                                   return 0;                                                       \
+                               }},
 
-#define ON_WM_GETMINMAXINFO()                                                       \
-    ::kes::ui::MessageMapEntry{WM_GETMINMAXINFO, ::kes::ui::MessageMatch::Message, 0u, 0u, \
-        [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                 \
+#define ON_WM_GETMINMAXINFO()                                                               \
+    ::kes::ui::MessageMapEntry{                                                             \
+        WM_GETMINMAXINFO, ::kes::ui::MessageMatch::Message, 0u, 0u,                         \
+        [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                         \
             static_cast<ThisClass*>(w)->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp)); \
-            return 0;                                                               \
+            return 0;                                                                       \
         }},

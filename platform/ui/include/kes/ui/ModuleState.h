@@ -63,8 +63,7 @@ public:
 // out of it.
 class CScopedResourceHandle {
 public:
-    explicit CScopedResourceHandle(HINSTANCE hInstResource)
-        : m_hSaved(AfxGetResourceHandle()) {
+    explicit CScopedResourceHandle(HINSTANCE hInstResource) : m_hSaved(AfxGetResourceHandle()) {
         AfxSetResourceHandle(hInstResource);
     }
     ~CScopedResourceHandle() { AfxSetResourceHandle(m_hSaved); }
@@ -80,14 +79,14 @@ private:
 // Calls mainFn with DLL_PROCESS_ATTACH when the library is loaded and DLL_PROCESS_DETACH
 // when it is unloaded. A library cannot refuse to load once the loader has mapped it: one
 // whose attach fails stays mapped, with nothing registered.
-#define KES_LIBRARY_ENTRY(mainFn, hInstanceExpr)                                    \
-    namespace {                                                                     \
-    HINSTANCE g_kesLibraryInstance = nullptr;                                       \
-    __attribute__((constructor)) void KesLibraryAttach() {                          \
-        g_kesLibraryInstance = (hInstanceExpr);                                     \
-        (void)(mainFn)(g_kesLibraryInstance, DLL_PROCESS_ATTACH, nullptr);          \
-    }                                                                               \
-    __attribute__((destructor)) void KesLibraryDetach() {                           \
-        (void)(mainFn)(g_kesLibraryInstance, DLL_PROCESS_DETACH, nullptr);          \
-    }                                                                               \
+#define KES_LIBRARY_ENTRY(mainFn, hInstanceExpr)                           \
+    namespace {                                                            \
+    HINSTANCE g_kesLibraryInstance = nullptr;                              \
+    __attribute__((constructor)) void KesLibraryAttach() {                 \
+        g_kesLibraryInstance = (hInstanceExpr);                            \
+        (void)(mainFn)(g_kesLibraryInstance, DLL_PROCESS_ATTACH, nullptr); \
+    }                                                                      \
+    __attribute__((destructor)) void KesLibraryDetach() {                  \
+        (void)(mainFn)(g_kesLibraryInstance, DLL_PROCESS_DETACH, nullptr); \
+    }                                                                      \
     }

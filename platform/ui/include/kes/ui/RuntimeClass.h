@@ -33,14 +33,14 @@ public:
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
 // In the class body; leaves the access at public.
-#define DECLARE_DYNAMIC(class_name)                    \
-public:                                                \
-    static const CRuntimeClass* GetThisClass();        \
+#define DECLARE_DYNAMIC(class_name)             \
+public:                                         \
+    static const CRuntimeClass* GetThisClass(); \
     const CRuntimeClass* GetRuntimeClass() const override;
 
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                           \
-    const CRuntimeClass* class_name::GetThisClass() {                            \
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                 \
+    const CRuntimeClass* class_name::GetThisClass() {                                  \
         static const CRuntimeClass info{#class_name, base_class_name::GetThisClass()}; \
-        return &info;                                                            \
-    }                                                                            \
+        return &info;                                                                  \
+    }                                                                                  \
     const CRuntimeClass* class_name::GetRuntimeClass() const { return GetThisClass(); }

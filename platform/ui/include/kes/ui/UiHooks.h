@@ -1,7 +1,7 @@
 #pragma once
 // Hooks through which a test harness drives the real dialogs: what runs once a modal dialog
-// is up, and what answers a message box, a popup menu or a file dialog instead of showing it. Without a hook the layer
-// behaves as for a user.
+// is up, and what answers a message box, a popup menu or a file dialog instead of showing it.
+// Without a hook the layer behaves as for a user.
 
 #include <functional>
 #include <vector>
@@ -35,9 +35,8 @@ KES_UI_API MenuHook SetMenuHook(MenuHook hook);
 
 // Answers a file dialog in place of the user: gets whether a file is to be opened, the
 // proposed file name and the filter; returns false for cancel, else true with the path.
-using FileDialogHook =
-    std::function<bool(bool bOpen, const CString& strFileName, const CString& strFilter,
-                       CString& strPath)>;
+using FileDialogHook = std::function<bool(bool bOpen, const CString& strFileName,
+                                          const CString& strFilter, CString& strPath)>;
 KES_UI_API FileDialogHook SetFileDialogHook(FileDialogHook hook);
 
 }  // namespace kes::ui

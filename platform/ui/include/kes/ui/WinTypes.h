@@ -222,13 +222,18 @@ public:
     CPoint BottomRight() const { return {right, bottom}; }
     CSize Size() const { return {Width(), Height()}; }
     bool IsRectEmpty() const { return right <= left || bottom <= top; }
-    void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    void OffsetRect(int dx, int dy) {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     bool PtInRect(const POINT& pt) const {
         return pt.x >= left && pt.x < right && pt.y >= top && pt.y < bottom;
     }
 
-    operator LPRECT() { return this; }               // NOLINT: MFC-style implicit use
-    operator LPCRECT() const { return this; }        // NOLINT
+    operator LPRECT() { return this; }         // NOLINT: MFC-style implicit use
+    operator LPCRECT() const { return this; }  // NOLINT
 
     friend bool operator==(const CRect& a, const CRect& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
