@@ -136,19 +136,28 @@ TEST_F(WindowManagerTest, LibraryDialogResizesFromItsTemplateSizeAndMaximises) {
         std::vector<CRect> before;
         for (const Control& c : controls) before.push_back(ClientRectOf(dlg, *c.wnd));
         // Each edge keeps its distance to the side it belongs to.
-        const auto expectLayout = [&](CSize size) {
+        const auto expected = [&](std::size_t i, CSize size) {
+            const Control& c = controls[i];
+            const CRect& b = before[i];
             const int dx = size.cx - start.cx;
             const int dy = size.cy - start.cy;
+            const int moveX = c.followsRight ? dx : 0;
+            const int moveY = c.followsDown ? dy : 0;
+            return CRect(b.left + moveX, b.top + moveY, b.right + moveX + (c.growsRight ? dx : 0),
+                         b.bottom + moveY + (c.growsDown ? dy : 0));
+        };
+        const auto expectLayout = [&](CSize size) {
+            // The size event of the window manager's last step can come after the size has
+            // settled: wait for the layout, then judge it.
+            WaitFor([&] {
+                for (std::size_t i = 0; i < std::size(controls); ++i) {
+                    if (ClientRectOf(dlg, *controls[i].wnd) != expected(i, size)) return false;
+                }
+                return true;
+            });
             for (std::size_t i = 0; i < std::size(controls); ++i) {
-                const Control& c = controls[i];
-                const CRect& b = before[i];
-                const int moveX = c.followsRight ? dx : 0;
-                const int moveY = c.followsDown ? dy : 0;
-                EXPECT_EQ(
-                    ClientRectOf(dlg, *c.wnd),
-                    CRect(b.left + moveX, b.top + moveY, b.right + moveX + (c.growsRight ? dx : 0),
-                          b.bottom + moveY + (c.growsDown ? dy : 0)))
-                    << c.name << " at " << size.cx << " x " << size.cy;
+                EXPECT_EQ(ClientRectOf(dlg, *controls[i].wnd), expected(i, size))
+                    << controls[i].name << " at " << size.cx << " x " << size.cy;
             }
         };
 
