@@ -7,6 +7,7 @@
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/MaterialValueCheck.h"
+#include "kesmaterial/CatalogueTexts.h"
 
 namespace kesmaterial {
 
@@ -39,11 +40,9 @@ int NoCatalogue(CommandContext& context) {
 }
 
 FoundMaterial FindMaterial(CMaterialManage& manage, const CString& strGuid) {
-    for (int i = 0; i < manage.GetCount(); ++i) {
-        CMaterialTypeItem* pType = manage.GetItem(i);
-        if (CMaterialLibItem* pItem = pType->GetItem(strGuid)) return {pType, pItem};
-    }
-    return {};
+    FoundMaterial found;
+    found.pItem = manage.FindItem(strGuid, &found.pType);
+    return found;
 }
 
 int FindMaterial(CommandContext& context, CMaterialManage& manage, const CString& strGuid,
@@ -53,7 +52,7 @@ int FindMaterial(CommandContext& context, CMaterialManage& manage, const CString
         return context.Fail(kExitRejected, "no material has the GUID " + Quoted(strGuid));
     }
     if (!bSystemToo && found.pItem->IsSys()) {
-        return context.Fail(kExitRejected, CString(u"请选择用户材料").ToUtf8());
+        return context.Fail(kExitRejected, CString(kSelectUserMaterialText).ToUtf8());
     }
     if (CommandContext::SeenMaterials* seen = context.Seen()) {
         std::string values = found.pItem->GetMaterialName().ToUtf8();

@@ -8,10 +8,9 @@
 #include "kesmaterial/CMaterialTypeProp.h"
 #include "MaterialPool.h"
 #include "PropIdList.h"
+#include "CatalogueNames.h"
 
-namespace {
-const CString kNameProp = u"名称";
-}
+namespace {}
 
 CMaterialLibItem::CMaterialLibItem() = default;
 
@@ -143,7 +142,8 @@ CString CMaterialLibItem::GetMaterialName() { return CString(NameView()); }
 
 void CMaterialLibItem::SetMaterialName(CString strName) {
     if (std::u16string_view(strName.str()) == NameView()) return;
-    if (CMaterialLibPropVal* pVal = GetPropW(kNameProp)) pVal->SetPropVal(strName);
+    if (CMaterialLibPropVal* pVal = GetPropW(kesmaterial::detail::kNameProperty))
+        pVal->SetPropVal(strName);
     AssignName(std::move(strName));
     m_bModified = true;
 }

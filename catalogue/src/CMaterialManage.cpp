@@ -8,8 +8,8 @@
 
 namespace {
 
-const CString kUserLibrary = u"User";
-const CString kMaterialDPC = u"材质";
+constexpr char16_t kUserLibrary[] = u"User";
+constexpr char16_t kMaterialDPC[] = u"材质";
 
 CString TypeNameOf(CMaterialManage::MATERIAL_TYIPE eType) {
     switch (eType) {

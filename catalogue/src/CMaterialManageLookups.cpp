@@ -2,11 +2,9 @@
 
 #include "kes/StringUtils.h"
 #include "kesmaterial/CMaterialManage.h"
+#include "CatalogueNames.h"
 
 namespace {
-
-const CString kSysSuffix(u"(系统)");
-const CString kUserSuffix(u"(用户)");
 
 // The first air-duct material named `strName` (suffix removed, letter case ignored) that has
 // a value of the property `strPropName`. A name without "(系统)" is searched among the user
@@ -14,8 +12,10 @@ const CString kUserSuffix(u"(用户)");
 CMaterialLibPropVal* FindDuctValue(CMaterialManage& manage, CString& strName,
                                    const CString& strPropName) {
     CMaterialTypeItem* pType = manage.GetDuctWindSet();
-    const bool bSys = strName.Find(kSysSuffix) >= 0;
-    strName.Replace(bSys ? kSysSuffix : kUserSuffix, CString());
+    const bool bSys = strName.Find(kesmaterial::detail::kSystemSuffix) >= 0;
+    strName.Replace(
+        CString(bSys ? kesmaterial::detail::kSystemSuffix : kesmaterial::detail::kUserSuffix),
+        CString());
     if (pType == nullptr) return nullptr;
     const int nCount = bSys ? pType->GetCountSys() : pType->GetCountUser();
     for (int i = 0; i < nCount; ++i) {
@@ -28,14 +28,28 @@ CMaterialLibPropVal* FindDuctValue(CMaterialManage& manage, CString& strName,
 
 }  // namespace
 
+CMaterialLibItem* CMaterialManage::FindItem(const CString& strGuid, CMaterialTypeItem** ppType) {
+    for (int i = 0; i < GetCount(); ++i) {
+        CMaterialTypeItem* pType = GetItem(i);
+        if (pType == nullptr) continue;
+        if (CMaterialLibItem* pItem = pType->GetItem(strGuid)) {
+            if (ppType != nullptr) *ppType = pType;
+            return pItem;
+        }
+    }
+    return nullptr;
+}
+
 double CMaterialManage::GetDuctMaterialDensity(CString strName) {
-    CMaterialLibPropVal* pVal = FindDuctValue(*this, strName, u"密度");
+    CMaterialLibPropVal* pVal =
+        FindDuctValue(*this, strName, kesmaterial::detail::kDensityProperty);
     // Mode 2 reads the leading number, so a density typed as "1.2.3" counts as 1.2, as the
     // editor's range check read it when it was accepted.
     return pVal == nullptr ? 0.0 : StringUtils::StrToDbl(pVal->GetPropVal(), 2);
 }
 
 CString CMaterialManage::GetDuctMaterialShort(CString strName) {
-    CMaterialLibPropVal* pVal = FindDuctValue(*this, strName, u"缩写");
+    CMaterialLibPropVal* pVal =
+        FindDuctValue(*this, strName, kesmaterial::detail::kAbbreviationProperty);
     return pVal == nullptr ? strName : pVal->GetPropVal();
 }

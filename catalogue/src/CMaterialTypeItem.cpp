@@ -9,14 +9,12 @@
 #include "CatalogueState.h"
 #include "Prefetch.h"
 #include "PropIdList.h"
+#include "CatalogueNames.h"
 
 namespace {
 
-const CString kNameProp = u"名称";
-const CString kNewNameFormat = u"新建材料%d";
-const CString kNewNamePrefix = u"新建材料";
-const CString kNameParam = u"Name";
-const CString kFireParam = u"IsFire";
+constexpr char16_t kNewNameFormat[] = u"新建材料%d";
+constexpr char16_t kNewNamePrefix[] = u"新建材料";
 constexpr int kDefaultNameColumn = 2;
 constexpr int kDefaultFireColumn = 8;
 constexpr KES::OperatorType kOperatorSaved = 1;
@@ -43,9 +41,9 @@ bool ReadsAsNonZero(std::u16string_view text) {
 
 // n when the name is exactly the new-material name formed with n, else 0.
 long long NewNameNumber(const CString& name) {
-    const int nPrefix = kNewNamePrefix.GetLength();
+    const int nPrefix = static_cast<int>(std::char_traits<char16_t>::length(kNewNamePrefix));
     const int n = name.GetLength();
-    if (n <= nPrefix || n - nPrefix > 18 || name.Left(nPrefix) != kNewNamePrefix) return 0;
+    if (n <= nPrefix || n - nPrefix > 18 || name.Left(nPrefix) != CString(kNewNamePrefix)) return 0;
     if (name[nPrefix] == u'0') return 0;
     long long value = 0;
     for (int i = nPrefix; i < n; ++i) {
@@ -158,8 +156,10 @@ void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys) {
         CKesDPM_DPD_Property* pProp = props.GetAt(i);
         if (pProp == nullptr) continue;
         const CString strParam = pProp->GetParamAlias();
-        if (strParam.CompareNoCase(kNameParam) == 0) nNameColumn = pProp->GetObjectId();
-        if (strParam.CompareNoCase(kFireParam) == 0) nFireColumn = pProp->GetObjectId();
+        if (strParam.CompareNoCase(kesmaterial::detail::kNameParam) == 0)
+            nNameColumn = pProp->GetObjectId();
+        if (strParam.CompareNoCase(kesmaterial::detail::kFireParam) == 0)
+            nFireColumn = pProp->GetObjectId();
     }
 
     CStoreList<CKesDPM_DPD_Product*> products;
@@ -299,7 +299,8 @@ void CMaterialTypeItem::New(CMaterialLibItem*& pItem) {
         auto* pVal = new CMaterialLibPropVal(pProp.get());
         pNew->AddProp(pVal);
         pVal->SetMaterialItem(pNew.get());
-        if (pProp->GetPropName() == kNameProp) pVal->SetPropVal(pNew->GetMaterialName());
+        if (pProp->GetPropName() == kesmaterial::detail::kNameProperty)
+            pVal->SetPropVal(pNew->GetMaterialName());
         pSerial->SetValue(pVal->GetPropVal(), pVal->GetPropId());
     }
     pNew->SetSerial(pSerial);

@@ -1,13 +1,15 @@
 #include "kesmaterial/MaterialTool.h"
 
 #include "kesmaterial/CMaterialManage.h"
+#include "CatalogueNames.h"
 
 namespace MaterialTool {
 
 void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater) {
     const auto DisplayName = [](CMaterialLibItem* pItem) {
         const std::u16string_view name = pItem->NameView();
-        const std::u16string_view suffix = pItem->IsSys() ? u"(系统)" : u"(用户)";
+        const std::u16string_view suffix =
+            pItem->IsSys() ? kesmaterial::detail::kSystemSuffix : kesmaterial::detail::kUserSuffix;
         std::u16string text;
         text.reserve(name.size() + suffix.size());
         text.append(name).append(suffix);

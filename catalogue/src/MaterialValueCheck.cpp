@@ -6,6 +6,7 @@
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/CMaterialTypeProp.h"
+#include "CatalogueNames.h"
 
 namespace MaterialValueCheck {
 
@@ -49,8 +50,9 @@ double ReadNumber(const CString& text) {
 }  // namespace
 
 RowKind KindOfCaption(const CString& caption) {
-    if (caption == CString(u"名称")) return RowKind::Name;
-    if (caption == CString(u"缩写")) return RowKind::Abbreviation;
+    if (caption == CString(kesmaterial::detail::kNameProperty)) return RowKind::Name;
+    if (caption == CString(kesmaterial::detail::kAbbreviationProperty))
+        return RowKind::Abbreviation;
     return RowKind::Numeric;
 }
 

@@ -43,8 +43,8 @@ void ThrowDamaged(const std::string& what) {
     throw SqlError{KES::eBadFile, "the store file is damaged: " + what};
 }
 
-void Exec(sqlite3* db, const char* sql) {
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+void Exec(sqlite3* db, SqlText sql) {
+    const int rc = sqlite3_exec(db, sql.Get(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) ThrowSql(db, rc);
 }
 

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,20 @@ struct SqlError {
     std::string message;
 };
 
+// The text of a statement, which can only be made from a string literal (or a constant
+// array of characters) at compile time: no data can ever become part of a statement's SQL,
+// values go through Bind.
+class SqlText {
+public:
+    template <std::size_t N>
+    consteval SqlText(const char (&text)[N])
+        : m_pText(text) {}  // NOLINT: implicit, as literals are passed
+    const char* Get() const { return m_pText; }
+
+private:
+    const char* m_pText;
+};
+
 KES::ErrorStatus StatusOf(int rc);
 [[noreturn]] void ThrowSql(sqlite3* db, int rc);
 [[noreturn]] void ThrowDamaged(const std::string& what);
@@ -28,8 +43,8 @@ KES::ErrorStatus StatusOf(int rc);
 // Kept inline: ReadAll steps and reads columns of every row of the file through it.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : m_pDb(db) {
-        const int rc = sqlite3_prepare_v2(db, sql, -1, &m_pStmt, nullptr);
+    Statement(sqlite3* db, SqlText sql) : m_pDb(db) {
+        const int rc = sqlite3_prepare_v2(db, sql.Get(), -1, &m_pStmt, nullptr);
         if (rc != SQLITE_OK) ThrowSql(db, rc);
     }
     ~Statement() { sqlite3_finalize(m_pStmt); }
@@ -112,7 +127,7 @@ private:
     sqlite3_stmt* m_pStmt = nullptr;
 };
 
-void Exec(sqlite3* db, const char* sql);
+void Exec(sqlite3* db, SqlText sql);
 
 // A transaction that rolls back unless committed, so that no error path ends one by hand.
 // It may be handed on (the open's read transaction goes on into ReadAll).

@@ -13,10 +13,9 @@ inline constexpr int kSchemaVersion = 1;
 
 static_assert(kApplicationId == 1262834500 && kSchemaVersion == 1,
               "kIdentity spells out both numbers");
-inline constexpr const char* kIdentity =
-    "PRAGMA application_id = 1262834500; PRAGMA user_version = 1";
+inline constexpr char kIdentity[] = "PRAGMA application_id = 1262834500; PRAGMA user_version = 1";
 
-inline constexpr const char* kSchema = R"sql(
+inline constexpr char kSchema[] = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE libraries(key INTEGER PRIMARY KEY, seq INTEGER NOT NULL, name TEXT NOT NULL);
 CREATE TABLE dpcs(key INTEGER PRIMARY KEY, library INTEGER NOT NULL, seq INTEGER NOT NULL,

@@ -6,7 +6,7 @@
 namespace kesdpm {
 namespace {
 
-constexpr const char* kUpsertSerial =
+constexpr char kUpsertSerial[] =
     "INSERT INTO serials(id, dpd, pos, guid, product, shape, image, vals) "
     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(id) DO UPDATE SET dpd = excluded.dpd, "
     "pos = excluded.pos, guid = excluded.guid, product = excluded.product, "
@@ -30,10 +30,11 @@ void StoreWriter::PutSerial(Statement& insert, const CKesDPM_DPD_Serial& serial,
 }
 
 void StoreWriter::ReplaceAll(const StoreContent& content) {
-    for (const char* clearTable :
-         {"DELETE FROM libraries", "DELETE FROM dpcs", "DELETE FROM dpc_includes",
-          "DELETE FROM dpds", "DELETE FROM properties", "DELETE FROM products",
-          "DELETE FROM serials", "DELETE FROM units", "DELETE FROM templates"}) {
+    static constexpr SqlText kClearTables[] = {
+        "DELETE FROM libraries", "DELETE FROM dpcs",       "DELETE FROM dpc_includes",
+        "DELETE FROM dpds",      "DELETE FROM properties", "DELETE FROM products",
+        "DELETE FROM serials",   "DELETE FROM units",      "DELETE FROM templates"};
+    for (const SqlText clearTable : kClearTables) {
         Statement clear(m_pDb, clearTable);
         m_nRows += clear.Run();
     }

@@ -1,15 +1,16 @@
 // The store's SQL is fixed text with bound values: data never changes what a statement
 // does. Shown two ways: texts made of SQL go through a load, a set and a reopening exactly
-// as they were, leaving the schema as it was; and every statement the store's sources run
-// is a literal, not a string put together at run time. (A store file whose own schema
-// would run something is refused: HostileStoreFileTest.)
+// as they were, leaving the schema as it was; and a statement cannot be made from a string
+// put together at run time (checked when this file compiles). (A store file whose own
+// schema would run something is refused: HostileStoreFileTest.)
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
-#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "ReliabilityFixture.h"
+#include "Sql.h"
 
 namespace reliability {
 namespace {
@@ -67,118 +68,20 @@ TEST_F(SqlSafetyTest, TextsMadeOfSqlAreStoredAsTheyAreAndRunNothing) {
     EXPECT_EQ(Kesmaterial(store, {"types"}).exitCode, 0);
 }
 
-// ---- the sources ----
+// ---- the statements ----
+// Every statement of the store is made by Statement or Exec, which take their SQL as an
+// SqlText: one can be made only from a literal, at compile time. Text put together at run
+// time does not compile, so no data can become SQL.
 
-struct CallSite {
-    std::string file;
-    int line = 0;
-    std::string sql;  // the SQL argument as written
-};
-
-// The text of `source` from the '(' at `open` to its ')', with string literals (raw ones
-// included) skipped whole; split at the top-level commas.
-std::vector<std::string> Arguments(const std::string& source, std::size_t open) {
-    std::vector<std::string> args(1);
-    int depth = 0;
-    for (std::size_t i = open; i < source.size(); ++i) {
-        const char c = source[i];
-        if (c == 'R' && i + 1 < source.size() && source[i + 1] == '"') {
-            const std::size_t paren = source.find('(', i);
-            const std::string close = ")" + source.substr(i + 2, paren - i - 2) + "\"";
-            const std::size_t end = source.find(close, paren) + close.size();
-            args.back() += source.substr(i, end - i);
-            i = end - 1;
-            continue;
-        }
-        if (c == '"') {
-            std::size_t end = i + 1;
-            while (end < source.size() && source[end] != '"') end += source[end] == '\\' ? 2u : 1u;
-            args.back() += source.substr(i, end + 1 - i);
-            i = end;
-            continue;
-        }
-        if (c == '(') {
-            if (depth++ == 0) continue;
-        } else if (c == ')') {
-            if (--depth == 0) return args;
-        } else if (c == ',' && depth == 1) {
-            args.emplace_back();
-            continue;
-        }
-        args.back() += c;
-    }
-    return {};
-}
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\n");
-    const auto last = text.find_last_not_of(" \t\n");
-    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
-}
-
-bool IsLiterals(const std::string& text) {
-    static const std::regex literals(R"(^(\s*("([^"\\]|\\.)*"|R"(\w*)\([\s\S]*?\)\4")\s*)+$)");
-    return std::regex_match(text, literals);
-}
-
-// An identifier that only ever names literal SQL: a constant made of literals, the
-// parameter of the store's own statement helpers, or a loop over a list of literals.
-bool NamesLiterals(const std::string& source, const std::string& name) {
-    if (!std::regex_match(name, std::regex(R"(^\w+$)"))) return false;
-    if (name == "sql") return true;
-    const std::regex constant("constexpr const char\\* " + name + " =([^;]*);");
-    std::smatch found;
-    if (std::regex_search(source, found, constant)) return IsLiterals(found[1].str());
-    const std::regex loop("for \\(const char\\* " + name + " :\\s*\\{([^}]*)\\}\\)");
-    if (std::regex_search(source, found, loop)) {
-        std::string list = found[1].str();
-        for (char& c : list) {
-            if (c == ',') c = ' ';
-        }
-        return IsLiterals(list);
-    }
-    return false;
-}
-
-TEST_F(SqlSafetyTest, EveryStatementOfTheStoreIsLiteralSql) {
-    const std::regex call(
-        R"(\b(Statement\s+\w+\s*\(|(?:[^\w:]|^)Exec\s*\(|sqlite3_exec\s*\(|sqlite3_prepare\w*\s*\())");
-    std::vector<CallSite> built;
-    int checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(STORE_SOURCE_DIR)) {
-        const std::string path = entry.path().string();
-        if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
-        const std::string source = ReadBytes(entry.path());
-        EXPECT_EQ(source.find("sqlite3_mprintf"), std::string::npos) << path;
-        EXPECT_EQ(source.find("sqlite3_snprintf"), std::string::npos) << path;
-        for (auto it = std::sregex_iterator(source.begin(), source.end(), call);
-             it != std::sregex_iterator(); ++it) {
-            const std::size_t open = static_cast<std::size_t>(it->position() + it->length()) - 1;
-            const std::size_t lineStart =
-                source.rfind('\n', static_cast<std::size_t>(it->position()));
-            const std::string before = source.substr(
-                lineStart + 1, static_cast<std::size_t>(it->position()) - lineStart - 1);
-            // The helpers' own definitions: "void Exec(sqlite3* db, const char* sql)".
-            if (before.find("void") != std::string::npos) continue;
-            const std::vector<std::string> args = Arguments(source, open);
-            ASSERT_GE(args.size(), 2u) << path << " at " << it->position();
-            const std::string sql = Trim(args[1]);
-            ++checked;
-            if (!IsLiterals(sql) && !NamesLiterals(source, sql)) {
-                const int line = 1 + static_cast<int>(std::count(
-                                         source.begin(), source.begin() + it->position(), '\n'));
-                built.push_back({entry.path().filename().string(), line, sql});
-            }
-        }
-    }
-    for (const CallSite& site : built) {
-        ADD_FAILURE() << site.file << ":" << site.line
-                      << " runs SQL that is not a literal: " << site.sql;
-    }
-    std::printf("[ figures  ] %d statements of store/src checked: each is literal SQL\n", checked);
-    // A check that found nothing to check would prove nothing.
-    EXPECT_GT(checked, 30);
-}
+static_assert(std::is_constructible_v<kesdpm::SqlText, const char (&)[9]>);
+static_assert(!std::is_constructible_v<kesdpm::SqlText, const char*>);
+static_assert(!std::is_constructible_v<kesdpm::SqlText, char*>);
+static_assert(!std::is_constructible_v<kesdpm::SqlText, std::string>);
+static_assert(!std::is_constructible_v<kesdpm::SqlText, std::string_view>);
+static_assert(!std::is_constructible_v<kesdpm::Statement, sqlite3*, const char*>);
+static_assert(!std::is_constructible_v<kesdpm::Statement, sqlite3*, std::string>);
+static_assert(!std::is_invocable_v<decltype(&kesdpm::Exec), sqlite3*, const char*>);
+static_assert(!std::is_invocable_v<decltype(&kesdpm::Exec), sqlite3*, std::string>);
 
 }  // namespace
 }  // namespace reliability

@@ -8,6 +8,7 @@
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/CMaterialMatch.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "LibraryTreeImages.h"
 
 IMPLEMENT_DYNAMIC(CDlgPipeLibManage, CDialog)
 
@@ -33,13 +34,7 @@ namespace {
 const char16_t* const kSystemRootText = u"系统材料";
 const char16_t* const kUserRootText = u"用户材料";
 
-// Tree images: cells of bitmap 11056.
-constexpr int kImageTypeClosed = 0;
-constexpr int kImageTypeOpen = 1;
-constexpr int kImageMaterial = 2;
-constexpr int kImageMaterialSelected = 3;
-constexpr int kImageSystemRoot = 4;
-constexpr int kImageUserRoot = 5;
+using namespace kesmaterial::ui;
 
 // The narrowest tree and page the divider leaves, in dialog units.
 constexpr int kMinTreeWidthDlu = 40;

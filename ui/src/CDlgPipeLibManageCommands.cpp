@@ -4,13 +4,14 @@
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CatalogueTexts.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "LibraryTreeImages.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 
 namespace {
 
-const char16_t* const kSelectUserMaterial = u"请选择用户材料";
 const char16_t* const kSaveFailed = u"材料保存失败，请检查材料库文件是否可写。";
 const char16_t* const kChangedByOthers = u"材料库已被其他程序修改，本次修改未保存。";
 
@@ -26,7 +27,7 @@ bool CDlgPipeLibManage::StartUserCommand(HTREEITEM& hTypeNode, HTREEITEM& hMater
     // Every command does nothing in browse mode and works on the user side only.
     if (!m_bEdit) return false;
     if (!GetSelNodes(hTypeNode, hMaterialNode)) {
-        AfxMessageBox(kSelectUserMaterial, MB_OK);
+        AfxMessageBox(kSelectUserMaterialText, MB_OK);
         return false;
     }
     return true;
@@ -47,7 +48,9 @@ LRESULT CDlgPipeLibManage::OnNewMaterial(WPARAM, LPARAM) {
         pType->Delete(pItem);
         return 0;
     }
-    HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), 2, 3, hTypeNode, TVI_LAST);
+    HTREEITEM hNode =
+        m_treeLib.InsertItem(pItem->GetMaterialName(), kesmaterial::ui::kImageMaterial,
+                             kesmaterial::ui::kImageMaterialSelected, hTypeNode, TVI_LAST);
     m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
     m_treeLib.SelectItem(hNode);
     return 0;

@@ -11,15 +11,6 @@ namespace {
 
 HINSTANCE ModuleInstance() { return kesmaterial::module::ExtensionModule().hModule; }
 
-CMaterialLibItem* FindByGuid(CMaterialManage& manage, const CString& strGuid) {
-    for (int i = 0; i < manage.GetCount(); ++i) {
-        CMaterialTypeItem* pType = manage.GetItem(i);
-        if (pType == nullptr) continue;
-        if (CMaterialLibItem* pItem = pType->GetItem(strGuid)) return pItem;
-    }
-    return nullptr;
-}
-
 CKesDPMManager& Store() { return *CKesDPMManager::GetKesDPMManager(); }
 
 // The toolkit for the call, started when the host has not: false, with the status set,
@@ -85,7 +76,7 @@ bool CManageMaterialTool::ManageMaterialGUID(CMaterialLibItem*& pItem, CString s
         if (!StartToolkit(toolkit)) return false;
         auto pManage = std::make_unique<CMaterialManage>();
         if (!pManage->Init()) return false;
-        CMaterialLibItem* pFound = FindByGuid(*pManage, strGuid);
+        CMaterialLibItem* pFound = pManage->FindItem(strGuid);
 
         std::unique_ptr<CDlgPipeLibManage> pDialog;
         INT_PTR nResult = -1;

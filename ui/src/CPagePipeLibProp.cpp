@@ -68,13 +68,7 @@ void CPagePipeLibProp::FillGrid() {
         // The first of the material's values under the definition's property id.
         CMaterialLibPropVal* pVal = m_pMaterial->GetPropW(pProp->GetPropId());
 
-        CString strCaption = pProp->GetPropName();
-        const CString strUnit = pProp->GetUnit();
-        if (!strUnit.IsEmpty()) {
-            CString strSuffix;
-            strSuffix.Format(u"(%s)", strUnit);
-            strCaption += strSuffix;
-        }
+        const CString strCaption = MaterialValueCheck::RowCaption(*pProp);
         const CString strValue = pVal != nullptr ? pVal->GetPropVal() : CString();
 
         CXTPPropertyGridItem* pRow =

@@ -52,6 +52,8 @@ public:
     CMaterialTypeItem* GetKeepHotSet();
     CMaterialTypeItem* GetDuctWaterSet();
     CMaterialTypeItem* GetFireProofSet();
+    // The material of that GUID in any type, system or user, and its type; null when none.
+    CMaterialLibItem* FindItem(const CString& strGuid, CMaterialTypeItem** ppType = nullptr);
 
     // Saves every type, all or nothing: one write of the store for all of them. False when
     // a type or the store refuses; then the store holds none of it and every type keeps its
