@@ -101,6 +101,12 @@ bool UnpublishedStore(const std::filesystem::path& folder) {
     return false;
 }
 
+// The save is writing: a journal is there, or a new store is being written under its own
+// name (a new store's journal can come and go between two looks).
+bool Writing(bool newStore, const std::filesystem::path& folder) {
+    return AnyJournal(folder, false) || (newStore && UnpublishedStore(folder));
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -120,7 +126,7 @@ struct Trial {
 };
 
 struct Timing {
-    std::optional<double> writeStart;  // a journal was first seen
+    std::optional<double> writeStart;  // the writing was first seen
     double writeEnd = 0;               // and last seen
     double end = 0;
 };
@@ -159,7 +165,7 @@ Timing CrashDuringSaveTest::RunToEndTimed(const Scenario& scenario,
     const auto begin = Clock::now();
     Child child(scenario.start(store));
     while (!child.Ended()) {
-        if (AnyJournal(store.parent_path(), false)) {
+        if (Writing(!scenario.pristine, store.parent_path())) {
             const double now = Seconds(Clock::now() - begin).count();
             if (!timing.writeStart) timing.writeStart = now;
             timing.writeEnd = now;
@@ -176,7 +182,8 @@ Trial CrashDuringSaveTest::RunTrial(const Scenario& scenario, const std::filesys
                                     const std::string& after) {
     {
         Child child(scenario.start(store));
-        while (trial.onTheWrite && !AnyJournal(store.parent_path(), false) && !child.Ended()) {
+        while (trial.onTheWrite && !Writing(!scenario.pristine, store.parent_path()) &&
+               !child.Ended()) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         std::this_thread::sleep_for(Seconds(trial.killAt));
@@ -184,8 +191,7 @@ Trial CrashDuringSaveTest::RunTrial(const Scenario& scenario, const std::filesys
         child.Kill(SIGKILL);
         child.Wait();
     }
-    trial.midWrite = AnyJournal(store.parent_path(), false) ||
-                     (!scenario.pristine && UnpublishedStore(store.parent_path()));
+    trial.midWrite = Writing(!scenario.pristine, store.parent_path());
     trial.committing = AnyJournal(store.parent_path(), true);
 
     // The store as the program finds it next. Where there was no store before, no file is
