@@ -6,14 +6,13 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
+#include "ServerReader.h"
 #include "StoreBackend.h"
 
-struct pg_conn;
-
 namespace kesdpm {
+
+class ServerConnection;
 
 class PostgresBackend final : public StoreBackend {
 public:
@@ -32,27 +31,19 @@ public:
     bool NeedsWholeContent() const override { return m_bCreating; }
     void AttachContent(StoreContent& content) override;
 
-    // What a record was when this program last read or wrote it.
-    struct Known {
-        int dpd = 0;
-        long long version = 0;
-    };
-
 private:
-    PostgresBackend(std::string shown, pg_conn* connection, std::string schema);
-    // The schema name quoted for SQL, then `table` inside it.
-    std::string Table(const char* table) const;
+    PostgresBackend(std::string shown, std::unique_ptr<ServerConnection> connection);
     // Takes a range of ids for new objects from the server.
     bool TakeIds(int& first, int& count);
+    // Checks the meta row this save depends on and locks it for the save.
+    void CheckCounters(bool whole);
 
     std::string m_strShown;  // the address without its password, for messages
-    pg_conn* m_pConn;
-    std::string m_strSchema;  // unquoted
-    std::string m_strQuoted;  // quoted once, for every statement
+    std::unique_ptr<ServerConnection> m_pConn;
     bool m_bCreating = false;
     long long m_nGeneration = 0;  // the store's save counter as last read or written; -1: unknown
     long long m_nEpoch = 0;       // how many times its whole content was replaced
-    std::unordered_map<int, Known> m_known;  // by record id
+    KnownRecords m_known;
     // What the id sources given to contents reach; a content may outlive the backend.
     std::shared_ptr<PostgresBackend*> m_pSelf;
 };

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "SqlText.h"
 #include "kesdpm/KesTypes.h"
 #include "kes/CString.h"
 
@@ -20,20 +21,6 @@ namespace kesdpm {
 struct SqlError {
     KES::ErrorStatus status;
     std::string message;
-};
-
-// The text of a statement, which can only be made from a string literal (or a constant
-// array of characters) at compile time: no data can ever become part of a statement's SQL,
-// values go through Bind.
-class SqlText {
-public:
-    template <std::size_t N>
-    consteval SqlText(const char (&text)[N])
-        : m_pText(text) {}  // NOLINT: implicit, as literals are passed
-    const char* Get() const { return m_pText; }
-
-private:
-    const char* m_pText;
 };
 
 KES::ErrorStatus StatusOf(int rc);

@@ -236,6 +236,23 @@ TEST_F(CliServerStoreTest, AnEngineerChangesUserMaterials) {
     }
 }
 
+// The schema's name is the user's to choose: one with a quote, capitals and CJK in it is made,
+// saved to (new records take their version from its sequence) and read like any other.
+TEST_F(CliServerStoreTest, AnyNameOfSchemaServes) {
+    const std::string schema = TestServer::UniqueName("O'Neil_材料");
+    const std::string store = TestServer::StoreUri(schema);
+    const CliResult made = Run({"--store", store, "new", "风管管材", "名称=引号", "密度=5"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string guid = made.out.substr(0, made.out.size() - 1);
+    const CliResult set = Run({"--store", store, "set", guid, "密度=6"});
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    const CliResult show = Run({"--store", store, "show", guid});
+    EXPECT_NE(show.out.find("引号"), std::string::npos) << show.out << show.err;
+    EXPECT_EQ(TestServer::Value("SELECT count(*) FROM pg_namespace WHERE nspname = '" +
+                                Replace(schema, "'", "''") + "'"),
+              "1");
+}
+
 // A password in the address is never shown, in whatever part of it.
 TEST_F(CliServerStoreTest, MessagesShowTheAddressWithoutItsPassword) {
     for (const std::string& address :

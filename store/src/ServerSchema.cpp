@@ -1,0 +1,91 @@
+#include "ServerSchema.h"
+
+#include <cstdlib>
+#include <unordered_map>
+
+namespace kesdpm {
+namespace {
+
+// The same identity the store file carries: 'KESD', and the format of the tables.
+constexpr long long kApplicationId = 0x4B455344;
+constexpr long long kFormatVersion = 1;
+
+constexpr char kSchemaSql[] = R"sql(
+CREATE TABLE {S}.meta(key text PRIMARY KEY, value bigint NOT NULL);
+CREATE TABLE {S}.libraries(key integer PRIMARY KEY, seq integer NOT NULL, name text NOT NULL);
+CREATE TABLE {S}.dpcs(key integer PRIMARY KEY, library integer NOT NULL, seq integer NOT NULL,
+                      name text NOT NULL);
+CREATE TABLE {S}.dpc_includes(dpc integer NOT NULL, seq integer NOT NULL,
+                              library_name text NOT NULL, PRIMARY KEY(dpc, seq));
+CREATE TABLE {S}.dpds(key integer PRIMARY KEY, library integer NOT NULL, seq integer NOT NULL,
+                      name text NOT NULL);
+CREATE TABLE {S}.properties(id integer PRIMARY KEY, dpd integer NOT NULL, seq integer NOT NULL,
+                            alias text NOT NULL, param text NOT NULL, unit text NOT NULL,
+                            default_value text NOT NULL);
+CREATE TABLE {S}.products(id integer PRIMARY KEY, dpd integer NOT NULL, seq integer NOT NULL);
+-- version: from the versions sequence at every write of the record, so that a program
+-- saving over what it read can tell whether anyone wrote the record since. user_name: the
+-- name of a user material, unique within its definition.
+CREATE TABLE {S}.serials(id integer PRIMARY KEY, dpd integer NOT NULL, pos bigint NOT NULL,
+                         guid text NOT NULL, product integer NOT NULL, shape integer NOT NULL,
+                         image integer NOT NULL, vals bytea NOT NULL, version bigint NOT NULL,
+                         user_name text,
+                         CONSTRAINT serials_place UNIQUE(dpd, pos));
+CREATE UNIQUE INDEX serials_user_name ON {S}.serials(dpd, user_name) WHERE user_name IS NOT NULL;
+CREATE TABLE {S}.units(seq integer PRIMARY KEY, unit text NOT NULL, symbol text NOT NULL);
+CREATE TABLE {S}.templates(seq integer PRIMARY KEY, name text NOT NULL);
+CREATE SEQUENCE {S}.versions;
+CREATE SEQUENCE {S}.object_ids INCREMENT BY 64 MINVALUE 0 START WITH 0;
+)sql";
+
+}  // namespace
+
+bool SchemaExists(ServerConnection& conn) {
+    return PQntuples(conn.Run("SELECT 1 FROM pg_namespace WHERE nspname = $1",
+                              Params().Add(conn.Schema()))
+                         .get()) > 0;
+}
+
+void CreateStoreTables(ServerConnection& conn) {
+    conn.Run("CREATE SCHEMA {S}");
+    conn.RunScript(kSchemaSql);
+    conn.Run(
+        "INSERT INTO {S}.meta(key, value) VALUES('application_id', $1), "
+        "('format', $2), ('generation', 0), ('epoch', 0)",
+        Params().Add(kApplicationId).Add(kFormatVersion));
+}
+
+KES::ErrorStatus CheckStoreTables(ServerConnection& conn, const std::string& shown,
+                                  std::string& error) {
+    const std::string notOurs = "'" + shown + "' is not a KesMaterial store (schema \"" +
+                                conn.Schema() + "\" belongs to another program)";
+    const ServerResult meta =
+        conn.Run("SELECT to_regclass($1)", Params().Add(conn.Qualified("meta")));
+    if (PQgetisnull(meta.get(), 0, 0) != 0) {
+        error = notOurs;
+        return KES::eBadFile;
+    }
+    const ServerResult rows = conn.Run("SELECT key, value::text FROM {S}.meta");
+    std::unordered_map<std::string, long long> values;
+    for (int row = 0; row < PQntuples(rows.get()); ++row) {
+        values[PQgetvalue(rows.get(), row, 0)] = std::atoll(PQgetvalue(rows.get(), row, 1));
+    }
+    if (values["application_id"] != kApplicationId) {
+        error = notOurs;
+        return KES::eBadFile;
+    }
+    const long long format = values["format"];
+    if (format > kFormatVersion) {
+        error = "'" + shown + "' was written by a newer version of KesMaterial (store format " +
+                std::to_string(format) + "; this program reads format " +
+                std::to_string(kFormatVersion) + ")";
+        return KES::eBadFile;
+    }
+    if (format < kFormatVersion || values.count("generation") == 0) {
+        error = "'" + shown + "' is not a complete KesMaterial store";
+        return KES::eBadFile;
+    }
+    return KES::eOk;
+}
+
+}  // namespace kesdpm

@@ -1,0 +1,22 @@
+#pragma once
+// The store's tables in their schema on the server: made whole for a new store, and checked
+// to be ours, of a format this program reads, before a store is read.
+
+#include <string>
+
+#include "ServerSql.h"
+
+namespace kesdpm {
+
+bool SchemaExists(ServerConnection& conn);
+
+// Makes the schema and its tables, marked as ours, inside the caller's transaction.
+void CreateStoreTables(ServerConnection& conn);
+
+// eOk when the schema holds a complete store of ours of a format this program reads; else
+// eBadFile and `error` says why, naming the store as `shown`. Throws ServerError when the
+// server fails.
+KES::ErrorStatus CheckStoreTables(ServerConnection& conn, const std::string& shown,
+                                  std::string& error);
+
+}  // namespace kesdpm

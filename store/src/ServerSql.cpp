@@ -1,0 +1,129 @@
+#include "ServerSql.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kesdpm {
+namespace {
+
+KES::ErrorStatus StatusOfState(const std::string& state, PGconn* conn) {
+    if (PQstatus(conn) != CONNECTION_OK) return KES::eIoError;
+    // No right to write, or a server (or role) that only reads.
+    if (state == "42501" || state == "25006") return KES::eReadOnly;
+    // Another program saved first: the same name or id taken, or its transaction and ours
+    // waited on each other.
+    if (state == "23505" || state == "40001" || state == "40P01") return KES::eConflict;
+    return KES::eIoError;
+}
+
+}  // namespace
+
+void ThrowServer(KES::ErrorStatus status, std::string message) {
+    throw ServerError{status, std::move(message)};
+}
+
+void ThrowConflict(const std::string& what) {
+    ThrowServer(KES::eConflict,
+                what + "; nothing was saved (reopen the store and redo the change)");
+}
+
+std::string FirstLine(const char* text) {
+    std::string line = text != nullptr ? text : "";
+    line = line.substr(0, line.find('\n'));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    return line.empty() ? std::string("unknown error") : line;
+}
+
+// ---- Params ----
+
+Params& Params::AddNull() {
+    m_values.emplace_back();
+    m_null.push_back(true);
+    m_formats.push_back(0);
+    return *this;
+}
+
+Params& Params::Push(std::string value, int format) {
+    m_values.push_back(std::move(value));
+    m_null.push_back(false);
+    m_formats.push_back(format);
+    return *this;
+}
+
+void Params::Prepare() {
+    m_pointers.clear();
+    m_lengths.clear();
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        m_pointers.push_back(m_null[i] ? nullptr : m_values[i].c_str());
+        m_lengths.push_back(static_cast<int>(m_values[i].size()));
+    }
+}
+
+// ---- ServerConnection ----
+
+void ServerConnection::Reconnect() {
+    PQreset(m_pConn);
+    if (!IsConnected()) {
+        ThrowServer(KES::eIoError,
+                    "cannot connect to the server: " + FirstLine(PQerrorMessage(m_pConn)));
+    }
+}
+
+std::string ServerConnection::WithSchema(SqlText sql) const {
+    std::string text = sql.Get();
+    for (std::size_t at = text.find("{S}"); at != std::string::npos; at = text.find("{S}", at)) {
+        text.replace(at, 3, m_strQuoted);
+        at += m_strQuoted.size();
+    }
+    return text;
+}
+
+ServerResult ServerConnection::Run(SqlText sql, Params params, bool binary) {
+    params.Prepare();
+    ServerResult result(
+        PQexecParams(m_pConn, WithSchema(sql).c_str(), params.Count(), nullptr, params.Values(),
+                     params.Lengths(), params.Formats(), binary ? 1 : 0),
+        &PQclear);
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+    Fail(result.get());
+}
+
+void ServerConnection::RunScript(SqlText sql) {
+    const ServerResult result(PQexec(m_pConn, WithSchema(sql).c_str()), &PQclear);
+    if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) return;
+    Fail(result.get());
+}
+
+void ServerConnection::Fail(const PGresult* result) const {
+    if (!IsConnected()) {
+        ThrowServer(KES::eIoError, "lost the connection to the server (" +
+                                       FirstLine(PQerrorMessage(m_pConn)) + ")");
+    }
+    const char* stateField = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string state = stateField != nullptr ? stateField : "";
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string message = primary != nullptr ? primary : FirstLine(PQerrorMessage(m_pConn));
+    const char* constraint = result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;
+    const KES::ErrorStatus mapped = StatusOfState(state, m_pConn);
+    if (mapped == KES::eReadOnly) {
+        message = "this role has no right to make this change (" + message + ")";
+    } else if (state == "23505" && constraint != nullptr &&
+               std::strcmp(constraint, "serials_user_name") == 0) {
+        ThrowConflict("another material of this type has the same name (saved by another program)");
+    } else if (mapped == KES::eConflict) {
+        ThrowConflict("another program saved at the same moment (" + message + ")");
+    }
+    ThrowServer(mapped, message);
+}
+
+void ServerConnection::Rollback() noexcept {
+    const PGTransactionStatusType state = PQtransactionStatus(m_pConn);
+    if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR) {
+        PQclear(PQexec(m_pConn, "ROLLBACK"));
+    }
+}
+
+long long Affected(const ServerResult& result) { return std::atoll(PQcmdTuples(result.get())); }
+
+}  // namespace kesdpm

@@ -1,0 +1,130 @@
+#pragma once
+// Statements, errors and rows on a connection to the PostgreSQL server, for the server
+// backend. ServerError is thrown inside the backend only; every backend call catches it and
+// returns a status.
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SqlText.h"
+#include "kes/CString.h"
+#include "kesdpm/KesTypes.h"
+
+namespace kesdpm {
+
+struct ServerError {
+    KES::ErrorStatus status;
+    std::string message;
+};
+
+[[noreturn]] void ThrowServer(KES::ErrorStatus status, std::string message);
+// Another program saved first: the whole save is refused.
+[[noreturn]] void ThrowConflict(const std::string& what);
+// libpq's messages run over several lines ("...failed: ...\n\tIs the server running...");
+// the first says what happened.
+std::string FirstLine(const char* text);
+
+using ServerResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// Statement parameters, all as text except bytea, which goes as it is.
+class Params {
+public:
+    Params& Add(long long value) { return Push(std::to_string(value), 0); }
+    Params& Add(int value) { return Add(static_cast<long long>(value)); }
+    Params& Add(std::string text) { return Push(std::move(text), 0); }
+    Params& Add(const char* text) { return Push(text, 0); }
+    Params& Add(const CString& text) { return Push(text.ToUtf8(), 0); }
+    Params& AddNull();
+    Params& AddBytes(const std::vector<unsigned char>& bytes) {
+        return Push(std::string(bytes.begin(), bytes.end()), 1);
+    }
+
+    int Count() const { return static_cast<int>(m_values.size()); }
+    void Prepare();
+    const char* const* Values() const { return m_pointers.data(); }
+    const int* Lengths() const { return m_lengths.data(); }
+    const int* Formats() const { return m_formats.data(); }
+
+private:
+    Params& Push(std::string value, int format);
+
+    std::vector<std::string> m_values;
+    std::vector<bool> m_null;
+    std::vector<int> m_formats;
+    std::vector<const char*> m_pointers;
+    std::vector<int> m_lengths;
+};
+
+// A connection to the server, owned, and the schema the store lives in. Statements name
+// the schema's tables as {S}.table; a name of the schema's that a statement takes as a
+// value (a sequence for nextval) goes as a parameter, made by Qualified.
+class ServerConnection {
+public:
+    ServerConnection(PGconn* conn, std::string schema, std::string quoted)
+        : m_pConn(conn), m_strSchema(std::move(schema)), m_strQuoted(std::move(quoted)) {}
+    ~ServerConnection() { PQfinish(m_pConn); }
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    PGconn* Get() const { return m_pConn; }
+    const std::string& Schema() const { return m_strSchema; }  // unquoted
+    // "schema".name, for a parameter of type regclass.
+    std::string Qualified(const char* name) const { return m_strQuoted + "." + name; }
+    bool IsConnected() const { return PQstatus(m_pConn) == CONNECTION_OK; }
+    // One new try to reach a server that went away since the last call.
+    void Reconnect();
+
+    // Runs one statement; `binary`: the rows come in the server's binary form.
+    ServerResult Run(SqlText sql, Params params = {}, bool binary = false);
+    // Runs statements without parameters, several at once (the tables of a new store).
+    void RunScript(SqlText sql);
+    // Ends an open or failed transaction; nothing when there is none.
+    void Rollback() noexcept;
+
+private:
+    std::string WithSchema(SqlText sql) const;
+    [[noreturn]] void Fail(const PGresult* result) const;
+
+    PGconn* m_pConn;
+    std::string m_strSchema;
+    std::string m_strQuoted;  // quoted once, for every statement
+};
+
+// The rows an INSERT, UPDATE or DELETE changed.
+long long Affected(const ServerResult& result);
+
+// ---- rows in binary form ----
+
+inline std::uint32_t Be32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+           static_cast<std::uint32_t>(b[2]) << 8 | static_cast<std::uint32_t>(b[3]);
+}
+
+inline int Int4(const PGresult* r, int row, int column) {
+    if (PQgetlength(r, row, column) != 4)
+        ThrowServer(KES::eBadFile, "the store's tables are not ours (an integer column)");
+    return static_cast<int>(Be32(PQgetvalue(r, row, column)));
+}
+
+inline long long Int8(const PGresult* r, int row, int column) {
+    if (PQgetlength(r, row, column) != 8)
+        ThrowServer(KES::eBadFile, "the store's tables are not ours (a bigint column)");
+    const char* p = PQgetvalue(r, row, column);
+    return static_cast<long long>(static_cast<std::uint64_t>(Be32(p)) << 32 | Be32(p + 4));
+}
+
+inline std::string_view Bytes(const PGresult* r, int row, int column) {
+    return {PQgetvalue(r, row, column), static_cast<std::size_t>(PQgetlength(r, row, column))};
+}
+
+inline CString Text(const PGresult* r, int row, int column) {
+    return CString::FromUtf8(Bytes(r, row, column));
+}
+
+}  // namespace kesdpm
