@@ -6,11 +6,10 @@
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/CMaterialTypeProp.h"
-#include "MaterialPool.h"
-#include "PropIdList.h"
 #include "CatalogueNames.h"
-
-namespace {}
+#include "MaterialPool.h"
+#include "MaterialTypeLink.h"
+#include "PropIdList.h"
 
 CMaterialLibItem::CMaterialLibItem() = default;
 
@@ -68,9 +67,9 @@ bool CMaterialLibItem::Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId) {
     m_bModified = false;
 
     DeleteAll();
-    if (m_pTypeItem != nullptr && m_pTypeItem->m_pPropIds != nullptr &&
-        !m_pTypeItem->m_pPropIds->ids.empty()) {
-        m_pPendingPropIds = kesmaterial::detail::PropIdList::Share(m_pTypeItem->m_pPropIds);
+    if (m_pTypeItem != nullptr) {
+        const auto& propIds = kesmaterial::detail::MaterialTypeLink::PropIds(*m_pTypeItem);
+        if (!propIds.IsEmpty()) m_pendingPropIds = propIds;
     }
     return true;
 }
@@ -97,13 +96,14 @@ void CMaterialLibItem::KeepNameOfSnapshot() {
 }
 
 void CMaterialLibItem::EnsureValues() {
-    if (m_pPendingPropIds == nullptr) return;
+    if (m_pendingPropIds.IsNull()) return;
     // Taken out first: nothing below may find the values pending again.
-    const kesmaterial::detail::PropIdList* pPropIds = std::exchange(m_pPendingPropIds, nullptr);
+    const kesmaterial::detail::PropIdRef propIds = std::move(m_pendingPropIds);
+    const std::vector<KesLong>& ids = propIds.Get()->ids;
     const CKesDPMValueSnapshot& values = m_snapshot;
-    m_arrPropVal.reserve(m_arrPropVal.size() + pPropIds->ids.size());
+    m_arrPropVal.reserve(m_arrPropVal.size() + ids.size());
     // m_nMaterialId is still the one Init read: every change of it makes the values first.
-    for (const KesLong nPropId : pPropIds->ids) {
+    for (const KesLong nPropId : ids) {
         auto pVal = std::make_unique<CMaterialLibPropVal>();
         pVal->SetMaterialItem(this);
         pVal->SetMaterialId(m_nMaterialId);
@@ -112,7 +112,6 @@ void CMaterialLibItem::EnsureValues() {
         pVal->SetModified(false);
         m_arrPropVal.push_back(std::move(pVal));
     }
-    kesmaterial::detail::PropIdList::Release(pPropIds);
 }
 
 bool CMaterialLibItem::AnyValueModified() {
@@ -212,7 +211,7 @@ CMaterialLibPropVal* CMaterialLibItem::GetPropW(KesLong nPropId) {
 
 CMaterialLibPropVal* CMaterialLibItem::GetPropW(CString strName) {
     // Without values no name can find one; the search of the definitions is skipped.
-    if (m_pTypeItem == nullptr || (m_arrPropVal.empty() && m_pPendingPropIds == nullptr)) {
+    if (m_pTypeItem == nullptr || (m_arrPropVal.empty() && m_pendingPropIds.IsNull())) {
         return nullptr;
     }
     const int nCount = m_pTypeItem->GetCountProp();
@@ -224,19 +223,24 @@ CMaterialLibPropVal* CMaterialLibItem::GetPropW(CString strName) {
 }
 
 void CMaterialLibItem::DeleteAll() {
-    kesmaterial::detail::PropIdList::Release(m_pPendingPropIds);
+    m_pendingPropIds.Reset();
     for (auto& pVal : m_arrPropVal) pVal.reset();
     m_arrPropVal.clear();
 }
 
 void CMaterialLibItem::AssignName(CString strName) {
     KeepNameOfSnapshot();
-    if (m_pUserListOwner != nullptr)
-        m_pUserListOwner->OnUserNameChanged(m_strMaterialName, strName);
+    if (m_pUserListOwner != nullptr) {
+        kesmaterial::detail::MaterialTypeLink::NameChanged(*m_pUserListOwner, m_strMaterialName,
+                                                           strName);
+    }
     m_strMaterialName = std::move(strName);
 }
 
 void CMaterialLibItem::AssignMaterialId(KesLong nMaterialId) {
-    if (m_pUserListOwner != nullptr) m_pUserListOwner->OnUserIdChanged(m_nMaterialId, nMaterialId);
+    if (m_pUserListOwner != nullptr) {
+        kesmaterial::detail::MaterialTypeLink::IdChanged(*m_pUserListOwner, m_nMaterialId,
+                                                         nMaterialId);
+    }
     m_nMaterialId = nMaterialId;
 }

@@ -63,7 +63,7 @@ bool CMaterialMatch::Matches(CMaterialLibItem* pItem) {
     if (!FindAbbreviation(pItem->m_pTypeItem, nPropId)) return false;
     // Values not made yet are the record's texts as Init read them: read those rather than
     // make every material's values for one keystroke.
-    if (pItem->m_pPendingPropIds != nullptr) {
+    if (!pItem->m_pendingPropIds.IsNull()) {
         return ContainsFolded(pItem->m_snapshot.GetValueView(static_cast<int>(nPropId)),
                               m_strFolded);
     }

@@ -2,23 +2,21 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "CatalogueNames.h"
 #include "CatalogueState.h"
 #include "Prefetch.h"
 #include "PropIdList.h"
-#include "CatalogueNames.h"
+#include "UserListIndex.h"
 
 namespace {
 
-constexpr char16_t kNewNameFormat[] = u"新建材料%d";
-constexpr char16_t kNewNamePrefix[] = u"新建材料";
 constexpr int kDefaultNameColumn = 2;
 constexpr int kDefaultFireColumn = 8;
-constexpr KES::OperatorType kOperatorSaved = 1;
-constexpr std::uint64_t kIdSpace = std::uint64_t{1} << 32;
 
 bool IsBlank(char16_t ch) {
     return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\v' || ch == u'\f' || ch == u'\r';
@@ -37,21 +35,6 @@ bool ReadsAsNonZero(std::u16string_view text) {
         if (text[i] != u'0') bNonZero = true;
     }
     return bNonZero;
-}
-
-// n when the name is exactly the new-material name formed with n, else 0.
-long long NewNameNumber(const CString& name) {
-    const int nPrefix = static_cast<int>(std::char_traits<char16_t>::length(kNewNamePrefix));
-    const int n = name.GetLength();
-    if (n <= nPrefix || n - nPrefix > 18 || name.Left(nPrefix) != CString(kNewNamePrefix)) return 0;
-    if (name[nPrefix] == u'0') return 0;
-    long long value = 0;
-    for (int i = nPrefix; i < n; ++i) {
-        const char16_t ch = name[i];
-        if (ch < u'0' || ch > u'9') return 0;
-        value = value * 10 + (ch - u'0');
-    }
-    return value;
 }
 
 template <typename List>
@@ -81,12 +64,10 @@ void CMaterialTypeItem::DestroyMaterials(MaterialList& list) {
 }
 
 CMaterialTypeItem::~CMaterialTypeItem() {
-    kesmaterial::detail::PropIdList::Release(m_pPropIds);
     DestroyInOrder(m_arrProp);
     DestroyMaterials(m_arrSys);
     // The materials go with the index: no need to take them out of it one by one.
-    m_mapUserNameCount.clear();
-    m_mapUserIdCount.clear();
+    m_pUserIndex.reset();
     DestroyMaterials(m_arrUser);
     DestroyMaterials(m_arrDelete);
 }
@@ -116,7 +97,7 @@ bool CMaterialTypeItem::Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD, CKesDPMM
             m_strTypeName = pSysDPD->GetDPDName();
         }
     }
-    m_nNewIdHint = 0;  // the ids of new materials start from the type id
+    m_pUserIndex.reset();  // the ids of new materials start from the type id
 
     InitProp();
     if (bHasRecords) InitMatLib(m_arrSys, true);
@@ -132,11 +113,10 @@ void CMaterialTypeItem::InitProp() {
         pProp->SetTypeId(m_nTypeId);
         if (pProp->Init(props.GetAt(i), m_pDPMManager)) m_arrProp.push_back(std::move(pProp));
     }
-    auto* pIds = new kesmaterial::detail::PropIdList();
-    pIds->ids.reserve(m_arrProp.size());
-    for (const auto& pProp : m_arrProp) pIds->ids.push_back(pProp->GetPropId());
-    kesmaterial::detail::PropIdList::Release(m_pPropIds);
-    m_pPropIds = pIds;
+    std::vector<KesLong> ids;
+    ids.reserve(m_arrProp.size());
+    for (const auto& pProp : m_arrProp) ids.push_back(pProp->GetPropId());
+    m_propIds = kesmaterial::detail::PropIdRef::Make(std::move(ids));
 }
 
 void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys) {
@@ -246,14 +226,6 @@ CMaterialLibItem* CMaterialTypeItem::GetItem(CString strGuid) {
     return nullptr;
 }
 
-bool CMaterialTypeItem::IsStale() { return m_pState != nullptr && !m_pState->stamp.IsCurrent(); }
-
-bool kesmaterial::detail::RefuseStale() {
-    CKesDPMManager::GetKesDPMManager()->SetLastStatus(
-        KES::eStale, "the catalogue was built on an older state of the store; build it again");
-    return false;
-}
-
 void CMaterialTypeItem::New(CMaterialLibItem*& pItem) {
     pItem = nullptr;
     CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
@@ -333,9 +305,7 @@ void CMaterialTypeItem::Delete(CMaterialLibItem* pItem) {
 }
 
 bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude) {
-    EnsureIndex();
-    const auto it = m_mapUserNameCount.find(strName);
-    int nCount = it == m_mapUserNameCount.end() ? 0 : it->second;
+    int nCount = EnsureIndex().NameCount(strName);
     // pExclude only counts when it is one of the user materials.
     if (nCount > 0 && pExclude != nullptr && pExclude->m_pUserListOwner == this &&
         pExclude->NameView() == std::u16string_view(strName.str())) {
@@ -344,263 +314,48 @@ bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude)
     return nCount > 0;
 }
 
-CString CMaterialTypeItem::GetNewName() {
-    EnsureIndex();
-    CString strName;
-    long long n = m_nNewNameHint;
-    for (;; ++n) {
-        strName.Format(kNewNameFormat, n);
-        if (m_mapUserNameCount.count(strName) == 0) break;
-    }
-    m_nNewNameHint = n;
-    return strName;
-}
+CString CMaterialTypeItem::GetNewName() { return EnsureIndex().NewName(); }
 
 std::uint32_t CMaterialTypeItem::MaterialIdBase() const {
     // Two's-complement wrap-around, as the 32-bit id arithmetic has always behaved.
     return static_cast<std::uint32_t>(m_nTypeId) * 1000u + 1u;
 }
 
-KesLong CMaterialTypeItem::GetNewMaterialId() {
-    EnsureIndex();
-    const std::uint32_t nBase = MaterialIdBase();
-    std::uint64_t k = m_nNewIdHint;
-    while (k < kIdSpace && m_mapUserIdCount.count(
-                               static_cast<KesLong>(nBase + static_cast<std::uint32_t>(k))) != 0) {
-        ++k;
-    }
-    m_nNewIdHint = k;
-    return static_cast<KesLong>(nBase + static_cast<std::uint32_t>(k));
-}
-
-void CMaterialTypeItem::SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>& current,
-                                          bool& bPersist) {
-    std::unordered_set<CKesDPM_DPD_Serial*> held;
-    held.reserve(m_arrUser.size() + m_arrDelete.size());
-    for (const MaterialList* pList : {&m_arrUser, &m_arrDelete}) {
-        for (const auto& pItem : *pList) held.insert(pItem->m_pSerial);
-    }
-    std::vector<CKesDPM_DPD_Serial*> kept;
-    std::unordered_set<CKesDPM_DPD_Serial*> seen;
-    const auto keep = [&](CKesDPM_DPD_Serial* pSerial) {
-        if (pSerial == nullptr || held.count(pSerial) != 0) return;
-        if (m_setDroppedSerial.count(pSerial) != 0) {
-            bPersist = true;
-            return;
-        }
-        if (seen.insert(pSerial).second) kept.push_back(pSerial);
-    };
-    // The earlier list first: a save that failed half-way may have left the definition
-    // without some of them.
-    for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) keep(pSerial);
-    for (int i = 0; i < current.GetCount(); ++i) keep(current.GetAt(i));
-    m_arrKeptSerial = std::move(kept);
-}
-
-bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
-    bool bPersist = m_bPendingPersist || m_bOrderChanged || !m_arrDelete.empty();
-
-    // Records no material of the catalogue holds (their product is not shown) stay in the
-    // definition; only the records of deleted materials drop out (SettleKeptRecords).
-    // Usually the definition holds just the records of the user list in its order (as
-    // loaded or last saved, new materials after them), and nothing is kept: that is then
-    // checked on the one way through the list below, and the full reckoning runs only when
-    // a record is found out of place.
-    CStoreList<CKesDPM_DPD_Serial*> current;
-    bool bKeptSettled = true;
-    save.keptBefore = m_arrKeptSerial;
-    if (m_pUserDPD != nullptr) {
-        if (const KES::ErrorStatus status = m_pUserDPD->GetAllSerial(current, 0);
-            status != KES::eOk) {
-            CKesDPMManager::GetKesDPMManager()->SetLastStatus(
-                status, "the user materials could not be read from the store");
-            return false;
-        }
-        save.listBefore.reserve(static_cast<std::size_t>(current.GetCount()));
-        for (int i = 0; i < current.GetCount(); ++i) save.listBefore.push_back(current.GetAt(i));
-        const bool bMayHoldAll = m_arrKeptSerial.empty() && m_arrDelete.empty() &&
-                                 m_setDroppedSerial.empty() &&
-                                 static_cast<std::size_t>(current.GetCount()) <= m_arrUser.size();
-        if (bMayHoldAll) {
-            bKeptSettled = false;  // and nothing is kept so far
-        } else {
-            SettleKeptRecords(current, bPersist);
-        }
-        if (const KES::ErrorStatus status = m_pUserDPD->RemoveAllSerial(); status != KES::eOk) {
-            CKesDPMManager::GetKesDPMManager()->SetLastStatus(
-                status, "the user materials could not be written to the store");
-            return false;
-        }
-        save.staged = true;
-    }
-    // Refused: the record stands in a list already. After an assignment two materials share
-    // one record; it is written once, where it first came.
-    const auto add = [&](CKesDPM_DPD_Serial* pSerial) {
-        const KES::ErrorStatus status = m_pUserDPD->AddSerial(pSerial);
-        if (status == KES::eOk || status == KES::eExists) return true;
-        CKesDPMManager::GetKesDPMManager()->SetLastStatus(
-            status, "the user materials could not be written to the store");
-        return false;
-    };
-
-    // The pass waits on each material and its record, which lie apart in memory: asking for
-    // them ahead saves about 1 ms of CPU per save in the 100,000 store (bench/README.md,
-    // "Speed tricks").
-    constexpr std::size_t kAhead = kesmaterial::detail::kSavePrefetchAhead;
-    const auto nCurrent = static_cast<std::size_t>(current.GetCount());
-    for (std::size_t i = 0; i < m_arrUser.size(); ++i) {
-        if (i + 2 * kAhead < m_arrUser.size()) {
-            kesmaterial::detail::PrefetchObject(m_arrUser[i + 2 * kAhead].get(),
-                                                sizeof(CMaterialLibItem));
-        }
-        if (i + kAhead < m_arrUser.size())
-            kesmaterial::detail::PrefetchLine(m_arrUser[i + kAhead]->m_pSerial);
-        CMaterialLibItem* pItem = m_arrUser[i].get();
-        CKesDPM_DPD_Serial* pSerial = pItem->m_pSerial;
-        if (!bKeptSettled && i < nCurrent && current.GetAt(static_cast<int>(i)) != pSerial) {
-            SettleKeptRecords(current, bPersist);
-            bKeptSettled = true;
-        }
-        if (pItem->m_nMaterialId <= 0) {
-            pItem->SetMaterialId(GetNewMaterialId());
-            bPersist = true;
-        }
-        const bool bValueMarked = !pItem->m_arrPropVal.empty() && pItem->AnyValueModified();
-        if (pSerial != nullptr) pSerial->SetOperatorType(kOperatorSaved);
-        if (pItem->m_bModified || bValueMarked) {
-            if (pSerial != nullptr) {
-                pItem->EnsureValues();
-                save.valuesBefore.emplace_back(pSerial, pSerial->GetValueSnapshot());
-                for (const auto& pVal : pItem->m_arrPropVal) {
-                    if (pVal != nullptr) pSerial->SetValue(pVal->GetPropVal(), pVal->GetPropId());
-                }
-            }
-            bPersist = true;
-        }
-        if (m_pUserDPD != nullptr && pSerial != nullptr && !add(pSerial)) return false;
-    }
-    // Every record of the definition was its material's, in place: nothing is kept.
-    if (m_pUserDPD != nullptr) {
-        for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) {
-            if (!add(pSerial)) return false;
-        }
-    }
-    save.persist = bPersist;
-    return true;
-}
-
-void CMaterialTypeItem::Unstage(kesmaterial::detail::TypeSave& save) {
-    // The store goes back to what it held before the save; the catalogue keeps its edits,
-    // and the next Save writes them again.
-    for (auto it = save.valuesBefore.rbegin(); it != save.valuesBefore.rend(); ++it) {
-        it->first->RestoreValues(it->second);
-    }
-    if (save.staged && m_pUserDPD != nullptr) {
-        m_pUserDPD->RemoveAllSerial();
-        for (CKesDPM_DPD_Serial* pSerial : save.listBefore) m_pUserDPD->AddSerial(pSerial);
-    }
-    m_arrKeptSerial = std::move(save.keptBefore);
-    if (save.persist || save.staged) m_bPendingPersist = true;
-    save = kesmaterial::detail::TypeSave{};
-}
-
-void CMaterialTypeItem::FinishSave() {
-    m_bPendingPersist = false;
-    m_bOrderChanged = false;
-    DestroyMaterials(m_arrDelete);
-    m_setDroppedSerial.clear();
-}
-
-bool CMaterialTypeItem::Save() {
-    if (IsStale()) return kesmaterial::detail::RefuseStale();
-    CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
-    kesmaterial::detail::TypeSave save;
-    if (!Stage(save)) {
-        Unstage(save);
-        return false;
-    }
-    if (save.persist) {
-        // Until the store has written, the deleted materials stay, so that another Save
-        // still finds the work to do.
-        if (m_pDPMManager == nullptr) {
-            Unstage(save);
-            pStore->SetLastStatus(KES::eNoStore, "the material type has no store");
-            return false;
-        }
-        if (m_pDPMManager->SaveWork() != KES::eOk) {
-            Unstage(save);
-            return false;
-        }
-    }
-    FinishSave();
-    if (m_pState != nullptr) m_pState->stamp = pStore->GetStateStamp();
-    pStore->SetLastStatus(KES::eOk);
-    return true;
-}
+KesLong CMaterialTypeItem::GetNewMaterialId() { return EnsureIndex().NewMaterialId(); }
 
 // ---- index of the user list ----
 
-void CMaterialTypeItem::EnsureIndex() {
-    if (m_bIndexBuilt) return;
-    m_mapUserNameCount.reserve(m_arrUser.size());
-    m_mapUserIdCount.reserve(m_arrUser.size());
-    for (const auto& pItem : m_arrUser) {
-        ++m_mapUserNameCount[CString(pItem->NameView())];
-        ++m_mapUserIdCount[pItem->m_nMaterialId];
-    }
-    m_bIndexBuilt = true;
+kesmaterial::detail::UserListIndex& CMaterialTypeItem::EnsureIndex() {
+    if (m_pUserIndex != nullptr) return *m_pUserIndex;
+    m_pUserIndex = std::make_unique<kesmaterial::detail::UserListIndex>(MaterialIdBase());
+    m_pUserIndex->Reserve(m_arrUser.size());
+    for (const auto& pItem : m_arrUser) m_pUserIndex->Add(pItem->NameView(), pItem->m_nMaterialId);
+    return *m_pUserIndex;
 }
 
 void CMaterialTypeItem::IndexAdd(CMaterialLibItem* pItem) {
     pItem->m_pUserListOwner = this;
-    if (!m_bIndexBuilt) return;
-    ++m_mapUserNameCount[CString(pItem->NameView())];
-    ++m_mapUserIdCount[pItem->m_nMaterialId];
+    if (m_pUserIndex != nullptr) m_pUserIndex->Add(pItem->NameView(), pItem->m_nMaterialId);
 }
 
 void CMaterialTypeItem::IndexRemove(CMaterialLibItem* pItem) {
     pItem->m_pUserListOwner = nullptr;
-    if (!m_bIndexBuilt) return;
-    ReleaseName(CString(pItem->NameView()));
-    ReleaseId(pItem->m_nMaterialId);
+    if (m_pUserIndex != nullptr) m_pUserIndex->Remove(pItem->NameView(), pItem->m_nMaterialId);
 }
 
 void CMaterialTypeItem::IndexClear() {
     for (const auto& pItem : m_arrUser) {
         if (pItem != nullptr) pItem->m_pUserListOwner = nullptr;
     }
-    m_mapUserNameCount.clear();
-    m_mapUserIdCount.clear();
-    m_bIndexBuilt = false;
-    // Valid for any list: every hint only claims that the values below it are taken.
-    m_nNewNameHint = 1;
-    m_nNewIdHint = 0;
+    // A new index starts its hints afresh: valid for any list, as every hint only claims
+    // that the values below it are taken.
+    m_pUserIndex.reset();
 }
 
 void CMaterialTypeItem::OnUserNameChanged(const CString& strOld, const CString& strNew) {
-    if (!m_bIndexBuilt || strOld == strNew) return;
-    ++m_mapUserNameCount[strNew];
-    ReleaseName(strOld);
+    if (m_pUserIndex != nullptr) m_pUserIndex->Rename(strOld, strNew);
 }
 
 void CMaterialTypeItem::OnUserIdChanged(KesLong nOld, KesLong nNew) {
-    if (!m_bIndexBuilt || nOld == nNew) return;
-    ++m_mapUserIdCount[nNew];
-    ReleaseId(nOld);
-}
-
-void CMaterialTypeItem::ReleaseName(const CString& strName) {
-    const auto it = m_mapUserNameCount.find(strName);
-    if (it == m_mapUserNameCount.end() || --it->second > 0) return;
-    m_mapUserNameCount.erase(it);
-    const long long n = NewNameNumber(strName);
-    if (n > 0 && n < m_nNewNameHint) m_nNewNameHint = n;
-}
-
-void CMaterialTypeItem::ReleaseId(KesLong nId) {
-    const auto it = m_mapUserIdCount.find(nId);
-    if (it == m_mapUserIdCount.end() || --it->second > 0) return;
-    m_mapUserIdCount.erase(it);
-    const std::uint32_t k = static_cast<std::uint32_t>(nId) - MaterialIdBase();
-    if (k < m_nNewIdHint) m_nNewIdHint = k;
+    if (m_pUserIndex != nullptr) m_pUserIndex->ChangeId(nOld, nNew);
 }

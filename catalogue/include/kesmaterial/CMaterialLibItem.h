@@ -16,7 +16,31 @@ class CMaterialTypeItem;
 class CStringArray;
 namespace kesmaterial::detail {
 struct PropIdList;
-}
+
+// One counted reference to a type's property ids, dropped with the handle; null when it
+// refers to none. Only the catalogue makes, copies and drops these, so its members are
+// defined with the list, in the catalogue's own PropIdList.h.
+class PropIdRef {
+public:
+    PropIdRef() = default;
+    inline PropIdRef(const PropIdRef& other) noexcept;
+    inline PropIdRef(PropIdRef&& other) noexcept;
+    inline PropIdRef& operator=(PropIdRef other) noexcept;
+    inline ~PropIdRef();
+
+    // A new list of these ids, this the one reference to it.
+    static inline PropIdRef Make(std::vector<KesLong> ids);
+
+    const PropIdList* Get() const noexcept { return m_pList; }
+    bool IsNull() const noexcept { return m_pList == nullptr; }
+    // Null, or a list without ids.
+    inline bool IsEmpty() const noexcept;
+    inline void Reset() noexcept;
+
+private:
+    const PropIdList* m_pList = nullptr;
+};
+}  // namespace kesmaterial::detail
 namespace MaterialTool {
 KESMATERIAL_API void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
 }
@@ -111,7 +135,7 @@ private:
     CKesDPMValueSnapshot m_snapshot;
     // The property ids of the type at Init, while the values are still to be made from
     // m_snapshot; null when there is nothing to make.
-    const kesmaterial::detail::PropIdList* m_pPendingPropIds = nullptr;  // one reference
+    kesmaterial::detail::PropIdRef m_pendingPropIds;
     int m_nNameColumn = 0;
     bool m_bNameFromSnapshot = false;  // else m_strMaterialName
     bool m_bGuidFromSnapshot = false;  // else m_strGUID

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -20,9 +19,10 @@ class CKesDPMManager;
 class CKesDPMLibraryManager;
 class CKesDPM_DPD_Serial;
 namespace kesmaterial::detail {
-struct PropIdList;
 struct CatalogueState;
 struct TypeSave;
+struct MaterialTypeLink;
+class UserListIndex;
 }  // namespace kesmaterial::detail
 
 class KESMATERIAL_API CMaterialTypeItem {
@@ -88,33 +88,34 @@ protected:
     void InitMatLib(MaterialList& list, bool bSys);
 
 private:
-    friend class CMaterialLibItem;
+    // A material reaches only the property ids and the rename notices below.
+    friend struct kesmaterial::detail::MaterialTypeLink;
     friend class CMaterialManage;
 
-    // The steps of a save, for one type or for all the types of a catalogue at once: Stage
-    // writes the user list into the store (false when the store refuses: Unstage then), and
-    // after the store has written, FinishSave lets go of what the save replaced.
+    // The steps of a save (CMaterialTypeItemSave.cpp), for one type or for all the types of
+    // a catalogue at once: Stage writes the user list into the store (false when the store
+    // refuses: Unstage then), and after the store has written, FinishSave lets go of what
+    // the save replaced.
     bool Stage(kesmaterial::detail::TypeSave& save);
     void Unstage(kesmaterial::detail::TypeSave& save);
     void FinishSave();
+    // Sets m_arrKeptSerial from the definition's records before Save empties it.
+    void SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>& current, bool& bPersist);
 
     // Index of the user list, kept current by every change of it and by the materials'
     // renames, so that the name and id queries need no scan of the list. Built at the first
     // query, not at Init: most catalogues (one per drop-down list) never ask.
-    void EnsureIndex();
+    kesmaterial::detail::UserListIndex& EnsureIndex();
     // Destroys the materials in order and empties the list.
     static void DestroyMaterials(MaterialList& list);
+    // The material joins / leaves the user list (its m_pUserListOwner) and the index.
     void IndexAdd(CMaterialLibItem* pItem);
     void IndexRemove(CMaterialLibItem* pItem);
+    // No material is in the user list's index any more, and the index is gone.
     void IndexClear();
     void OnUserNameChanged(const CString& strOld, const CString& strNew);
     void OnUserIdChanged(KesLong nOld, KesLong nNew);
-    // One user material fewer carries the name / id.
-    void ReleaseName(const CString& strName);
-    void ReleaseId(KesLong nId);
     std::uint32_t MaterialIdBase() const;
-    // Sets m_arrKeptSerial from the definition's records before Save empties it.
-    void SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>& current, bool& bPersist);
 
     KesLong m_nTypeId = 0;
     CString m_strTypeName;
@@ -125,20 +126,14 @@ private:
     CKesDPMLibraryManager* m_pUserLib = nullptr;  // the store's; may be null
     std::vector<std::unique_ptr<CMaterialTypeProp>> m_arrProp;
     // The property ids of m_arrProp, shared with the materials whose values wait to be made.
-    const kesmaterial::detail::PropIdList* m_pPropIds = nullptr;  // one reference
+    kesmaterial::detail::PropIdRef m_propIds;
     MaterialList m_arrSys;
     MaterialList m_arrUser;
     MaterialList m_arrDelete;
 
-    // How many user materials carry each name / each material id; valid while
-    // m_bIndexBuilt. The materials of the user list are those whose m_pUserListOwner is this.
-    std::unordered_map<CString, int> m_mapUserNameCount;
-    std::unordered_map<KesLong, int> m_mapUserIdCount;
-    bool m_bIndexBuilt = false;
-    // Every "新建材料k" with 1 <= k < m_nNewNameHint is taken.
-    long long m_nNewNameHint = 1;
-    // Every id base + k (mod 2^32) with k < m_nNewIdHint is taken.
-    std::uint64_t m_nNewIdHint = 0;
+    // The names and ids of the user list; null until the first query. The materials of the
+    // user list are those whose m_pUserListOwner is this.
+    std::unique_ptr<kesmaterial::detail::UserListIndex> m_pUserIndex;
 
     // Records of the user definition that no loaded material holds (their product is no
     // product of the system definition): written back untouched after the user list.

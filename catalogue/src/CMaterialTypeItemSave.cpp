@@ -1,0 +1,191 @@
+// The save of a type's user list into its user definition, on its own or as one part of
+// a catalogue's save (CMaterialManage::Save): all or nothing, in the store and in the
+// catalogue.
+
+#include <unordered_set>
+#include <vector>
+
+#include "kesdpm/CKesDPMDPD.h"
+#include "kesdpm/CKesDPMManager.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+#include "CatalogueState.h"
+#include "Prefetch.h"
+
+namespace {
+
+constexpr KES::OperatorType kOperatorSaved = 1;
+
+}  // namespace
+
+bool CMaterialTypeItem::IsStale() { return m_pState != nullptr && !m_pState->stamp.IsCurrent(); }
+
+bool kesmaterial::detail::RefuseStale() {
+    CKesDPMManager::GetKesDPMManager()->SetLastStatus(
+        KES::eStale, "the catalogue was built on an older state of the store; build it again");
+    return false;
+}
+
+void CMaterialTypeItem::SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>& current,
+                                          bool& bPersist) {
+    std::unordered_set<CKesDPM_DPD_Serial*> held;
+    held.reserve(m_arrUser.size() + m_arrDelete.size());
+    for (const MaterialList* pList : {&m_arrUser, &m_arrDelete}) {
+        for (const auto& pItem : *pList) held.insert(pItem->m_pSerial);
+    }
+    std::vector<CKesDPM_DPD_Serial*> kept;
+    std::unordered_set<CKesDPM_DPD_Serial*> seen;
+    const auto keep = [&](CKesDPM_DPD_Serial* pSerial) {
+        if (pSerial == nullptr || held.count(pSerial) != 0) return;
+        if (m_setDroppedSerial.count(pSerial) != 0) {
+            bPersist = true;
+            return;
+        }
+        if (seen.insert(pSerial).second) kept.push_back(pSerial);
+    };
+    // The earlier list first: a save that failed half-way may have left the definition
+    // without some of them.
+    for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) keep(pSerial);
+    for (int i = 0; i < current.GetCount(); ++i) keep(current.GetAt(i));
+    m_arrKeptSerial = std::move(kept);
+}
+
+bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
+    bool bPersist = m_bPendingPersist || m_bOrderChanged || !m_arrDelete.empty();
+
+    // Records no material of the catalogue holds (their product is not shown) stay in the
+    // definition; only the records of deleted materials drop out (SettleKeptRecords).
+    // Usually the definition holds just the records of the user list in its order (as
+    // loaded or last saved, new materials after them), and nothing is kept: that is then
+    // checked on the one way through the list below, and the full reckoning runs only when
+    // a record is found out of place.
+    CStoreList<CKesDPM_DPD_Serial*> current;
+    bool bKeptSettled = true;
+    save.keptBefore = m_arrKeptSerial;
+    if (m_pUserDPD != nullptr) {
+        if (const KES::ErrorStatus status = m_pUserDPD->GetAllSerial(current, 0);
+            status != KES::eOk) {
+            CKesDPMManager::GetKesDPMManager()->SetLastStatus(
+                status, "the user materials could not be read from the store");
+            return false;
+        }
+        save.listBefore.reserve(static_cast<std::size_t>(current.GetCount()));
+        for (int i = 0; i < current.GetCount(); ++i) save.listBefore.push_back(current.GetAt(i));
+        const bool bMayHoldAll = m_arrKeptSerial.empty() && m_arrDelete.empty() &&
+                                 m_setDroppedSerial.empty() &&
+                                 static_cast<std::size_t>(current.GetCount()) <= m_arrUser.size();
+        if (bMayHoldAll) {
+            bKeptSettled = false;  // and nothing is kept so far
+        } else {
+            SettleKeptRecords(current, bPersist);
+        }
+        if (const KES::ErrorStatus status = m_pUserDPD->RemoveAllSerial(); status != KES::eOk) {
+            CKesDPMManager::GetKesDPMManager()->SetLastStatus(
+                status, "the user materials could not be written to the store");
+            return false;
+        }
+        save.staged = true;
+    }
+    // Refused: the record stands in a list already. After an assignment two materials share
+    // one record; it is written once, where it first came.
+    const auto add = [&](CKesDPM_DPD_Serial* pSerial) {
+        const KES::ErrorStatus status = m_pUserDPD->AddSerial(pSerial);
+        if (status == KES::eOk || status == KES::eExists) return true;
+        CKesDPMManager::GetKesDPMManager()->SetLastStatus(
+            status, "the user materials could not be written to the store");
+        return false;
+    };
+
+    // The pass waits on each material and its record, which lie apart in memory: asking for
+    // them ahead saves about 1 ms of CPU per save in the 100,000 store (bench/README.md,
+    // "Speed tricks").
+    constexpr std::size_t kAhead = kesmaterial::detail::kSavePrefetchAhead;
+    const auto nCurrent = static_cast<std::size_t>(current.GetCount());
+    for (std::size_t i = 0; i < m_arrUser.size(); ++i) {
+        if (i + 2 * kAhead < m_arrUser.size()) {
+            kesmaterial::detail::PrefetchObject(m_arrUser[i + 2 * kAhead].get(),
+                                                sizeof(CMaterialLibItem));
+        }
+        if (i + kAhead < m_arrUser.size())
+            kesmaterial::detail::PrefetchLine(m_arrUser[i + kAhead]->m_pSerial);
+        CMaterialLibItem* pItem = m_arrUser[i].get();
+        CKesDPM_DPD_Serial* pSerial = pItem->m_pSerial;
+        if (!bKeptSettled && i < nCurrent && current.GetAt(static_cast<int>(i)) != pSerial) {
+            SettleKeptRecords(current, bPersist);
+            bKeptSettled = true;
+        }
+        if (pItem->m_nMaterialId <= 0) {
+            pItem->SetMaterialId(GetNewMaterialId());
+            bPersist = true;
+        }
+        const bool bValueMarked = !pItem->m_arrPropVal.empty() && pItem->AnyValueModified();
+        if (pSerial != nullptr) pSerial->SetOperatorType(kOperatorSaved);
+        if (pItem->m_bModified || bValueMarked) {
+            if (pSerial != nullptr) {
+                pItem->EnsureValues();
+                save.valuesBefore.emplace_back(pSerial, pSerial->GetValueSnapshot());
+                for (const auto& pVal : pItem->m_arrPropVal) {
+                    if (pVal != nullptr) pSerial->SetValue(pVal->GetPropVal(), pVal->GetPropId());
+                }
+            }
+            bPersist = true;
+        }
+        if (m_pUserDPD != nullptr && pSerial != nullptr && !add(pSerial)) return false;
+    }
+    // Every record of the definition was its material's, in place: nothing is kept.
+    if (m_pUserDPD != nullptr) {
+        for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) {
+            if (!add(pSerial)) return false;
+        }
+    }
+    save.persist = bPersist;
+    return true;
+}
+
+void CMaterialTypeItem::Unstage(kesmaterial::detail::TypeSave& save) {
+    // The store goes back to what it held before the save; the catalogue keeps its edits,
+    // and the next Save writes them again.
+    for (auto it = save.valuesBefore.rbegin(); it != save.valuesBefore.rend(); ++it) {
+        it->first->RestoreValues(it->second);
+    }
+    if (save.staged && m_pUserDPD != nullptr) {
+        m_pUserDPD->RemoveAllSerial();
+        for (CKesDPM_DPD_Serial* pSerial : save.listBefore) m_pUserDPD->AddSerial(pSerial);
+    }
+    m_arrKeptSerial = std::move(save.keptBefore);
+    if (save.persist || save.staged) m_bPendingPersist = true;
+    save = kesmaterial::detail::TypeSave{};
+}
+
+void CMaterialTypeItem::FinishSave() {
+    m_bPendingPersist = false;
+    m_bOrderChanged = false;
+    DestroyMaterials(m_arrDelete);
+    m_setDroppedSerial.clear();
+}
+
+bool CMaterialTypeItem::Save() {
+    if (IsStale()) return kesmaterial::detail::RefuseStale();
+    CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
+    kesmaterial::detail::TypeSave save;
+    if (!Stage(save)) {
+        Unstage(save);
+        return false;
+    }
+    if (save.persist) {
+        // Until the store has written, the deleted materials stay, so that another Save
+        // still finds the work to do.
+        if (m_pDPMManager == nullptr) {
+            Unstage(save);
+            pStore->SetLastStatus(KES::eNoStore, "the material type has no store");
+            return false;
+        }
+        if (m_pDPMManager->SaveWork() != KES::eOk) {
+            Unstage(save);
+            return false;
+        }
+    }
+    FinishSave();
+    if (m_pState != nullptr) m_pState->stamp = pStore->GetStateStamp();
+    pStore->SetLastStatus(KES::eOk);
+    return true;
+}
