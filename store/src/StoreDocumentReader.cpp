@@ -1,24 +1,26 @@
-#include "StoreDocument.h"
+// The store document's reader: checks the whole document and builds the store's content
+// from it, refusing the first fault with its place.
 
 #include <algorithm>
 #include <climits>
 #include <initializer_list>
-#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "DuplicateKeyFinder.h"
 #include "Guid.h"
+#include "StoreDocument.h"
+#include "StoreDocumentFormat.h"
 #include "ValueBlock.h"
 
 namespace kesdpm {
 namespace {
 
-// Ordered, so that a dump lists members in a fixed, readable order and a record's values
-// keep the order the document gave them.
-using Json = nlohmann::ordered_json;
-
-constexpr const char* kFormat = "kesdpm";
-constexpr int kVersion = 1;
+using docformat::DuplicateKeyFinder;
+using docformat::Json;
+using docformat::kFormat;
+using docformat::kVersion;
+using docformat::Quote;
 
 // Thrown inside this file only: the first fault found, with its place.
 struct DocumentError {
@@ -36,115 +38,6 @@ std::string Item(const std::string& path, std::size_t index) {
 std::string Child(const std::string& path, const char* name) {
     return path.empty() ? std::string(name) : path + "." + name;
 }
-
-std::string Quote(const std::string& text) { return Json(text).dump(-1, ' ', false); }
-
-// A first pass over the text that refuses a member name given twice in one object, which
-// the parser would otherwise settle silently (the last wins), and names the object as the
-// reader names places. Each container on the way down is one frame.
-class DuplicateKeyFinder : public nlohmann::json_sax<Json> {
-public:
-    // The place and the name of the first duplicate; empty when there is none. A text that
-    // is not JSON ends the pass with neither: the reader's parse then says what is wrong.
-    const std::string& Problem() const { return m_problem; }
-
-    bool null() override { return Element(); }
-    bool boolean(bool /*value*/) override { return Element(); }
-    bool number_integer(number_integer_t /*value*/) override { return Element(); }
-    bool number_unsigned(number_unsigned_t /*value*/) override { return Element(); }
-    bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
-        return Element();
-    }
-    bool string(string_t& /*value*/) override { return Element(); }
-    bool binary(binary_t& /*value*/) override { return Element(); }
-    bool start_object(std::size_t /*elements*/) override { return Push(false); }
-    bool end_object() override { return Pop(); }
-    bool start_array(std::size_t /*elements*/) override { return Push(true); }
-    bool end_array() override { return Pop(); }
-    bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
-                     const nlohmann::detail::exception& /*error*/) override {
-        return false;
-    }
-
-    bool key(string_t& name) override {
-        Frame& frame = m_frames[m_depth - 1];
-        if (IsKnown(frame, name)) {
-            m_problem = Place() + ": duplicate member " + Quote(name);
-            return false;
-        }
-        frame.keys.push_back(name);
-        if (!frame.index.empty()) frame.index.insert(name);
-        return true;
-    }
-
-private:
-    struct Frame {
-        bool isArray = false;
-        std::size_t elements = 0;               // of an array, so far
-        std::vector<std::string> keys;          // of an object, in the order read
-        std::unordered_set<std::string> index;  // the keys again, once there are many
-    };
-
-    // Most objects of a store document have a handful of members, for which a scan is
-    // cheapest; a large one gets a hash set, so that no document takes quadratic time.
-    static bool IsKnown(Frame& frame, const std::string& name) {
-        constexpr std::size_t kScanned = 16;
-        if (frame.keys.size() < kScanned) {
-            return std::find(frame.keys.begin(), frame.keys.end(), name) != frame.keys.end();
-        }
-        if (frame.index.empty()) frame.index.insert(frame.keys.begin(), frame.keys.end());
-        return frame.index.count(name) != 0;
-    }
-
-    bool Element() {
-        if (m_depth > 0 && m_frames[m_depth - 1].isArray) ++m_frames[m_depth - 1].elements;
-        return true;
-    }
-
-    bool Push(bool isArray) {
-        Element();
-        // Frames are reused, so that their key lists keep what they allocated.
-        if (m_depth == m_frames.size()) m_frames.emplace_back();
-        Frame& frame = m_frames[m_depth++];
-        frame.isArray = isArray;
-        frame.elements = 0;
-        frame.keys.clear();
-        frame.index.clear();
-        return true;
-    }
-
-    bool Pop() {
-        --m_depth;
-        return true;
-    }
-
-    // Where the innermost open object is, as the reader says it: libraries[1].dpds[0], or
-    // values["12"] below a record.
-    std::string Place() const {
-        std::string place;
-        const std::string* pParentKey = nullptr;  // the member of an object the frame is in
-        for (std::size_t i = 0; i + 1 < m_depth; ++i) {
-            const Frame& frame = m_frames[i];
-            if (frame.isArray) {
-                place += "[" + std::to_string(frame.elements - 1) + "]";
-                pParentKey = nullptr;
-                continue;
-            }
-            const std::string& key = frame.keys.back();
-            if (pParentKey != nullptr && *pParentKey == "values") {
-                place += "[" + Quote(key) + "]";
-            } else {
-                place += (place.empty() ? "" : ".") + key;
-            }
-            pParentKey = &key;
-        }
-        return place.empty() ? "document" : place;
-    }
-
-    std::vector<Frame> m_frames;
-    std::size_t m_depth = 0;
-    std::string m_problem;
-};
 
 class DocumentReader {
 public:
@@ -416,8 +309,6 @@ void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKes
     StoreAccess::SetOwner(*serial, dpd);
 }
 
-std::string Utf8(const CString& text) { return text.ToUtf8(); }
-
 }  // namespace
 
 std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error,
@@ -453,90 +344,6 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
         error = std::string("document: ") + e.what();
     }
     return nullptr;
-}
-
-std::string DumpStoreDocument(const StoreContent& content) {
-    Json document;
-    document["format"] = kFormat;
-    document["version"] = kVersion;
-    Json units = Json::array();
-    for (const CKesDPM_DPOUNIT_Unit* unit : StoreAccess::Units(*content.UnitDPO())) {
-        Json item;
-        item["unit"] = Utf8(StoreAccess::UnitName(*unit));
-        item["symbol"] = Utf8(StoreAccess::Symbol(*unit));
-        units.push_back(std::move(item));
-    }
-    document["units"] = std::move(units);
-    Json templates = Json::array();
-    for (const CString& name : StoreAccess::TemplateNames(*content.Templates())) {
-        templates.push_back(Utf8(name));
-    }
-    document["templates"] = std::move(templates);
-
-    Json libraries = Json::array();
-    for (const auto& library : content.Libraries()) {
-        Json lib;
-        lib["name"] = Utf8(StoreAccess::Name(*library));
-        Json dpcs = Json::array();
-        for (const CKesDPMDPC* dpc : StoreAccess::Dpcs(*library)) {
-            Json item;
-            item["name"] = Utf8(StoreAccess::Name(*dpc));
-            Json includes = Json::array();
-            for (const CKesDPM_DPC_Include* include : StoreAccess::Includes(*dpc)) {
-                includes.push_back(Utf8(StoreAccess::LibraryName(*include)));
-            }
-            item["includes"] = std::move(includes);
-            dpcs.push_back(std::move(item));
-        }
-        lib["dpcs"] = std::move(dpcs);
-        Json dpds = Json::array();
-        for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
-            Json item;
-            item["name"] = Utf8(StoreAccess::Name(*dpd));
-            Json properties = Json::array();
-            for (const CKesDPM_DPD_Property* p : StoreAccess::Properties(*dpd)) {
-                Json property;
-                property["id"] = p->GetObjectId();
-                property["alias"] = Utf8(StoreAccess::PropertyAlias(*p));
-                property["param"] = Utf8(StoreAccess::ParamAlias(*p));
-                property["unit"] = Utf8(StoreAccess::Unit(*p));
-                property["default"] = Utf8(StoreAccess::DefValue(*p));
-                properties.push_back(std::move(property));
-            }
-            item["properties"] = std::move(properties);
-            Json products = Json::array();
-            for (const CKesDPM_DPD_Product* p : StoreAccess::Products(*dpd)) {
-                Json product;
-                product["id"] = p->GetObjectId();
-                products.push_back(std::move(product));
-            }
-            item["products"] = std::move(products);
-            Json serials = Json::array();
-            for (const CKesDPM_DPD_Serial* s : StoreAccess::Serials(*dpd)) {
-                Json serial;
-                serial["id"] = s->GetObjectId();
-                serial["guid"] = Utf8(CString(StoreAccess::Guid(*s)));
-                serial["product"] = s->GetProductId();
-                serial["shape"] = s->GetShapeId();
-                serial["image"] = s->GetImageId();
-                Json values = Json::object();
-                if (const ValueBlock* block = StoreAccess::Values(*s)) {
-                    for (std::uint32_t i = 0; i < block->Count(); ++i) {
-                        values[std::to_string(block->Slots()[i].column)] =
-                            Utf8(CString(block->ValueAt(i)));
-                    }
-                }
-                serial["values"] = std::move(values);
-                serials.push_back(std::move(serial));
-            }
-            item["serials"] = std::move(serials);
-            dpds.push_back(std::move(item));
-        }
-        lib["dpds"] = std::move(dpds);
-        libraries.push_back(std::move(lib));
-    }
-    document["libraries"] = std::move(libraries);
-    return document.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace kesdpm
