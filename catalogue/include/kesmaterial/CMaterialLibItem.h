@@ -40,6 +40,7 @@ public:
 private:
     const PropIdList* m_pList = nullptr;
 };
+struct MergeAccess;
 }  // namespace kesmaterial::detail
 namespace MaterialTool {
 KESMATERIAL_API void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
@@ -97,6 +98,8 @@ private:
     friend class CMaterialTypeItem;
     // Searches name and abbreviation without making every material's values.
     friend class CMaterialMatch;
+    // Tells untouched values from edited ones without making them.
+    friend struct kesmaterial::detail::MergeAccess;
     // Builds each display name from the name in place, with one allocation.
     friend void MaterialTool::GetMaterialName(const CString& strKind, CStringArray& arrName,
                                               bool bWater);

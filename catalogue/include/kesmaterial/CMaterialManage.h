@@ -12,7 +12,8 @@ class CKesDPMManager;
 class CKesDPMLibraryManager;
 namespace kesmaterial::detail {
 struct CatalogueState;
-}
+struct MergeAccess;
+}  // namespace kesmaterial::detail
 
 // Threads: Init over an open store, GetDuctMaterialDensity, GetDuctMaterialShort and
 // MaterialTool::GetMaterialName may run on several threads at once, each on a catalogue of
@@ -72,6 +73,8 @@ protected:
     void DeleteAll();
 
 private:
+    // Hands a merged catalogue over in place of this one's content.
+    friend struct kesmaterial::detail::MergeAccess;
     std::vector<std::unique_ptr<CMaterialTypeItem>> m_arrType;
     CKesDPMManager* m_pDPMManager = nullptr;  // the store's
     std::shared_ptr<kesmaterial::detail::CatalogueState> m_pState;

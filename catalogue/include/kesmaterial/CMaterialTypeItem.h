@@ -23,6 +23,7 @@ struct CatalogueState;
 struct TypeSave;
 struct MaterialTypeLink;
 class UserListIndex;
+struct MergeAccess;
 }  // namespace kesmaterial::detail
 
 class KESMATERIAL_API CMaterialTypeItem {
@@ -91,6 +92,7 @@ private:
     // A material reaches only the property ids and the rename notices below.
     friend struct kesmaterial::detail::MaterialTypeLink;
     friend class CMaterialManage;
+    friend struct kesmaterial::detail::MergeAccess;
 
     // The steps of a save (CMaterialTypeItemSave.cpp), for one type or for all the types of
     // a catalogue at once: Stage writes the user list into the store (false when the store

@@ -1,0 +1,80 @@
+#pragma once
+// Brings a catalogue's unsaved work over onto what another program saved meanwhile, after the
+// store refused the catalogue's save (eConflict) or the catalogue went stale (eStale).
+//
+//   CMaterialMerge merge(manage);
+//   if (merge.Prepare()) {                    // reloads the store; nothing is written yet
+//       for (auto& c : merge.GetConflicts())  // materials both sides changed
+//           c.bKeepMine = ...;                // the user's choice, mine by default
+//       if (merge.Finish()) ...               // manage now holds the saved result
+//   }
+//
+// The work is every user material the catalogue made, changed (the values that differ from
+// what the store held when the catalogue read or last saved it) or deleted, and the order of
+// each type it rearranged. A material the other program also changed or deleted since then
+// is a conflict, left to the caller to decide; a material both deleted is simply gone. A new
+// or renamed material whose name the other program has taken in its type meanwhile gets the
+// copy name (MaterialDuplicate::GetCopyName) and is reported in GetRenamed. Until Finish has
+// saved, the catalogue keeps all its work and may be merged again.
+
+#include <memory>
+#include <vector>
+
+#include "kes/CString.h"
+#include "kesmaterial/CatalogueExport.h"
+
+class CMaterialManage;
+
+// A material that this catalogue and the other program both changed.
+struct KESMATERIAL_API MaterialMergeConflict {
+    enum Kind {
+        BOTH_EDITED,    // mine: my changed values over theirs; theirs: their material as saved
+        THEY_DELETED,   // mine: the material comes back as I have it; theirs: it stays gone
+        I_DELETED,      // they changed what I deleted; mine: deleted; theirs: kept as saved
+    };
+    Kind eKind = BOTH_EDITED;
+    CString strTypeName;
+    CString strGuid;
+    CString strMyName;     // as this catalogue has it (or had it, when deleted here)
+    CString strTheirName;  // as the other program saved it; empty when it deleted it
+    bool bKeepMine = true;
+};
+
+// A new or renamed material of this catalogue that took another name to stay unique.
+struct KESMATERIAL_API MaterialMergeRename {
+    CString strTypeName;
+    CString strWanted;
+    CString strGiven;
+};
+
+class KESMATERIAL_API CMaterialMerge {
+public:
+    // The catalogue is not owned; it must outlive the merge.
+    explicit CMaterialMerge(CMaterialManage& mine);
+    CMaterialMerge(const CMaterialMerge&) = delete;
+    CMaterialMerge& operator=(const CMaterialMerge&) = delete;
+    ~CMaterialMerge();
+
+    // Notes the catalogue's work, reloads the store and builds a catalogue on what it holds
+    // now, and finds the conflicts. False, with the store's GetLastStatus telling why, when
+    // the store cannot be read again or no longer holds a type the work is in. Nothing is
+    // written; the catalogue keeps its work either way (it is stale after a reload).
+    bool Prepare();
+    std::vector<MaterialMergeConflict>& GetConflicts();
+    // Applies the work with the choices of the conflicts to the reloaded catalogue and
+    // saves it. Once saved, the catalogue given to the constructor holds the result in
+    // place of what it held (every pointer into it from before is gone; materials keep their
+    // GUIDs) and true is returned. False when the save fails: the catalogue keeps its work,
+    // and a new merge may try again.
+    bool Finish();
+    const std::vector<MaterialMergeRename>& GetRenamed() const;
+
+private:
+    struct Work;
+    CMaterialManage& m_mine;
+    std::unique_ptr<Work> m_pWork;
+    std::unique_ptr<CMaterialManage> m_pReloaded;
+    std::vector<MaterialMergeConflict> m_arrConflict;
+    std::vector<MaterialMergeRename> m_arrRenamed;
+    bool m_bPrepared = false;
+};
