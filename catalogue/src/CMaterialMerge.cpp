@@ -31,8 +31,8 @@ struct MaterialWork {
     CString strGuid;
     CString strName;  // the catalogue's
     bool bFire = false;
-    std::vector<Value> mine;      // every value as the catalogue has it (Edited, Made)
-    std::vector<Value> read;      // the property columns as the store held them (Edited, Deleted)
+    std::vector<Value> mine;       // every value as the catalogue has it (Edited, Made)
+    std::vector<Value> read;       // the property columns as the store held them (Edited, Deleted)
     std::vector<KesLong> changed;  // the properties whose value differs from `read` (Edited)
     int nConflict = -1;
 };
@@ -237,9 +237,7 @@ CMaterialMerge::~CMaterialMerge() = default;
 
 std::vector<MaterialMergeConflict>& CMaterialMerge::GetConflicts() { return m_arrConflict; }
 
-const std::vector<MaterialMergeRename>& CMaterialMerge::GetRenamed() const {
-    return m_arrRenamed;
-}
+const std::vector<MaterialMergeRename>& CMaterialMerge::GetRenamed() const { return m_arrRenamed; }
 
 bool CMaterialMerge::Prepare() {
     try {
@@ -281,7 +279,8 @@ bool CMaterialMerge::Prepare() {
                 m_arrConflict.push_back(std::move(c));
             };
             for (MaterialWork& material : work.users) {
-                if (material.eState != MaterialWork::Edited && material.eState != MaterialWork::Kept)
+                if (material.eState != MaterialWork::Edited &&
+                    material.eState != MaterialWork::Kept)
                     continue;
                 CMaterialLibItem* pTheirs = index.Take(material.strGuid);
                 if (material.eState != MaterialWork::Edited) continue;

@@ -144,8 +144,8 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         pid_t pid = -1;
         Tool tool;
         if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
@@ -266,8 +266,7 @@ TEST_P(MaterialMerge, EveryCaseKeepsBothSidesWorkAndListsWhatBothChanged) {
          true,
          {},
          {"丁-副本"},
-         {{"甲:7850:ST", "乙:7850:ST", "丙:7850:ST", "丁:6000:GB", "丁-副本:7000:GB"},
-          {"我的棉"}}},
+         {{"甲:7850:ST", "乙:7850:ST", "丙:7850:ST", "丁:6000:GB", "丁-副本:7000:GB"}, {"我的棉"}}},
         {"I renamed to a name they added meanwhile",
          [](CMaterialManage& m) { SetValue(m, u"u1", u"名称", u"钢"); },
          {{"new", "风管管材", "名称=钢"}},
@@ -321,8 +320,8 @@ TEST_P(MaterialMerge, EveryCaseKeepsBothSidesWorkAndListsWhatBothChanged) {
             ASSERT_TRUE(merge.Prepare()) << Store()->GetLastError();
             std::vector<ConflictSeen> seen;
             for (auto& conflict : merge.GetConflicts()) {
-                seen.push_back({conflict.eKind, conflict.strMyName.ToUtf8(),
-                                conflict.strTheirName.ToUtf8()});
+                seen.push_back(
+                    {conflict.eKind, conflict.strMyName.ToUtf8(), conflict.strTheirName.ToUtf8()});
                 EXPECT_EQ(conflict.strTypeName, CString(u"风管管材"));
                 conflict.bKeepMine = c.bKeepMine;
             }
@@ -330,7 +329,8 @@ TEST_P(MaterialMerge, EveryCaseKeepsBothSidesWorkAndListsWhatBothChanged) {
             EXPECT_EQ(ShownBy(mine), before) << "nothing changes before Finish";
             ASSERT_TRUE(merge.Finish()) << Store()->GetLastError();
             std::vector<std::string> renamed;
-            for (const auto& rename : merge.GetRenamed()) renamed.push_back(rename.strGiven.ToUtf8());
+            for (const auto& rename : merge.GetRenamed())
+                renamed.push_back(rename.strGiven.ToUtf8());
             EXPECT_EQ(renamed, c.renamed);
             EXPECT_FALSE(mine.IsStale());
             EXPECT_EQ(ShownBy(mine), c.result) << "the catalogue holds the result";

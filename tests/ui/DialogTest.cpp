@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <optional>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -253,6 +254,33 @@ TEST_F(DialogTest, MessageBoxesAreRecordedAndAnsweredOk) {
     EXPECT_EQ(boxes[0].text, CString(u"请选择用户材料"));
     EXPECT_EQ(boxes[0].type, MB_OK);
     EXPECT_EQ(boxes[1].text, CString(u"材料已经存在"));
+}
+
+// Shown for real, a box has the buttons of its type, first the default, and answers the id
+// of the one clicked.
+TEST_F(DialogTest, RealMessageBoxesAnswerTheButtonClicked) {
+    const struct {
+        UINT type;
+        const char16_t* click;
+        int answer;
+        std::vector<CString> buttons;
+    } cases[] = {
+        {MB_OK, u"确定", IDOK, {u"确定"}},
+        {MB_OKCANCEL, u"取消", IDCANCEL, {u"确定", u"取消"}},
+        {MB_YESNO | MB_ICONQUESTION, u"是", IDYES, {u"是", u"否"}},
+        {MB_YESNO, u"否", IDNO, {u"是", u"否"}},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, u"否", IDNO, {u"是", u"否", u"取消"}},
+        {MB_YESNOCANCEL, u"取消", IDCANCEL, {u"是", u"否", u"取消"}},
+    };
+    kes::testing::RealMessageBoxes boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.click).ToUtf8() + " of type " + std::to_string(c.type));
+        boxes.ClickInNext(c.click);
+        EXPECT_EQ(AfxMessageBox(u"是否保存？", c.type), c.answer);
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(boxes.Boxes().back().buttons, c.buttons);
+    }
+    EXPECT_EQ(boxes.Boxes().size(), std::size(cases));
 }
 
 TEST_F(DialogTest, RuntimeClassNamesTheClassAndItsBases) {

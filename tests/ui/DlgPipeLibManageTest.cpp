@@ -703,18 +703,27 @@ TEST_F(LibraryDialogTest, OkSavesWhenManagingOrWhenAMaterialIsChosen) {
 // A save the store refuses keeps the dialog open with the user's changes: OK can be pressed
 // again, or the dialog cancelled. A file another program changed meanwhile says so.
 TEST_F(LibraryDialogTest, FailedSaveKeepsTheDialogOpenWithTheChanges) {
+    // A conflict also offers to bring the changes over (LibraryMergeTest); the recorded box
+    // answers OK, which is no Yes.
+    const char16_t* const kConflictOffer =
+        u"材料库已被其他程序修改，本次修改未保存。\n是否将本次修改合并到其他程序保存的内容中并保存"
+        u"？"
+        u"选择“否”返回材料库，本次修改不会丢失。";
     const struct {
         const char* name;
         KES::ErrorStatus status;
         const char16_t* message;
+        UINT type;
         bool bRetry;
     } cases[] = {
-        {"unwritable, retried", KES::eReadOnly, u"材料保存失败，请检查材料库文件是否可写。", true},
-        {"I/O error, cancelled", KES::eIoError, u"材料保存失败，请检查材料库文件是否可写。", false},
-        {"changed by another program, retried", KES::eConflict,
-         u"材料库已被其他程序修改，本次修改未保存。", true},
-        {"changed by another program, cancelled", KES::eConflict,
-         u"材料库已被其他程序修改，本次修改未保存。", false},
+        {"unwritable, retried", KES::eReadOnly, u"材料保存失败，请检查材料库文件是否可写。", MB_OK,
+         true},
+        {"I/O error, cancelled", KES::eIoError, u"材料保存失败，请检查材料库文件是否可写。", MB_OK,
+         false},
+        {"changed by another program, retried", KES::eConflict, kConflictOffer,
+         MB_YESNO | MB_ICONQUESTION, true},
+        {"changed by another program, cancelled", KES::eConflict, kConflictOffer,
+         MB_YESNO | MB_ICONQUESTION, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -728,7 +737,7 @@ TEST_F(LibraryDialogTest, FailedSaveKeepsTheDialogOpenWithTheChanges) {
             EXPECT_TRUE(PressButton(dlg, IDOK));
             ASSERT_EQ(MessageBoxes().size(), 1U);
             EXPECT_EQ(MessageBoxes()[0].text, CString(c.message));
-            EXPECT_EQ(MessageBoxes()[0].type, MB_OK);
+            EXPECT_EQ(MessageBoxes()[0].type, c.type);
             EXPECT_FALSE(dlg.HasEnded());
             // The changes are still there.
             EXPECT_EQ(FindNode(dlg.GetTree(), {kUserRoot, kDuct, kSteelName}), nullptr);

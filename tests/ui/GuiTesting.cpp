@@ -42,6 +42,11 @@ std::vector<MessageBoxRecord>& Boxes() {
     return boxes;
 }
 
+std::deque<int>& BoxAnswers() {
+    static std::deque<int> answers;
+    return answers;
+}
+
 std::deque<CString>& MenuAnswers() {
     static std::deque<CString> answers;
     return answers;
@@ -141,6 +146,29 @@ bool GrabFromScreen(wxWindow* window, const std::string& path) {
     return bitmap.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
 }
 
+std::filesystem::path ScreenshotFile(const std::string& name) {
+    const std::filesystem::path dir(KES_SCREENSHOT_DIR);
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    return dir / (name + ".png");
+}
+
+// A top-level window's picture; the path, or empty when it could not be saved.
+std::string SaveTopLevel(wxWindow* top, const std::string& name) {
+    const std::string path = ScreenshotFile(name).string();
+    top->Raise();
+    top->Refresh();
+    top->Update();
+    ProcessEvents(300);
+    if (!DrawWithGtk(top, path) && !GrabFromScreen(top, path)) {
+        ADD_FAILURE() << "could not save the screenshot " << path;
+        return {};
+    }
+    std::printf("screenshot: %s\n", path.c_str());
+    std::fflush(stdout);
+    return path;
+}
+
 }  // namespace
 
 struct RealMessageBoxes::Watch {
@@ -148,33 +176,57 @@ struct RealMessageBoxes::Watch {
     std::vector<Shown> boxes;
     wxTimer timer;
 
+    std::deque<CString> clicks;
+    std::size_t nScreenshotBox = static_cast<std::size_t>(-1);
+    std::string screenshotName;
+    std::string screenshotPath;
+    bool bBusy = false;  // a screenshot lets events through, this timer's among them
+
     // Looks for a box that is up, notes what it shows and clicks its button.
     void Poll() {
+        if (bBusy) return;
         for (wxWindow* top : wxTopLevelWindows) {
             auto* box = dynamic_cast<wxDialog*>(top);
             if (box == nullptr || box->GetName() != kMessageBoxName || !box->IsModal()) continue;
             Shown shown;
             shown.title = CString::FromWide(box->GetTitle().ToStdWstring());
-            wxButton* first = nullptr;
+            wxButton* chosen = nullptr;
+            CString wanted;
+            if (!clicks.empty()) {
+                wanted = clicks.front();
+                clicks.pop_front();
+            }
             for (wxWindow* child : box->GetChildren()) {
                 if (auto* text = dynamic_cast<wxStaticText*>(child))
                     shown.text = CString::FromWide(text->GetLabelText().ToStdWstring());
                 if (auto* button = dynamic_cast<wxButton*>(child)) {
-                    shown.buttons.push_back(CString::FromWide(button->GetLabel().ToStdWstring()));
-                    if (first == nullptr) first = button;
+                    const CString label = CString::FromWide(button->GetLabel().ToStdWstring());
+                    shown.buttons.push_back(label);
+                    if (chosen == nullptr && (wanted.IsEmpty() || label == wanted)) chosen = button;
                 }
             }
+            if (!wanted.IsEmpty() &&
+                (chosen == nullptr || chosen->GetLabel() != ToWxText(wanted))) {
+                ADD_FAILURE() << "the box has no button " << wanted.ToUtf8();
+            }
+            if (boxes.size() == nScreenshotBox) {
+                bBusy = true;
+                screenshotPath = SaveTopLevel(box, screenshotName);
+                bBusy = false;
+            }
             boxes.push_back(shown);
-            if (first != nullptr) {
-                wxCommandEvent click(wxEVT_BUTTON, first->GetId());
-                click.SetEventObject(first);
-                first->ProcessWindowEvent(click);
+            if (chosen != nullptr) {
+                wxCommandEvent click(wxEVT_BUTTON, chosen->GetId());
+                click.SetEventObject(chosen);
+                chosen->ProcessWindowEvent(click);
             } else {
                 box->EndModal(wxID_OK);
             }
             return;
         }
     }
+
+    static wxString ToWxText(const CString& text) { return wxString::FromUTF8(text.ToUtf8()); }
 };
 
 RealMessageBoxes::RealMessageBoxes() : m_watch(std::make_unique<Watch>()) {
@@ -192,6 +244,15 @@ const std::vector<RealMessageBoxes::Shown>& RealMessageBoxes::Boxes() const {
     return m_watch->boxes;
 }
 
+void RealMessageBoxes::ClickInNext(const CString& strLabel) { m_watch->clicks.push_back(strLabel); }
+
+void RealMessageBoxes::ScreenshotBox(std::size_t nBox, const std::string& name) {
+    m_watch->nScreenshotBox = nBox;
+    m_watch->screenshotName = name;
+}
+
+const std::string& RealMessageBoxes::ScreenshotPath() const { return m_watch->screenshotPath; }
+
 void DriveNextModal(ModalStep step) { Steps().push_back(std::move(step)); }
 
 std::size_t PendingModalSteps() { return Steps().size(); }
@@ -199,6 +260,8 @@ std::size_t PendingModalSteps() { return Steps().size(); }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return Boxes(); }
 
 void ClearMessageBoxes() { Boxes().clear(); }
+
+void AnswerNextMessageBox(int nAnswer) { BoxAnswers().push_back(nAnswer); }
 
 void ChooseInNextMenu(const CString& strItem) { MenuAnswers().push_back(strItem); }
 
@@ -334,22 +397,7 @@ std::string SaveScreenshot(CWnd& window, const std::string& name) {
         ADD_FAILURE() << "no window to take a screenshot of (" << name << ")";
         return {};
     }
-    const std::filesystem::path dir(KES_SCREENSHOT_DIR);
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    const std::string path = (dir / (name + ".png")).string();
-    wxWindow* top = wxGetTopLevelParent(window.m_hWnd);
-    top->Raise();
-    top->Refresh();
-    top->Update();
-    ProcessEvents(300);
-    if (!DrawWithGtk(top, path) && !GrabFromScreen(top, path)) {
-        ADD_FAILURE() << "could not save the screenshot " << path;
-        return {};
-    }
-    std::printf("screenshot: %s\n", path.c_str());
-    std::fflush(stdout);
-    return path;
+    return SaveTopLevel(wxGetTopLevelParent(window.m_hWnd), name);
 }
 
 void GuiTest::SetUp() {
@@ -357,6 +405,7 @@ void GuiTest::SetUp() {
     ClearMessageBoxes();
     MenuAnswers().clear();
     FileAnswers().clear();
+    BoxAnswers().clear();
     Menus().clear();
 }
 
@@ -364,14 +413,19 @@ void GuiTest::TearDown() {
     EXPECT_EQ(PendingModalSteps(), 0U) << "a modal step was never used";
     EXPECT_TRUE(MenuAnswers().empty()) << "a menu answer was never used";
     EXPECT_TRUE(FileAnswers().empty()) << "a file dialog answer was never used";
+    EXPECT_TRUE(BoxAnswers().empty()) << "a message box answer was never used";
     Steps().clear();
+    BoxAnswers().clear();
 }
 
 void InstallHooks() {
     kes::ui::SetModalShownHook(&RunStep);
     kes::ui::SetMessageBoxHook([](const CString& text, UINT type) {
         Boxes().push_back(MessageBoxRecord{text, type});
-        return IDOK;
+        if (BoxAnswers().empty()) return IDOK;
+        const int nAnswer = BoxAnswers().front();
+        BoxAnswers().pop_front();
+        return nAnswer;
     });
     kes::ui::SetMenuHook(&AnswerMenu);
     kes::ui::SetFileDialogHook(&AnswerFileDialog);

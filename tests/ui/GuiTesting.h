@@ -13,7 +13,8 @@
 // that opens with no step waiting, or that a step leaves open, fails the test and is
 // cancelled, so no test hangs on a dialog.
 //
-// Message boxes are never shown: each is recorded (text and type bits) and answered IDOK.
+// Message boxes are never shown: each is recorded (text and type bits) and answered IDOK, or
+// with the answer AnswerNextMessageBox queued.
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,9 @@ struct MessageBoxRecord {
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
 void ClearMessageBoxes();
+// The answers (IDYES, IDNO, IDCANCEL, ...) of the next recorded message boxes, in order; a
+// box with none waiting is answered IDOK. GuiTest fails a test that leaves one unused.
+void AnswerNextMessageBox(int nAnswer);
 
 // Lets message boxes show for real while it lives, instead of recording them: each box that
 // appears is looked at and closed with its button, as a user would click it.
@@ -65,6 +69,13 @@ public:
     RealMessageBoxes(const RealMessageBoxes&) = delete;
     RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
     const std::vector<Shown>& Boxes() const;
+    // The buttons that close the next boxes, by their labels, in order; a box with none
+    // waiting is closed with its first button.
+    void ClickInNext(const CString& strLabel);
+    // Saves a picture of the box number nBox (from 0) as SaveScreenshot would, under that
+    // name; ScreenshotPath() then gives its path.
+    void ScreenshotBox(std::size_t nBox, const std::string& name);
+    const std::string& ScreenshotPath() const;
 
 private:
     struct Watch;

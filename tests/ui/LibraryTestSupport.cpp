@@ -46,15 +46,17 @@ void OpenStoreDocument(const std::string& json) {
 
 void OpenStandardStore() {
     OpenStoreDocument(std::string(StandardCatalogueDocument()));
-    {
-        CMaterialManage manage;
-        ASSERT_TRUE(manage.Init());
-        AddUserMaterial(manage, kDuct, kSteelName, u"7900");
-        AddUserMaterial(manage, kDuct, kAluminiumName, u"2700");
-        AddUserMaterial(manage, kInsulation, kWoolName, u"120");
-        ASSERT_TRUE(manage.Save());
-    }
+    AddTheUserMaterials();
     kes::testing::StoreProbe::Reset();
+}
+
+void AddTheUserMaterials() {
+    CMaterialManage manage;
+    ASSERT_TRUE(manage.Init());
+    AddUserMaterial(manage, kDuct, kSteelName, u"7900");
+    AddUserMaterial(manage, kDuct, kAluminiumName, u"2700");
+    AddUserMaterial(manage, kInsulation, kWoolName, u"120");
+    ASSERT_TRUE(manage.Save());
 }
 
 void StartCatalogue(CMaterialManage& manage) {

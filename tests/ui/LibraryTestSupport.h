@@ -38,6 +38,8 @@ inline const char16_t* const kFireWrap = u"防火包覆材料";
 // A store in memory with the standard catalogue and the three user materials above, saved;
 // the store's test hooks are reset afterwards.
 void OpenStandardStore();
+// Adds the three user materials above to the open store and saves.
+void AddTheUserMaterials();
 // A store in memory from a store document (JSON).
 void OpenStoreDocument(const std::string& json);
 // Fails the test when the catalogue cannot be started.

@@ -397,7 +397,8 @@ TEST_F(EndToEndTest, AMaterialMadeInTheDialogIsInTheStoreForAnotherProcess) {
 }
 
 // Another program saves into the store file while the dialog is open: OK refuses to write
-// over its work, says so, and keeps the dialog open; pressing OK again changes nothing.
+// over its work, says so, and keeps the dialog open when the user does not want the changes
+// brought over (LibraryMergeTest has the merge); pressing OK again changes nothing.
 TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
     ChildResult other;
     DriveLibraryDialog([&](CDlgPipeLibManage& dlg) {
@@ -420,8 +421,10 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
     ASSERT_EQ(other.exitCode, 0) << other.err;
     const auto& boxes = kes::testing::MessageBoxes();
     ASSERT_EQ(boxes.size(), 2U);
-    for (const auto& box : boxes)
-        EXPECT_EQ(box.text, CString(u"材料库已被其他程序修改，本次修改未保存。"));
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.text.Left(20), CString(u"材料库已被其他程序修改，本次修改未保存。"));
+        EXPECT_EQ(box.type, MB_YESNO | MB_ICONQUESTION);
+    }
 
     // The other program's material is in the file, the dialog's is not.
     const ChildResult insulation =

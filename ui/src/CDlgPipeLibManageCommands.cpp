@@ -6,16 +6,10 @@
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/CatalogueTexts.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "LibraryDialogTexts.h"
 #include "LibraryTreeImages.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
-
-namespace {
-
-const char16_t* const kSaveFailed = u"材料保存失败，请检查材料库文件是否可写。";
-const char16_t* const kChangedByOthers = u"材料库已被其他程序修改，本次修改未保存。";
-
-}  // namespace
 
 INT_PTR CDlgPipeLibManage::RunEditDialog(CMaterialTypeItem* pType, CMaterialLibItem* pItem) {
     CDlgPipeLibPropEdit dlg(nullptr);
@@ -112,8 +106,11 @@ void CDlgPipeLibManage::OnBnClickedOk() {
         // Nothing is lost yet: the edits stay in the open dialog, to save again or cancel.
         m_bSaveFailed = true;
         const KES::ErrorStatus status = CKesDPMManager::GetKesDPMManager()->GetLastStatus();
-        const bool bConflict = status == KES::eConflict || status == KES::eStale;
-        AfxMessageBox(bConflict ? kChangedByOthers : kSaveFailed, MB_OK);
+        if (status == KES::eConflict || status == KES::eStale) {
+            if (OfferMerge()) CDialog::OnOK();
+            return;
+        }
+        AfxMessageBox(kesmaterial::ui::kSaveFailedText, MB_OK);
         return;
     }
     CDialog::OnOK();

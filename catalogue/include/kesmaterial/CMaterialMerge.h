@@ -28,9 +28,9 @@ class CMaterialManage;
 // A material that this catalogue and the other program both changed.
 struct KESMATERIAL_API MaterialMergeConflict {
     enum Kind {
-        BOTH_EDITED,    // mine: my changed values over theirs; theirs: their material as saved
-        THEY_DELETED,   // mine: the material comes back as I have it; theirs: it stays gone
-        I_DELETED,      // they changed what I deleted; mine: deleted; theirs: kept as saved
+        BOTH_EDITED,   // mine: my changed values over theirs; theirs: their material as saved
+        THEY_DELETED,  // mine: the material comes back as I have it; theirs: it stays gone
+        I_DELETED,     // they changed what I deleted; mine: deleted; theirs: kept as saved
     };
     Kind eKind = BOTH_EDITED;
     CString strTypeName;

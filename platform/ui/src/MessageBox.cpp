@@ -10,13 +10,45 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include <vector>
+
 #include "Hooks.h"
 #include "Toolkit.h"
 
 namespace {
 
-// The texts of the interface are Chinese, so is its one button.
+// The texts of the interface are Chinese, so are its buttons.
 const char16_t* const kOkLabel = u"确定";
+const char16_t* const kCancelLabel = u"取消";
+const char16_t* const kYesLabel = u"是";
+const char16_t* const kNoLabel = u"否";
+
+struct BoxButton {
+    int nAnswer;
+    const char16_t* label;
+};
+
+// The buttons of a box type, in their order on the box.
+std::vector<BoxButton> ButtonsOf(UINT nType) {
+    switch (nType & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            return {{IDOK, kOkLabel}, {IDCANCEL, kCancelLabel}};
+        case MB_YESNOCANCEL:
+            return {{IDYES, kYesLabel}, {IDNO, kNoLabel}, {IDCANCEL, kCancelLabel}};
+        case MB_YESNO:
+            return {{IDYES, kYesLabel}, {IDNO, kNoLabel}};
+        default:
+            return {{IDOK, kOkLabel}};
+    }
+}
+
+// What Escape and the close box answer: Cancel where there is one, else the last button.
+int EscapeAnswerOf(const std::vector<BoxButton>& buttons) {
+    for (const BoxButton& button : buttons) {
+        if (button.nAnswer == IDCANCEL) return IDCANCEL;
+    }
+    return buttons.back().nAnswer;
+}
 
 // The window the box speaks for: the innermost modal dialog that is shown (the only one the
 // user can work in), else the window with the keyboard focus, else the active one.
@@ -42,6 +74,8 @@ wxArtID IconOf(UINT nType) {
             return wxART_WARNING;
         case MB_ICONINFORMATION:
             return wxART_INFORMATION;
+        case MB_ICONQUESTION:
+            return wxART_QUESTION;
         default:
             return wxArtID();
     }
@@ -54,7 +88,7 @@ int AfxMessageBox(const CString& strText, UINT nType, UINT) {
     if (kes::ui::RunMessageBoxHook(strText, nType, answer)) return answer;
 
     // A box of our own rather than the desktop's: it carries the title of the dialog it
-    // speaks for and a button in the interface's language.
+    // speaks for and buttons in the interface's language.
     wxWindow* owner = OwnerWindow();
     wxString title;
     if (auto* top = dynamic_cast<wxTopLevelWindow*>(owner)) title = top->GetTitle();
@@ -74,22 +108,41 @@ int AfxMessageBox(const CString& strText, UINT nType, UINT) {
     text->Wrap(box.FromDIP(420));
     body->Add(text, 1, wxALIGN_CENTER_VERTICAL);
 
-    auto* ok = new wxButton(&box, wxID_OK, kes::ui::ToWx(CString(kOkLabel)));
-    ok->SetDefault();
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(ok);
-
+    // The answers stand in as the buttons' ids; none of them is one of wx's own ids, which
+    // the dialog would treat on its own.
+    constexpr int kFirstButtonId = wxID_HIGHEST + 1;
+    const std::vector<BoxButton> buttons = ButtonsOf(nType);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->AddStretchSpacer();
+    wxButton* first = nullptr;
+    for (const BoxButton& button : buttons) {
+        auto* pButton = new wxButton(&box, kFirstButtonId + button.nAnswer,
+                                     kes::ui::ToWx(CString(button.label)));
+        pButton->Bind(wxEVT_BUTTON, [&box, nAnswer = button.nAnswer](wxCommandEvent&) {
+            box.EndModal(kFirstButtonId + nAnswer);
+        });
+        if (first == nullptr) {
+            first = pButton;
+            pButton->SetDefault();
+        } else {
+            row->AddSpacer(box.FromDIP(6));
+        }
+        row->Add(pButton);
+    }
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(body, 1, wxEXPAND | wxALL, 16);
-    all->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    all->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     box.SetSizerAndFit(all);
     box.SetMinSize(wxSize(box.FromDIP(240), -1));
     box.Fit();
-    // Escape and the close box answer as the one button does.
-    box.SetEscapeId(wxID_OK);
+    const int nEscape = EscapeAnswerOf(buttons);
+    box.SetEscapeId(kFirstButtonId + nEscape);
+    box.SetAffirmativeId(kFirstButtonId + buttons.front().nAnswer);
     box.CentreOnParent();
-    ok->SetFocus();
-    box.ShowModal();
-    return IDOK;
+    first->SetFocus();
+    const int nResult = box.ShowModal() - kFirstButtonId;
+    for (const BoxButton& button : buttons) {
+        if (button.nAnswer == nResult) return nResult;
+    }
+    return nEscape;
 }

@@ -115,6 +115,12 @@ protected:
     void ImportMaterials(CMaterialTypeItem* pType, kesmaterial::exchange::ConflictPolicy ePolicy);
     // Puts every user type node's material nodes back in line with the catalogue.
     void RefillUserTree();
+    // OK after another program saved (CDlgPipeLibManageMerge.cpp): asks whether to bring
+    // this dialog's work over onto what it saved, asks about the materials both changed, and
+    // saves; true once saved. False leaves the dialog with all its work.
+    bool OfferMerge();
+    // The tree and the page over the merged catalogue, the material of that GUID selected.
+    void ShowMergedCatalogue(const CString& strChosen, bool bUserSide);
     // After a failed save, Cancel also drops whatever the store still holds unsaved, so
     // that no later save of the host writes it.
     void OnCancel() override;
