@@ -1,5 +1,8 @@
 #include "ServerSql.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -60,6 +63,27 @@ void Params::Prepare() {
 }
 
 // ---- ServerConnection ----
+
+ServerConnection::ServerConnection(PGconn* conn, std::string schema, std::string quoted)
+    : m_pConn(conn),
+      m_strSchema(std::move(schema)),
+      m_strQuoted(std::move(quoted)),
+      m_nOwner(static_cast<int>(::getpid())) {}
+
+ServerConnection::~ServerConnection() {
+    // The child of a fork holds a copy of its parent's connection: ending the session from
+    // the child would end it for the parent too. The child's copy of the socket is pointed at
+    // /dev/null first, so that only the child lets go of it.
+    const int socket = PQsocket(m_pConn);
+    if (socket >= 0 && static_cast<int>(::getpid()) != m_nOwner) {
+        const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (nowhere >= 0) {
+            ::dup2(nowhere, socket);
+            ::close(nowhere);
+        }
+    }
+    PQfinish(m_pConn);
+}
 
 void ServerConnection::Reconnect() {
     PQreset(m_pConn);

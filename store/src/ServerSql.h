@@ -65,9 +65,8 @@ private:
 // value (a sequence for nextval) goes as a parameter, made by Qualified.
 class ServerConnection {
 public:
-    ServerConnection(PGconn* conn, std::string schema, std::string quoted)
-        : m_pConn(conn), m_strSchema(std::move(schema)), m_strQuoted(std::move(quoted)) {}
-    ~ServerConnection() { PQfinish(m_pConn); }
+    ServerConnection(PGconn* conn, std::string schema, std::string quoted);
+    ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
 
@@ -93,6 +92,7 @@ private:
     PGconn* m_pConn;
     std::string m_strSchema;
     std::string m_strQuoted;  // quoted once, for every statement
+    int m_nOwner;             // the process that connected
 };
 
 // The rows an INSERT, UPDATE or DELETE changed.
