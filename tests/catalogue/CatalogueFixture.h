@@ -11,11 +11,13 @@
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kes/testing/StoreProbe.h"
+#include "kes/testing/TestStores.h"
 #include "kesmaterial/CMaterialManage.h"
 
 namespace catalogue_test {
 
 using kes::testing::StoreProbe;
+using kes::testing::TestStores;
 
 class CatalogueFixture : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The catalogue in a host that stays up: catalogues built and kept while others save, failed
 // saves that are then given up, the store reloaded or closed under a catalogue, and records
-// shared by two materials. Every test runs on a store file, as a host does.
+// shared by two materials. Every test runs on a store file, as a host does (or in the server
+// run on a schema of the test server).
 
 #include <atomic>
 #include <filesystem>
@@ -22,15 +23,18 @@ protected:
     void TearDown() override {
         CatalogueFixture::TearDown();
         StoreProbe::Reset();
-        if (!m_path.empty()) std::filesystem::remove(m_path);
+        if (!m_path.empty()) TestStores::Remove(m_path);
+        if (!m_names.empty()) std::filesystem::remove(m_names);
     }
 
     // A store file holding the document, open, with the probe on it.
     void CreateStoreFile(const json& document) {
         static std::atomic<int> counter{0};
-        m_path = ::testing::TempDir() + "host-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(counter++) + ".kesdpm";
-        std::filesystem::remove(m_path);
+        const std::string file = ::testing::TempDir() + "host-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(counter++) + ".kesdpm";
+        m_path = TestStores::NewLocation(file);
+        m_names = file + ".names";
+        TestStores::Remove(m_path);
         ASSERT_EQ(Store()->Create(m_path), KES::eOk) << Store()->GetLastError();
         ASSERT_EQ(Store()->LoadDocument(document.dump()), KES::eOk) << Store()->GetLastError();
         ASSERT_EQ(Store()->SaveWork(), KES::eOk) << Store()->GetLastError();
@@ -44,11 +48,13 @@ protected:
         StoreProbe::Reset();
     }
 
-    // The user materials' names of every type, as the file holds them now (read by another
+    // The user materials' names of every type, as the store holds them now (read by another
     // program, so that nothing this process holds can answer).
     std::set<std::string> NamesInFile() const {
         static std::set<std::string> names;
+        static std::string namesFile;  // where the other program puts them
         names.clear();
+        namesFile = m_names;
         const int code = kes::testing::RunAsOtherProgram(
             [](const std::string& path) {
                 if (CKesDPMManager::GetKesDPMManager()->Open(path) != KES::eOk) return 1;
@@ -61,13 +67,13 @@ protected:
                         all += pType->GetItemUser(i)->GetMaterialName().ToUtf8() + "\n";
                     }
                 }
-                kes::testing::WriteBytes(path + ".names", all);
+                kes::testing::WriteBytes(namesFile, all);
                 return 0;
             },
             m_path);
         EXPECT_EQ(code, 0);
-        std::string all = kes::testing::ReadBytes(m_path + ".names");
-        std::filesystem::remove(m_path + ".names");
+        std::string all = kes::testing::ReadBytes(m_names);
+        std::filesystem::remove(m_names);
         for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos;
              start = end + 1) {
             names.insert(all.substr(start, end - start));
@@ -92,7 +98,8 @@ protected:
         return nullptr;
     }
 
-    std::string m_path;
+    std::string m_path;   // the store
+    std::string m_names;  // a file for NamesInFile
 };
 
 json TwoTypes() {
@@ -238,6 +245,9 @@ int AddMaterialAndSave(const std::string& path) {
 }
 
 TEST_F(HostLifetime, AfterAConflictReloadShowsTheOtherSaveAndANewCatalogueSaves) {
+    // On a file any save by another program refuses the next; on a server only a change of
+    // the same material does, and these two both save (SharedStoreTest).
+    if (TestStores::OnServer()) GTEST_SKIP() << "changes of different materials both save";
     CreateStoreFile(TwoTypes());
     CMaterialManage mine;
     ASSERT_TRUE(mine.Init());
@@ -336,7 +346,7 @@ TEST_F(HostLifetime, ARecordSharedByTwoMaterialsIsWrittenOnceAndNothingIsLost) {
         std::set<std::string> expected = {"甲", "乙", "丙", "我的棉", "丁"};
         EXPECT_EQ(NamesInFile(), expected);
         Store()->Close();
-        std::filesystem::remove(m_path);
+        TestStores::Remove(m_path);
     }
 }
 
@@ -360,7 +370,7 @@ TEST_F(HostLifetime, ASaveOfSeveralTypesIsAllOrNothing) {
                 << "nothing of it is left pending";
         }
         Store()->Close();
-        std::filesystem::remove(m_path);
+        TestStores::Remove(m_path);
     }
 }
 

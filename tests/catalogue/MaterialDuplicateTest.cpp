@@ -94,11 +94,12 @@ TEST_F(MaterialDuplicateTest, ANameThatFailsTheNameCheckGivesANewMaterialName) {
               CString(u"新建材料2"));
 }
 
-TEST_F(MaterialDuplicateTest, ACopySavedInAFileReadsBackWithEveryValue) {
+TEST_F(MaterialDuplicateTest, ACopySavedInAStoreReadsBackWithEveryValue) {
     static std::atomic<int> counter{0};
-    const std::string path = ::testing::TempDir() + "duplicate-" + std::to_string(::getpid()) +
-                             "-" + std::to_string(counter++) + ".kesdpm";
-    std::filesystem::remove(path);
+    const std::string path =
+        TestStores::NewLocation(::testing::TempDir() + "duplicate-" + std::to_string(::getpid()) +
+                                "-" + std::to_string(counter++) + ".kesdpm");
+    TestStores::Remove(path);
     ASSERT_EQ(Store()->Create(path), KES::eOk) << Store()->GetLastError();
     ASSERT_EQ(Store()->LoadDocument(Catalogue({DuctSystem({Record("s", "镀锌钢板")})}).dump()),
               KES::eOk);
@@ -130,7 +131,7 @@ TEST_F(MaterialDuplicateTest, ACopySavedInAFileReadsBackWithEveryValue) {
     EXPECT_EQ(expected.at(4), CString(u"GI-08"));
     EXPECT_TRUE(pCopy->IsFire());
     Store()->Close();
-    std::filesystem::remove(path);
+    TestStores::Remove(path);
 }
 
 }  // namespace

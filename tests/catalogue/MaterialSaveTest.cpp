@@ -1,5 +1,5 @@
 // Saving user materials: what is written, what persists, failures and retries, and a round
-// trip through a store file.
+// trip through a store (a file, or in the server run a schema of the test server).
 
 #include <atomic>
 #include <filesystem>
@@ -15,15 +15,16 @@ class MaterialSave : public CatalogueFixture {
 protected:
     void TearDown() override {
         CatalogueFixture::TearDown();
-        if (!m_path.empty()) std::filesystem::remove(m_path);
+        if (!m_path.empty()) TestStores::Remove(m_path);
     }
 
-    // A store file holding the document, open.
+    // A store holding the document, open.
     void CreateStoreFile(const json& document) {
         static std::atomic<int> counter{0};
-        m_path = ::testing::TempDir() + "catalogue-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(counter++) + ".kesdpm";
-        std::filesystem::remove(m_path);
+        m_path = TestStores::NewLocation(::testing::TempDir() + "catalogue-" +
+                                         std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter++) + ".kesdpm");
+        TestStores::Remove(m_path);
         ASSERT_EQ(Store()->Create(m_path), KES::eOk) << Store()->GetLastError();
         ASSERT_EQ(Store()->LoadDocument(document.dump()), KES::eOk) << Store()->GetLastError();
         ASSERT_EQ(Store()->SaveWork(), KES::eOk) << Store()->GetLastError();
@@ -286,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(MaterialCalls, MaterialSaveUnshownRecord,
                                            FailingWrite{"Busy", KES::eBusy, 1}),
                          [](const auto& param) { return std::string(param.param.what); });
 
-TEST_F(MaterialSave, RoundTripThroughAStoreFile) {
+TEST_F(MaterialSave, RoundTripThroughAStore) {
     CreateStoreFile(Catalogue(
         {Definition("风管管材", DuctProperties(), {7}, {DuctRecord("s1", "镀锌钢板", 7, "1")})},
         {Definition("风管管材", {}, {},

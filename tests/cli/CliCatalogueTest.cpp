@@ -41,7 +41,7 @@ class CliCatalogueTest : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        m_store = Temp("store.db");
+        m_store = NewStore("store.db");
     }
 
     // Runs on the test's store and expects success with nothing on standard error.
@@ -63,7 +63,7 @@ protected:
         return out.substr(0, out.size() - 1);
     }
 
-    std::filesystem::path m_store;
+    std::string m_store;
 };
 
 TEST_F(CliCatalogueTest, LookupsOfTheStandardCatalogue) {
@@ -169,12 +169,11 @@ TEST_F(CliCatalogueTest, TextIsUtf8WhateverTheLocale) {
     const std::map<std::string, std::optional<std::string>> cLocale = {{"LC_ALL", "C"},
                                                                        {"LANG", "C"}};
     const CliResult made =
-        Run({"--store", m_store.string(), "new", "风管管材", "名称=不锈钢α"}, "", cLocale);
+        Run({"--store", m_store, "new", "风管管材", "名称=不锈钢α"}, "", cLocale);
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    const CliResult names = Run({"--store", m_store.string(), "names", "管材"}, "", cLocale);
+    const CliResult names = Run({"--store", m_store, "names", "管材"}, "", cLocale);
     EXPECT_EQ(Lines(names.out), Plus(kDuctNames, {"不锈钢α(用户)"}));
-    const CliResult refused =
-        Run({"--store", m_store.string(), "set", kSteelGuid, "密度=1"}, "", cLocale);
+    const CliResult refused = Run({"--store", m_store, "set", kSteelGuid, "密度=1"}, "", cLocale);
     EXPECT_EQ(refused.err, "kesmaterial: " + kUserOnly + "\n");
 }
 
@@ -200,19 +199,17 @@ TEST_F(CliCatalogueTest, UnknownKindsAndTypesAreUsageErrorsThatListTheValidOnes)
         {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
     for (const Case& c : cases) {
         const std::string what = ::testing::PrintToString(c.args);
-        std::vector<std::string> args = {"--store", m_store.string()};
+        std::vector<std::string> args = {"--store", m_store};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CliResult result = Run(args, "", noDisplay);
         EXPECT_EQ(result.exitCode, 1) << what;
         EXPECT_EQ(result.out, "") << what;
         EXPECT_EQ(result.err.rfind("kesmaterial: " + c.message + "; usage: kesmaterial", 0), 0u)
             << what << ": " << result.err;
-        EXPECT_FALSE(std::filesystem::exists(m_store)) << what;
+        EXPECT_TRUE(LeftNoStore(m_store)) << what;
     }
     // A known type goes on to the dialog, which needs the display.
-    EXPECT_EQ(
-        Run({"--store", m_store.string(), "manage", "--type", "风管管材"}, "", noDisplay).exitCode,
-        3);
+    EXPECT_EQ(Run({"--store", m_store, "manage", "--type", "风管管材"}, "", noDisplay).exitCode, 3);
 }
 
 // A name may hold a tab or a line break (the editor allows them); the output still has one
@@ -266,7 +263,7 @@ TEST_F(CliCatalogueTest, ControlCharactersInTextsAreEscapedSoThatEveryRecordStay
 // was: no material whose GUID nobody saw, no new store.
 TEST_F(CliCatalogueTest, OutputThatCannotBeWrittenFailsAndChangesNoStore) {
     const std::string guid = New({"名称=甲"});
-    const std::string before = ReadBytes(m_store);
+    const std::string before = StoreSnapshot(m_store);
     for (const Output output : {Output::DevFull, Output::Closed, Output::BrokenPipe}) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"new", "风管管材", "名称=乙"},
@@ -280,18 +277,18 @@ TEST_F(CliCatalogueTest, OutputThatCannotBeWrittenFailsAndChangesNoStore) {
               {"density", "甲(用户)"}}) {
             const std::string what = ::testing::PrintToString(args) + " output " +
                                      std::to_string(static_cast<int>(output));
-            std::vector<std::string> onStore = {"--store", m_store.string()};
+            std::vector<std::string> onStore = {"--store", m_store};
             onStore.insert(onStore.end(), args.begin(), args.end());
             const CliResult result = Run(onStore, "", {}, {.output = output});
             EXPECT_EQ(result.exitCode, 3) << what;
             EXPECT_EQ(result.err.rfind("kesmaterial: cannot write the output: ", 0), 0u)
                 << what << ": " << result.err;
-            EXPECT_EQ(ReadBytes(m_store), before) << what;
+            EXPECT_EQ(StoreSnapshot(m_store), before) << what;
 
-            const auto fresh = Temp("fresh.db");
-            onStore[1] = fresh.string();
+            const auto fresh = NewStore("fresh.db");
+            onStore[1] = fresh;
             EXPECT_NE(Run(onStore, "", {}, {.output = output}).exitCode, 0) << what;
-            EXPECT_FALSE(std::filesystem::exists(fresh)) << what;
+            EXPECT_TRUE(LeftNoStore(fresh)) << what;
         }
     }
     EXPECT_EQ(Lines(Ok({"list", "风管管材"})).size(), 8u);
@@ -302,7 +299,7 @@ TEST_F(CliCatalogueTest, OutputThatCannotBeWrittenFailsAndChangesNoStore) {
 TEST_F(CliCatalogueTest, EveryErrorLeavesTheStoreAsItWas) {
     const std::string a = New({"名称=甲"});
     const std::string b = New({"名称=乙"});
-    const std::string before = ReadBytes(m_store);
+    const std::string before = StoreSnapshot(m_store);
 
     struct Case {
         std::vector<std::string> args;
@@ -391,7 +388,7 @@ TEST_F(CliCatalogueTest, EveryErrorLeavesTheStoreAsItWas) {
         } else {
             EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << what << ": " << result.err;
         }
-        EXPECT_EQ(ReadBytes(m_store), before) << what;
+        EXPECT_EQ(StoreSnapshot(m_store), before) << what;
     }
     EXPECT_EQ(Lines(Ok({"show", a}))[0], "名称\t甲");
     EXPECT_EQ(Lines(Ok({"list", "风管管材"})).size(), 9u);
@@ -403,7 +400,7 @@ TEST_F(CliCatalogueTest, AFailedCommandOnANewPathLeavesNoStore) {
                                                  {"new", "风管管材", "密度=0"},
                                                  {"list", "不存在"}}) {
         EXPECT_EQ(RunOn(m_store, args).exitCode, 2);
-        EXPECT_FALSE(std::filesystem::exists(m_store)) << ::testing::PrintToString(args);
+        EXPECT_TRUE(LeftNoStore(m_store)) << ::testing::PrintToString(args);
     }
 }
 
@@ -414,7 +411,7 @@ TEST_F(CliCatalogueTest, AStoreWithoutCatalogueExitsWithThreeButTheLookupsStillA
     // Such a store is what load --no-check is for: repair work, which the checks would refuse.
     ASSERT_EQ(RunOn(m_store, {"load", "-"}, document).exitCode, 2);
     ASSERT_EQ(RunOn(m_store, {"load", "--no-check", "-"}, document).exitCode, 0);
-    const std::string before = ReadBytes(m_store);
+    const std::string before = StoreSnapshot(m_store);
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -434,17 +431,19 @@ TEST_F(CliCatalogueTest, AStoreWithoutCatalogueExitsWithThreeButTheLookupsStillA
         EXPECT_EQ(result.exitCode, 3) << ::testing::PrintToString(c.args);
         EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.args);
         EXPECT_NE(result.err.find("holds no material catalogue"), std::string::npos) << result.err;
-        EXPECT_EQ(ReadBytes(m_store), before);
+        EXPECT_EQ(StoreSnapshot(m_store), before);
     }
 }
 
 TEST_F(CliCatalogueTest, ASaveTheStoreRefusesExitsWithThreeAndChangesNothing) {
+    if (TestStores::OnServer())
+        GTEST_SKIP() << "a file nobody may write (the server's read-only role: CliServerStoreTest)";
     const std::string guid = New({"名称=甲"});
-    if (std::system(("chattr +i '" + m_store.string() + "' 2>/dev/null").c_str()) != 0) {
+    if (std::system(("chattr +i '" + m_store + "' 2>/dev/null").c_str()) != 0) {
         GTEST_SKIP()
             << "chattr +i is not available here, so a file root cannot write is not either";
     }
-    const std::string before = ReadBytes(m_store);
+    const std::string before = StoreSnapshot(m_store);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"new", "风管管材"}, {"set", guid, "密度=5"}, {"delete", guid}}) {
         const CliResult result = RunOn(m_store, args);
@@ -454,15 +453,14 @@ TEST_F(CliCatalogueTest, ASaveTheStoreRefusesExitsWithThreeAndChangesNothing) {
             EXPECT_EQ(result.out, "");
         }
         // The store's reason, said once.
-        EXPECT_EQ(
-            result.err.rfind("kesmaterial: cannot save store '" + m_store.string() + "': ", 0), 0u)
+        EXPECT_EQ(result.err.rfind("kesmaterial: cannot save store '" + m_store + "': ", 0), 0u)
             << result.err;
         EXPECT_NE(result.err.find("read-only"), std::string::npos) << result.err;
-        EXPECT_EQ(ReadBytes(m_store), before);
+        EXPECT_EQ(StoreSnapshot(m_store), before);
     }
     // Reading still works.
     const CliResult list = RunOn(m_store, {"list", "风管管材"});
-    std::system(("chattr -i '" + m_store.string() + "'").c_str());
+    std::system(("chattr -i '" + m_store + "'").c_str());
     EXPECT_EQ(list.exitCode, 0) << list.err;
 }
 

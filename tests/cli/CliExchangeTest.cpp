@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(CliExchangeTest, AMaterialsFileTravelsToAnotherStoreAndBackUnchanged) {
-    const auto source = Temp("source.db");
+    const auto source = NewStore("source.db");
     const std::vector<std::string> guids = MakeSource(source);
     const CliResult exported = RunOn(source, {"export", Temp("a.json").string()});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
@@ -41,7 +41,7 @@ TEST_F(CliExchangeTest, AMaterialsFileTravelsToAnotherStoreAndBackUnchanged) {
     EXPECT_NE(file.find("\"format\": \"kesmaterial-materials\""), std::string::npos);
     EXPECT_NE(file.find("\"名称\": \"两行\\n名称\""), std::string::npos) << file;
 
-    const auto target = Temp("target.db");
+    const auto target = NewStore("target.db");
     const CliResult imported = RunOn(target, {"import", Temp("a.json").string()});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_EQ(imported.out, "added 3, replaced 0, renamed 0, unchanged 0, skipped 0\n");
@@ -52,10 +52,10 @@ TEST_F(CliExchangeTest, AMaterialsFileTravelsToAnotherStoreAndBackUnchanged) {
     EXPECT_NE(shown.out.find("名称\t钢板,甲型\n"), std::string::npos) << shown.out;
 
     // Again: every material is there with the same values, and the store file stays as it is.
-    const std::string before = ReadBytes(target);
+    const std::string before = StoreSnapshot(target);
     const CliResult again = RunOn(target, {"import", "-"}, file);
     EXPECT_EQ(again.out, "added 0, replaced 0, renamed 0, unchanged 3, skipped 0\n");
-    EXPECT_EQ(ReadBytes(target), before);
+    EXPECT_EQ(StoreSnapshot(target), before);
 
     // Only the types asked for, in the order asked for.
     const CliResult one = RunOn(source, {"export", "--type", "保温材料", "--type=风管管材", "-"});
@@ -64,7 +64,7 @@ TEST_F(CliExchangeTest, AMaterialsFileTravelsToAnotherStoreAndBackUnchanged) {
 }
 
 TEST_F(CliExchangeTest, CsvTravelsToAnotherStoreAndBackUnchanged) {
-    const auto source = Temp("source.db");
+    const auto source = NewStore("source.db");
     MakeSource(source);
     const CliResult exported = RunOn(source, {"export", "--csv", "--type", "风管管材"});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
@@ -75,7 +75,7 @@ TEST_F(CliExchangeTest, CsvTravelsToAnotherStoreAndBackUnchanged) {
     EXPECT_NE(csv.find("\r\n\"钢板,甲型\",\"GA,B\",7900,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\r\n\"两行\n名称\",\"第二\n行\","), std::string::npos) << csv;
 
-    const auto target = Temp("target.db");
+    const auto target = NewStore("target.db");
     const CliResult imported = RunOn(target, {"import", "--csv", "--type", "风管管材", "-"}, csv);
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_EQ(imported.out, "added 2, replaced 0, renamed 0, unchanged 0, skipped 0\n");
@@ -83,7 +83,7 @@ TEST_F(CliExchangeTest, CsvTravelsToAnotherStoreAndBackUnchanged) {
 }
 
 TEST_F(CliExchangeTest, CsvFromASpreadsheetWithSemicolonsAndNoMarkAddsNewRows) {
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     const std::string csv = "名称;密度(kg/m³);GUID\n\"新板;甲\";7800;\n乙板;1200;\n";
     const CliResult imported = RunOn(store, {"import", "--csv", "--type=风管管材", "-"}, csv);
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
@@ -94,7 +94,7 @@ TEST_F(CliExchangeTest, CsvFromASpreadsheetWithSemicolonsAndNoMarkAddsNewRows) {
 }
 
 TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     const std::string guid = MakeSource(store).front();
     const std::string head = R"({"format": "kesmaterial-materials", "version": 1, "types": [)";
     const auto file = [&](const std::string& type, const std::string& materials) {
@@ -144,19 +144,19 @@ TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
          "名称\n新板\n",
          "no material type is called '水'"},
     };
-    const std::string before = ReadBytes(store);
+    const std::string before = StoreSnapshot(store);
     for (const Case& c : cases) {
         const CliResult result = RunOn(store, c.args, c.input);
         EXPECT_EQ(result.exitCode, 2) << c.error << "\n" << result.err;
         EXPECT_NE(result.err.find("kesmaterial: " + c.error), std::string::npos) << c.error << "\n"
                                                                                  << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(ReadBytes(store), before) << c.error;
+        EXPECT_EQ(StoreSnapshot(store), before) << c.error;
     }
 }
 
 TEST_F(CliExchangeTest, ADryRunPrintsTheSummaryAndChangesNothing) {
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     const std::string guid = MakeSource(store).front();
     const std::string input = R"({"format": "kesmaterial-materials", "version": 1, "types": [
         {"type": "风管管材", "materials": [
@@ -164,13 +164,13 @@ TEST_F(CliExchangeTest, ADryRunPrintsTheSummaryAndChangesNothing) {
                               R"(", "values": {"密度": "1"}},
           {"guid": "", "values": {"名称": "两行\n名称"}},
           {"guid": "", "values": {"名称": "新的"}} ]}]})";
-    const std::string before = ReadBytes(store);
+    const std::string before = StoreSnapshot(store);
     const CliResult dry =
         RunOn(store, {"import", "--dry-run", "-", "--on-conflict", "rename"}, input);
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
     EXPECT_EQ(dry.out, "added 1, replaced 0, renamed 2, unchanged 0, skipped 0\n");
     EXPECT_EQ(dry.err, "");
-    EXPECT_EQ(ReadBytes(store), before);
+    EXPECT_EQ(StoreSnapshot(store), before);
 
     // The same without --dry-run does what the dry run said.
     const CliResult real = RunOn(store, {"import", "-", "--on-conflict", "rename"}, input);
@@ -182,7 +182,7 @@ TEST_F(CliExchangeTest, ADryRunPrintsTheSummaryAndChangesNothing) {
 }
 
 TEST_F(CliExchangeTest, OptionsAndFilesAreChecked) {
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -210,7 +210,7 @@ TEST_F(CliExchangeTest, OptionsAndFilesAreChecked) {
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
     }
     // None of them made the store.
-    EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_FALSE(StoreExists(store));
 
     const CliResult unknown = RunOn(store, {"export", "--type", "风"});
     EXPECT_EQ(unknown.exitCode, 2);

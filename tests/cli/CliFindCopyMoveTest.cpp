@@ -33,7 +33,7 @@ class CliFindCopyMoveTest : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        m_store = Temp("store.db");
+        m_store = NewStore("store.db");
     }
 
     std::string Ok(const std::vector<std::string>& args) {
@@ -60,7 +60,7 @@ protected:
         return names;
     }
 
-    std::filesystem::path m_store;
+    std::string m_store;
 };
 
 TEST_F(CliFindCopyMoveTest, FindPrintsTheTypeThenTheListLineOfEachMatchInCatalogueOrder) {
@@ -144,7 +144,7 @@ TEST_F(CliFindCopyMoveTest, MoveReordersTheUserMaterialsForListAndNames) {
 TEST_F(CliFindCopyMoveTest, ErrorsPrintOneLineAndLeaveTheStoreAsItWas) {
     const std::string a = Guid({"new", "风管管材", "名称=甲"});
     Guid({"new", "风管管材", "名称=乙"});
-    const std::string before = ReadBytes(m_store);
+    const std::string before = StoreSnapshot(m_store);
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -178,7 +178,7 @@ TEST_F(CliFindCopyMoveTest, ErrorsPrintOneLineAndLeaveTheStoreAsItWas) {
         } else {
             EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << what << ": " << result.err;
         }
-        EXPECT_EQ(ReadBytes(m_store), before) << what;
+        EXPECT_EQ(StoreSnapshot(m_store), before) << what;
     }
 }
 

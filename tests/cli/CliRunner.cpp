@@ -129,9 +129,9 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
     return result;
 }
 
-CliResult CliTest::RunOn(const std::filesystem::path& store, std::vector<std::string> args,
+CliResult CliTest::RunOn(const std::string& store, std::vector<std::string> args,
                          const std::string& input) {
-    args.insert(args.begin(), {"--store", store.string()});
+    args.insert(args.begin(), {"--store", store});
     return Run(args, input);
 }
 

@@ -4,6 +4,7 @@
 
 #include "kes/testing/FileBytes.h"
 #include "kes/testing/ProgramForUser.h"
+#include "kes/testing/TestStores.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +23,7 @@ struct CliResult {
 
 using kes::testing::kNobody;
 using kes::testing::ReadBytes;
+using kes::testing::TestStores;
 using kes::testing::WriteBytes;
 
 // Where the child's standard streams lead, for the runs that test failing reads and writes.
@@ -42,10 +44,26 @@ protected:
     CliResult Run(const std::vector<std::string>& args, const std::string& input = "",
                   const std::map<std::string, std::optional<std::string>>& env = {},
                   const Streams& streams = {});
-    // The same with --store PATH in front.
-    CliResult RunOn(const std::filesystem::path& store, std::vector<std::string> args,
+    // The same with --store STORE in front.
+    CliResult RunOn(const std::string& store, std::vector<std::string> args,
                     const std::string& input = "");
     std::filesystem::path Temp(const std::string& name) const { return m_dir / name; }
+    // The place of a new store, named like a file in the temporary folder: that file, or in
+    // a server run a fresh schema of the test server.
+    std::string NewStore(const std::string& name) const {
+        return TestStores::NewLocation(Temp(name).string());
+    }
+    static bool StoreExists(const std::string& store) { return TestStores::Exists(store); }
+    // A failed run on a new place left no store there. Files only: on a server the first
+    // use sets the store up whatever the command then does, for from then on other programs
+    // may be using it.
+    static bool LeftNoStore(const std::string& store) {
+        return TestStores::OnServer() || !StoreExists(store);
+    }
+    // What the store holds, to compare before and after a command.
+    static std::string StoreSnapshot(const std::string& store) {
+        return TestStores::Snapshot(store);
+    }
 
 private:
     // The program to start: the built one, or for nobody one it can reach.

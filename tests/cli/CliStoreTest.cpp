@@ -40,15 +40,16 @@ void ExpectOneErrorLine(const CliResult& result) {
 class CliStoreTest : public CliTest {};
 
 TEST_F(CliStoreTest, ANewStoreStartsWithTheStandardCatalogue) {
-    const auto store = Temp("new.db");
+    const auto store = NewStore("new.db");
     const CliResult result = RunOn(store, {"dump"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(std::filesystem::exists(store));
+    EXPECT_TRUE(StoreExists(store));
     EXPECT_EQ(Json::parse(result.out), Json::parse(StandardCatalogueDocument()));
 }
 
 TEST_F(CliStoreTest, TheStoreIsFoundWhereTheOptionOrTheEnvironmentSays) {
+    if (TestStores::OnServer()) GTEST_SKIP() << "where a store file is found";
     struct Case {
         std::map<std::string, std::optional<std::string>> env;
         std::vector<std::string> args;
@@ -79,7 +80,7 @@ TEST_F(CliStoreTest, TheStoreIsFoundWhereTheOptionOrTheEnvironmentSays) {
 }
 
 TEST_F(CliStoreTest, LoadThenDumpGivesTheDocumentBack) {
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     WriteBytes(Temp("doc.json"), kDocument);
     const CliResult load = RunOn(store, {"load", Temp("doc.json").string()});
     ASSERT_EQ(load.exitCode, 0) << load.err;
@@ -101,19 +102,19 @@ TEST_F(CliStoreTest, LoadThenDumpGivesTheDocumentBack) {
 }
 
 TEST_F(CliStoreTest, TextIsUtf8WhateverTheLocale) {
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     const CliResult load =
-        Run({"--store", store.string(), "load", "-"}, kDocument, {{"LC_ALL", "C"}, {"LANG", "C"}});
+        Run({"--store", store, "load", "-"}, kDocument, {{"LC_ALL", "C"}, {"LANG", "C"}});
     ASSERT_EQ(load.exitCode, 0) << load.err;
-    const CliResult dump = Run({"--store", store.string(), "dump"}, "", {{"LC_ALL", "C"}});
+    const CliResult dump = Run({"--store", store, "dump"}, "", {{"LC_ALL", "C"}});
     EXPECT_NE(dump.out.find("\"镀锌钢板\""), std::string::npos);
     EXPECT_NE(dump.out.find("\"kg/m³\""), std::string::npos);
 }
 
 TEST_F(CliStoreTest, ARefusedDocumentNamesThePlaceAndChangesNothing) {
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     ASSERT_EQ(RunOn(store, {"dump"}).exitCode, 0);
-    const std::string before = ReadBytes(store);
+    const std::string before = StoreSnapshot(store);
     Json bad = Json::parse(kDocument);
     bad["libraries"][1]["dpds"][0]["serials"][1]["product"] = "1";
     const CliResult result = RunOn(store, {"load", "-"}, bad.dump());
@@ -123,16 +124,16 @@ TEST_F(CliStoreTest, ARefusedDocumentNamesThePlaceAndChangesNothing) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(ReadBytes(store), before);
+    EXPECT_EQ(StoreSnapshot(store), before);
 }
 
 TEST_F(CliStoreTest, ARefusedLoadIntoANewStoreLeavesNoStore) {
-    const auto store = Temp("never.db");
+    const auto store = NewStore("never.db");
     const CliResult result =
         RunOn(store, {"load", "-"}, "{\"format\": \"kesdpm\", \"version\": 7}");
     EXPECT_EQ(result.exitCode, 2);
     ExpectOneErrorLine(result);
-    EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_TRUE(LeftNoStore(store));
 }
 
 TEST_F(CliStoreTest, AnInputThatCannotBeReadIsNamedWithTheReasonAndChangesNothing) {
@@ -156,13 +157,12 @@ TEST_F(CliStoreTest, AnInputThatCannotBeReadIsNamedWithTheReasonAndChangesNothin
          "cannot read '" + Temp("secret.json").string() + "': Permission denied"},
         {"-", {.closeInput = true}, "cannot read standard input: it is closed"},
     };
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     for (const Case& c : cases) {
-        const CliResult result =
-            Run({"--store", store.string(), "load", c.file}, kDocument, {}, c.streams);
+        const CliResult result = Run({"--store", store, "load", c.file}, kDocument, {}, c.streams);
         EXPECT_EQ(result.exitCode, 2) << c.file;
         EXPECT_EQ(result.err, "kesmaterial: " + c.message + "\n");
-        EXPECT_FALSE(std::filesystem::exists(store)) << c.file;
+        EXPECT_FALSE(StoreExists(store)) << c.file;
     }
 }
 
@@ -176,13 +176,12 @@ TEST_F(CliStoreTest, EveryCommandAnswersHelpWithItsOwnUsage) {
         if (line.rfind("  ", 0) == 0) commands.push_back(line.substr(2, line.find(' ', 2) - 2));
     }
     ASSERT_GE(commands.size(), 11u) << overview.out;
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     for (const std::string& command : commands) {
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{command, "--help"},
-              {command, "-h"},
-              {"--help", command},
-              {"--store", store.string(), command, "x", "--help"}}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{command, "--help"},
+                                                     {command, "-h"},
+                                                     {"--help", command},
+                                                     {"--store", store, command, "x", "--help"}}) {
             const std::string what = ::testing::PrintToString(args);
             const CliResult result = Run(args);
             EXPECT_EQ(result.exitCode, 0) << what << ": " << result.err;
@@ -192,7 +191,7 @@ TEST_F(CliStoreTest, EveryCommandAnswersHelpWithItsOwnUsage) {
             EXPECT_EQ(result.out.find("commands:"), std::string::npos) << what;
         }
     }
-    EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_FALSE(StoreExists(store));
     EXPECT_FALSE(std::filesystem::exists(Temp(".local")));
     // After "--" a "--help" is an argument like any other: here a material name.
     EXPECT_EQ(RunOn(store, {"density", "--", "--help"}).out, "0\n");
@@ -211,17 +210,17 @@ TEST_F(CliStoreTest, HelpThatCannotBeWrittenFails) {
 }
 
 TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     const std::vector<std::vector<std::string>> cases = {
         {"frobnicate"},
         {"--store"},
         {"--verbose", "dump"},
-        {"--store", store.string(), "load"},
-        {"--store", store.string(), "load", "a", "b"},
-        {"--store", store.string(), "dump", "extra"},
+        {"--store", store, "load"},
+        {"--store", store, "load", "a", "b"},
+        {"--store", store, "dump", "extra"},
         // A global option given twice: which one was meant is not for the program to guess.
-        {"--store", store.string(), "--store", Temp("other.db").string(), "dump"},
-        {"--store=" + store.string(), "--store", store.string(), "dump"},
+        {"--store", store, "--store", NewStore("other.db"), "dump"},
+        {"--store=" + store, "--store", store, "dump"},
         {"--help", "-h"},
         {"--version", "--version"},
     };
@@ -239,27 +238,27 @@ TEST_F(CliStoreTest, UsageErrorsExitWithOne) {
     constexpr int kNoCommand = 1;
 #endif
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, std::vector<std::string>{"--store", store.string()}}) {
+         {std::vector<std::string>{}, std::vector<std::string>{"--store", store}}) {
         const CliResult noCommand =
             Run(args, "", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
         EXPECT_EQ(noCommand.exitCode, kNoCommand) << ::testing::PrintToString(args);
         ExpectOneErrorLine(noCommand);
         EXPECT_EQ(noCommand.out, "");
     }
-    EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_FALSE(StoreExists(store));
     EXPECT_FALSE(std::filesystem::exists(Temp(".local")));
     const CliResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("load [--no-check] FILE"), std::string::npos);
     // --version answers before any store is looked for.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--version"}, {"--store", store.string(), "--version"}}) {
+         {std::vector<std::string>{"--version"}, {"--store", store, "--version"}}) {
         const CliResult version = Run(args);
         EXPECT_EQ(version.exitCode, 0) << version.err;
         EXPECT_EQ(version.out, "kesmaterial " KES_PROJECT_VERSION "\n");
         EXPECT_EQ(version.err, "");
     }
-    EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_FALSE(StoreExists(store));
 }
 
 // The standard catalogue with user materials: 甲, Ab and ab of the air-duct type (names are
@@ -366,13 +365,13 @@ TEST_F(CliStoreTest, LoadRefusesWhatTheEditorWouldNotAcceptAndNamesThePlace) {
         SCOPED_TRACE(c.fault);
         const auto store = Temp("store" + std::to_string(++n) + ".db");
         ASSERT_EQ(RunOn(store, {"load", "-"}, DocumentWithUserMaterials().dump()).exitCode, 0);
-        const std::string before = ReadBytes(store);
+        const std::string before = StoreSnapshot(store);
         const CliResult refused = RunOn(store, {"load", "-"}, c.document);
         EXPECT_EQ(refused.exitCode, 2);
         EXPECT_EQ(refused.out, "");
         EXPECT_EQ(refused.err.rfind("kesmaterial: cannot load standard input: " + c.problem, 0), 0u)
             << refused.err;
-        EXPECT_EQ(ReadBytes(store), before);
+        EXPECT_EQ(StoreSnapshot(store), before);
         const CliResult asItIs = RunOn(store, {"load", "--no-check", "-"}, c.document);
         EXPECT_EQ(asItIs.exitCode, 0) << asItIs.err;
     }
@@ -384,7 +383,7 @@ TEST_F(CliStoreTest, LoadNamesEveryProblemOnALineOfItsOwn) {
     serials[0]["values"]["11"] = "名\n称";  // a line break is no forbidden character
     serials[0]["values"]["13"] = "-1";
     serials[2]["values"]["12"] = "";
-    const auto store = Temp("store.db");
+    const auto store = NewStore("store.db");
     const CliResult result = RunOn(store, {"load", "-"}, document.dump());
     EXPECT_EQ(result.exitCode, 2);
     const std::string prefix =
@@ -394,10 +393,11 @@ TEST_F(CliStoreTest, LoadNamesEveryProblemOnALineOfItsOwn) {
                   "[2].values[\"12\"]: 缩写 '': 材料名称不能为空！\n"
                   "kesmaterial: standard input: 2 problems, nothing loaded "
                   "(load --no-check loads it as it is)\n");
-    EXPECT_FALSE(std::filesystem::exists(store));
+    EXPECT_TRUE(LeftNoStore(store));
 }
 
 TEST_F(CliStoreTest, AStoreThatCannotBeOpenedExitsWithThreeAndIsLeftAsItWas) {
+    if (TestStores::OnServer()) GTEST_SKIP() << "files that are no store";
     struct Case {
         const char* name;
         std::string bytes;
@@ -413,27 +413,29 @@ TEST_F(CliStoreTest, AStoreThatCannotBeOpenedExitsWithThreeAndIsLeftAsItWas) {
             const CliResult result = RunOn(store, command);
             EXPECT_EQ(result.exitCode, 3) << c.name;
             ExpectOneErrorLine(result);
-            EXPECT_NE(result.err.find(store.string()), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find(store), std::string::npos) << result.err;
             EXPECT_EQ(result.out, "");
-            EXPECT_EQ(ReadBytes(store), c.bytes) << c.name;
+            EXPECT_EQ(StoreSnapshot(store), c.bytes) << c.name;
         }
     }
 }
 
 TEST_F(CliStoreTest, ALoadIntoAReadOnlyStoreExitsWithThreeAndChangesNothing) {
-    const auto store = Temp("store.db");
+    if (TestStores::OnServer())
+        GTEST_SKIP() << "a file nobody may write (the server's read-only role: CliServerStoreTest)";
+    const auto store = NewStore("store.db");
     ASSERT_EQ(RunOn(store, {"dump"}).exitCode, 0);
-    if (std::system(("chattr +i '" + store.string() + "' 2>/dev/null").c_str()) != 0) {
+    if (std::system(("chattr +i '" + store + "' 2>/dev/null").c_str()) != 0) {
         GTEST_SKIP()
             << "chattr +i is not available here, so a file root cannot write is not either";
     }
-    const std::string before = ReadBytes(store);
+    const std::string before = StoreSnapshot(store);
     const CliResult result = RunOn(store, {"load", "-"}, kDocument);
-    std::system(("chattr -i '" + store.string() + "'").c_str());
+    std::system(("chattr -i '" + store + "'").c_str());
     EXPECT_EQ(result.exitCode, 3);
     ExpectOneErrorLine(result);
     EXPECT_NE(result.err.find("read-only"), std::string::npos) << result.err;
-    EXPECT_EQ(ReadBytes(store), before);
+    EXPECT_EQ(StoreSnapshot(store), before);
 }
 
 }  // namespace

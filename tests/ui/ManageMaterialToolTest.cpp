@@ -31,12 +31,14 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kesmaterial/ui/CManageMaterialTool.h"
+#include "kes/testing/TestStores.h"
 
 extern char** environ;
 
 using namespace librarytest;
 using kes::testing::DriveNextModal;
 using kes::testing::PressButton;
+using kes::testing::TestStores;
 
 namespace {
 
@@ -345,9 +347,9 @@ protected:
             (std::filesystem::temp_directory_path() / "kes-library-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
-        m_store = m_dir / "store.db";
+        m_store = TestStores::NewLocation((m_dir / "store.db").string());
         CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
-        ASSERT_EQ(store->Create(m_store.string()), KES::eOk) << store->GetLastError();
+        ASSERT_EQ(store->Create(m_store), KES::eOk) << store->GetLastError();
         ASSERT_EQ(store->LoadDocument(std::string(StandardCatalogueDocument())), KES::eOk);
         ASSERT_EQ(store->SaveWork(), KES::eOk) << store->GetLastError();
     }
@@ -359,7 +361,7 @@ protected:
     }
 
     std::filesystem::path m_dir;
-    std::filesystem::path m_store;
+    std::string m_store;  // a file, or in the server run a schema of the test server
 };
 
 TEST_F(EndToEndTest, AMaterialMadeInTheDialogIsInTheStoreForAnotherProcess) {
@@ -376,8 +378,7 @@ TEST_F(EndToEndTest, AMaterialMadeInTheDialogIsInTheStoreForAnotherProcess) {
     CManageMaterialTool tool;
     ASSERT_TRUE(tool.ManageMaterial(nullptr, true));
 
-    const ChildResult list =
-        RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "风管管材"});
+    const ChildResult list = RunKesmaterial(m_dir, {"--store", m_store, "list", "风管管材"});
     ASSERT_EQ(list.exitCode, 0) << list.err;
     std::string guid;
     std::istringstream lines(list.out);
@@ -390,7 +391,7 @@ TEST_F(EndToEndTest, AMaterialMadeInTheDialogIsInTheStoreForAnotherProcess) {
             guid = fields[2];
     }
     ASSERT_FALSE(guid.empty()) << list.out;
-    const ChildResult show = RunKesmaterial(m_dir, {"--store", m_store.string(), "show", guid});
+    const ChildResult show = RunKesmaterial(m_dir, {"--store", m_store, "show", guid});
     ASSERT_EQ(show.exitCode, 0) << show.err;
     EXPECT_NE(show.out.find("名称\t端到端钢板\n"), std::string::npos) << show.out;
     EXPECT_NE(show.out.find("\t7777\n"), std::string::npos) << show.out;
@@ -400,6 +401,8 @@ TEST_F(EndToEndTest, AMaterialMadeInTheDialogIsInTheStoreForAnotherProcess) {
 // over its work, says so, and keeps the dialog open when the user does not want the changes
 // brought over (LibraryMergeTest has the merge); pressing OK again changes nothing.
 TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
+    // On a server the other program's material and the dialog's both save (SharedStoreTest).
+    if (TestStores::OnServer()) GTEST_SKIP() << "changes of different materials both save";
     ChildResult other;
     DriveLibraryDialog([&](CDlgPipeLibManage& dlg) {
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct}));
@@ -408,8 +411,7 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
             EXPECT_TRUE(PressButton(edit, IDOK));
         });
         ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgNewMaterial));
-        other = RunKesmaterial(m_dir,
-                               {"--store", m_store.string(), "new", "保温材料", "名称=别人的岩棉"});
+        other = RunKesmaterial(m_dir, {"--store", m_store, "new", "保温材料", "名称=别人的岩棉"});
         for (int press = 0; press < 2; ++press) {
             EXPECT_TRUE(PressButton(dlg, IDOK));
             EXPECT_FALSE(dlg.HasEnded());
@@ -427,11 +429,9 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
     }
 
     // The other program's material is in the file, the dialog's is not.
-    const ChildResult insulation =
-        RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "保温材料"});
+    const ChildResult insulation = RunKesmaterial(m_dir, {"--store", m_store, "list", "保温材料"});
     EXPECT_NE(insulation.out.find("\t别人的岩棉\t"), std::string::npos) << insulation.out;
-    const ChildResult ducts =
-        RunKesmaterial(m_dir, {"--store", m_store.string(), "list", "风管管材"});
+    const ChildResult ducts = RunKesmaterial(m_dir, {"--store", m_store, "list", "风管管材"});
     EXPECT_EQ(ducts.out.find("我的钢板"), std::string::npos) << ducts.out;
 }
 
@@ -439,12 +439,12 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
 // a Cancel.
 TEST_F(EndToEndTest, TheManageCommandOnAStoreWithoutACatalogue) {
     CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
-    const auto empty = m_dir / "empty.db";
-    ASSERT_EQ(store->Create(empty.string()), KES::eOk) << store->GetLastError();
+    const std::string empty = TestStores::NewLocation((m_dir / "empty.db").string());
+    ASSERT_EQ(store->Create(empty), KES::eOk) << store->GetLastError();
     ASSERT_EQ(store->SaveWork(), KES::eOk) << store->GetLastError();
     store->Close();
-    ASSERT_TRUE(std::filesystem::exists(empty));
-    const ChildResult run = RunKesmaterial(m_dir, {"--store", empty.string(), "manage"});
+    ASSERT_TRUE(TestStores::Exists(empty));
+    const ChildResult run = RunKesmaterial(m_dir, {"--store", empty, "manage"});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -453,7 +453,7 @@ TEST_F(EndToEndTest, TheManageCommandOnAStoreWithoutACatalogue) {
 // Without a display the management command says so in one line and fails; the store is not
 // touched.
 TEST_F(EndToEndTest, TheManageCommandWithoutADisplay) {
-    const std::string before = ReadFile(m_store);
+    const std::string before = TestStores::Snapshot(m_store);
     const struct {
         const char* name;
         Environment env;
@@ -464,12 +464,12 @@ TEST_F(EndToEndTest, TheManageCommandWithoutADisplay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ChildResult run =
-            RunKesmaterial(m_dir, {"--store", m_store.string(), "manage", "--view"}, c.env);
+            RunKesmaterial(m_dir, {"--store", m_store, "manage", "--view"}, c.env);
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.err.rfind("kesmaterial: no display", 0), 0U) << run.err;
-        EXPECT_EQ(ReadFile(m_store), before);
+        EXPECT_EQ(TestStores::Snapshot(m_store), before);
     }
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// Where a test keeps its stores: files, or, in the server runs of the suites that hold for
+// any store ($KES_TEST_STORE=server, which CTest sets for them), schemas of the test
+// server. A test names a file; in a server run it gets a fresh schema for it instead.
+
+#include <string>
+
+namespace kes::testing {
+
+class TestStores {
+public:
+    static bool OnServer();
+    // A place for a new store: `path` itself, or the address of a schema no other test uses
+    // (the same address for the same path within a process).
+    static std::string NewLocation(const std::string& path);
+    // Whether a store is at the place: the file, or the schema.
+    static bool Exists(const std::string& location);
+    // What the store holds, to compare before and after a command: the file's bytes, or the
+    // server's save counters, every definition and every record's version and values.
+    static std::string Snapshot(const std::string& location);
+    // Removes the file or drops the schema.
+    static void Remove(const std::string& location);
+};
+
+}  // namespace kes::testing
