@@ -12,6 +12,11 @@
 //
 // Every node's item data points into the catalogue: the type on a type node, the material
 // on a material node; the roots carry none.
+//
+// When another program saved the store meanwhile, OK may bring the dialog's work over onto
+// what it saved (CMaterialMerge): the catalogue then holds new types and materials in place
+// of the ones it held, so a caller's pointers into it from before the dialog are gone; the
+// materials keep their GUIDs, and GetCurItem gives the chosen one in the new catalogue.
 
 #include <vector>
 
