@@ -365,6 +365,32 @@ TEST_P(MaterialMerge, AMaterialKeepsItsGuidAndTheMergedCatalogueSavesAgain) {
     EXPECT_NE(fresh.FindItem(strNewGuid), nullptr);
 }
 
+// A host's catalogue that saved before: what it saved is no work any more, so only what it
+// changed since is brought over, and the other program's change of what it saved then is
+// no conflict.
+TEST_P(MaterialMerge, ACatalogueThatSavedBeforeBringsOverOnlyWhatItChangedSince) {
+    CMaterialManage mine;
+    ASSERT_TRUE(mine.Init());
+    SetValue(mine, u"u1", u"密度", u"7900");
+    Add(mine, u"保温材料", u"新棉");
+    ASSERT_TRUE(mine.Save()) << Store()->GetLastError();
+    ASSERT_EQ(Other({"set", "u1", "密度=8000"}).exitCode, 0);
+    ASSERT_EQ(Other({"set", "u1", "缩写=B2"}).exitCode, 0);
+    SetValue(mine, u"u2", u"密度", u"7600");
+    // The server takes the change of another material on its own.
+    if (!mine.Save()) {
+        CMaterialMerge merge(mine);
+        ASSERT_TRUE(merge.Prepare()) << Store()->GetLastError();
+        EXPECT_TRUE(merge.GetConflicts().empty());
+        ASSERT_TRUE(merge.Finish()) << Store()->GetLastError();
+    } else {
+        EXPECT_TRUE(OnServer()) << "a file took a save over another program's";
+    }
+    const Shown stored = Stored();
+    EXPECT_EQ(stored.duct, (std::vector<std::string>{"甲:8000:B2", "乙:7600:ST", "丙:7850:ST"}));
+    EXPECT_EQ(stored.wool, (std::vector<std::string>{"我的棉", "新棉"})) << "saved once, not twice";
+}
+
 // Nothing is lost when the merge itself fails: the store cannot be read again, or a third
 // program saves between the reload and the merged save. The catalogue keeps its work, and
 // the next merge lands all of it.
