@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "StoreDocument.h"
+#include "kes/testing/CatalogueStore.h"
+#include "kes/testing/Printers.h"
+#include "kes/testing/StoreProbe.h"
+#include "kes/testing/TestStores.h"
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
-#include "kes/testing/StoreProbe.h"
-#include "kes/testing/TestStores.h"
 #include "kesmaterial/CMaterialManage.h"
 
 namespace catalogue_test {
@@ -19,26 +21,10 @@ namespace catalogue_test {
 using kes::testing::StoreProbe;
 using kes::testing::TestStores;
 
-class CatalogueFixture : public ::testing::Test {
+class CatalogueFixture : public kes::testing::CatalogueStoreTest {
 protected:
-    void SetUp() override { StoreProbe::Reset(); }
-
-    void TearDown() override {
-        Store()->Close();
-        StoreProbe::Reset();
-    }
-
-    static CKesDPMManager* Store() { return CKesDPMManager::GetKesDPMManager(); }
-
-    // Opens an in-memory store (unless one is open) holding the document; the probe counts
-    // from here.
-    void LoadStore(const json& document) {
-        if (!Store()->IsOpen()) Store()->OpenInMemory();
-        ASSERT_EQ(Store()->LoadDocument(document.dump()), KES::eOk) << Store()->GetLastError();
-        ASSERT_EQ(Store()->SaveWork(), KES::eOk);  // in memory: only what is saved is no change
-        ASSERT_TRUE(StoreProbe::Attach());
-        StoreProbe::Reset();
-    }
+    // The document in the open store, or in a new one in memory; the probe counts from here.
+    void LoadStore(const json& document) { kes::testing::LoadStoreDocument(document.dump()); }
 
     CKesDPMDPD* StoreDefinition(const CString& library, const CString& name) {
         CKesDPMLibraryManager* pLib = nullptr;
@@ -79,11 +65,6 @@ protected:
             names.push_back(pType->GetItemUser(i)->GetMaterialName());
         return names;
     }
-
-    CMaterialManage m_manage;
 };
 
 }  // namespace catalogue_test
-
-// Readable failures for the catalogue's strings.
-inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.ToUtf8() << '"'; }

@@ -5,6 +5,7 @@
 
 #include "CatalogueFixture.h"
 #include "kesmaterial/MaterialValueCheck.h"
+#include "kes/testing/UserTexts.h"
 
 namespace catalogue_test {
 namespace {
@@ -12,12 +13,12 @@ namespace {
 using MaterialValueCheck::Check;
 using MaterialValueCheck::IsNumeric;
 
-// Written out here rather than taken from the code, so that a changed message shows.
-const std::string kEmpty = "材料名称不能为空！";
-const std::string kForbidden = "名字不能包含下列任何字符：\n\\/:*?\"<>|";
-const std::string kExists = "材料已经存在";
-const std::string kNotNumeric = "输入值包含非法字符！";
-const std::string kRange = "取值范围需大于0.000001！";
+// The tests' own spelling (UserTexts.h), not the code's, so that a changed message shows.
+const std::string kEmpty = kes::testing::kEmptyNameText;
+const std::string kForbidden = kes::testing::kForbiddenCharsText;
+const std::string kExists = kes::testing::kNameExistsText;
+const std::string kNotNumeric = kes::testing::kNotNumericText;
+const std::string kRange = kes::testing::kOutOfRangeText;
 const std::string kAccepted;  // no message
 
 class MaterialValueCheckTest : public CatalogueFixture {

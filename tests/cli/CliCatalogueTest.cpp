@@ -6,16 +6,17 @@
 #include <sstream>
 
 #include "CliRunner.h"
+#include "kes/testing/UserTexts.h"
 
 namespace clitest {
 namespace {
 
-const std::string kForbidden = "名字不能包含下列任何字符：\n\\/:*?\"<>|";
-const std::string kEmpty = "材料名称不能为空！";
-const std::string kExists = "材料已经存在";
-const std::string kNotNumeric = "输入值包含非法字符！";
-const std::string kRange = "取值范围需大于0.000001！";
-const std::string kUserOnly = "请选择用户材料";
+const std::string kForbidden = kes::testing::kForbiddenCharsText;
+const std::string kEmpty = kes::testing::kEmptyNameText;
+const std::string kExists = kes::testing::kNameExistsText;
+const std::string kNotNumeric = kes::testing::kNotNumericText;
+const std::string kRange = kes::testing::kOutOfRangeText;
+const std::string kUserOnly = kes::testing::kSelectUserMaterialText;
 
 // A system material of the standard catalogue's air-duct type.
 const std::string kSteelGuid = "2df04d65-1d87-4aef-b8ae-a75168ebc739";

@@ -3,6 +3,7 @@
 // the options.
 
 #include "CliRunner.h"
+#include "kes/testing/UserTexts.h"
 
 namespace clitest {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
          "types[0].materials[0].values.颜色: material type '风管管材' has no property '颜色'"},
         {{"import", "-"},
          file("风管管材", R"({"guid": "n1", "values": {"密度": "0"}})"),
-         "types[0].materials[0].values.密度: 取值范围需大于0.000001！"},
+         std::string("types[0].materials[0].values.密度: ") + kes::testing::kOutOfRangeText},
         {{"import", "-"},
          file(
              "风管管材",
@@ -139,7 +140,7 @@ TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
          "cannot import standard input: row 2, column 2: broken quoting"},
         {{"import", "--csv", "--type", "风管管材", "-"},
          "名称,密度(kg/m³)\n新板,-5\n",
-         "row 2, column 2 (密度(kg/m³)): 取值范围需大于0.000001！"},
+         std::string("row 2, column 2 (密度(kg/m³)): ") + kes::testing::kOutOfRangeText},
         {{"import", "--csv", "--type", "水", "-"},
          "名称\n新板\n",
          "no material type is called '水'"},

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "CliRunner.h"
+#include "kes/testing/UserTexts.h"
 
 namespace clitest {
 namespace {
@@ -158,14 +159,16 @@ TEST_F(CliFindCopyMoveTest, ErrorsPrintOneLineAndLeaveTheStoreAsItWas) {
         {{"copy", a, "密度"}, 1, ""},
         {{"copy", "no-such-guid"}, 2, ""},
         {{"copy", a, "颜色=5"}, 2, ""},
-        {{"copy", a, "名称=乙"}, 2, "名称: 材料已经存在"},
-        {{"copy", a, "密度=7900", "密度=0"}, 2, "密度: 取值范围需大于0.000001！"},
+        {{"copy", a, "名称=乙"}, 2, std::string("名称: ") + kes::testing::kNameExistsText},
+        {{"copy", a, "密度=7900", "密度=0"},
+         2,
+         std::string("密度: ") + kes::testing::kOutOfRangeText},
         {{"move"}, 1, ""},
         {{"move", a}, 1, ""},
         {{"move", a, "sideways"}, 1, ""},
         {{"move", a, "up", "down"}, 1, ""},
         {{"move", "no-such-guid", "up"}, 2, ""},
-        {{"move", kSteelGuid, "down"}, 2, "请选择用户材料"},
+        {{"move", kSteelGuid, "down"}, 2, kes::testing::kSelectUserMaterialText},
     };
     for (const Case& c : cases) {
         const std::string what = ::testing::PrintToString(c.args);

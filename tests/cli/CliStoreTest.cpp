@@ -9,6 +9,7 @@
 
 #include "CliRunner.h"
 #include "kes/StandardCatalogue.h"
+#include "kes/testing/UserTexts.h"
 
 namespace clitest {
 namespace {
@@ -340,7 +341,7 @@ TEST_F(CliStoreTest, LoadRefusesWhatTheEditorWouldNotAcceptAndNamesThePlace) {
          edited([](Json& d) { d["libraries"][0]["dpcs"][0]["includes"] = {"Standard"}; }),
          "libraries[0].dpcs: the DPC \"材质\" includes the library 'Standard'"},
         {"an empty name", edited([&](Json& d) { serial(d, 0, 1)["values"]["11"] = ""; }),
-         base + "[1].values[\"11\"]: 名称 '': 材料名称不能为空！"},
+         base + "[1].values[\"11\"]: 名称 '': " + kes::testing::kEmptyNameText},
         {"a name twice in a type", edited([&](Json& d) { serial(d, 0, 2)["values"]["11"] = "甲"; }),
          base + "[2].values[\"11\"]: 名称 '甲': 材料已经存在 (" + base + "[0] has that name)"},
         {"a forbidden character in a name",
@@ -351,14 +352,15 @@ TEST_F(CliStoreTest, LoadRefusesWhatTheEditorWouldNotAcceptAndNamesThePlace) {
          base + "[0].values[\"12\"]: 缩写 'A B': 名字不能包含下列任何字符："},
         {"a number that is no number",
          edited([&](Json& d) { serial(d, 0, 1)["values"]["13"] = "abc"; }),
-         base + "[1].values[\"13\"]: 密度(kg/m³) 'abc': 输入值包含非法字符！"},
+         base + "[1].values[\"13\"]: 密度(kg/m³) 'abc': " + kes::testing::kNotNumericText},
         {"a number of 0", edited([&](Json& d) { serial(d, 0, 1)["values"]["15"] = "0"; }),
-         base + "[1].values[\"15\"]: 粗糙度(mm) '0': 取值范围需大于0.000001！"},
+         base + "[1].values[\"15\"]: 粗糙度(mm) '0': " + kes::testing::kOutOfRangeText},
         {"a value missing", edited([&](Json& d) { serial(d, 0, 1)["values"].erase("14"); }),
-         base + "[1].values[\"14\"]: 导热系数(W/(m·K)) '': 输入值包含非法字符！"},
+         base + "[1].values[\"14\"]: 导热系数(W/(m·K)) '': " + kes::testing::kNotNumericText},
         {"a fire-proof wrap whose fire flag is 0",
          edited([&](Json& d) { serial(d, 1, 0)["values"]["44"] = "0"; }),
-         "libraries[0].dpds[1].serials[0].values[\"44\"]: 防火 '0': 取值范围需大于0.000001！"},
+         std::string("libraries[0].dpds[1].serials[0].values[\"44\"]: 防火 '0': ") +
+             kes::testing::kOutOfRangeText},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -389,8 +391,9 @@ TEST_F(CliStoreTest, LoadNamesEveryProblemOnALineOfItsOwn) {
     const std::string prefix =
         "kesmaterial: cannot load standard input: libraries[0].dpds[0].serials";
     EXPECT_EQ(result.err,
-              prefix + "[0].values[\"13\"]: 密度(kg/m³) '-1': 取值范围需大于0.000001！\n" + prefix +
-                  "[2].values[\"12\"]: 缩写 '': 材料名称不能为空！\n"
+              prefix + "[0].values[\"13\"]: 密度(kg/m³) '-1': " + kes::testing::kOutOfRangeText +
+                  "\n" + prefix + "[2].values[\"12\"]: 缩写 '': " + kes::testing::kEmptyNameText +
+                  "\n"
                   "kesmaterial: standard input: 2 problems, nothing loaded "
                   "(load --no-check loads it as it is)\n");
     EXPECT_TRUE(LeftNoStore(store));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kes/StandardCatalogue.h"
+#include "kes/testing/CatalogueStore.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/exchange/MaterialsFile.h"
@@ -101,17 +102,12 @@ inline std::string Value(CMaterialLibItem* pItem, const char16_t* prop) {
     return pVal != nullptr ? pVal->GetPropVal().ToUtf8() : "<none>";
 }
 
-class ExchangeFixture : public ::testing::Test {
+class ExchangeFixture : public kes::testing::CatalogueStoreTest {
 protected:
-    void TearDown() override { Store()->Close(); }
-
-    static CKesDPMManager* Store() { return CKesDPMManager::GetKesDPMManager(); }
-
     // A fresh store in memory holding `document`, and the catalogue over it.
     void Load(const std::string& document) {
-        Store()->OpenInMemory();
-        ASSERT_EQ(Store()->LoadDocument(document), KES::eOk) << Store()->GetLastError();
-        ASSERT_TRUE(m_manage.Init());
+        kes::testing::OpenStoreDocument(document);
+        kes::testing::StartCatalogue(m_manage);
     }
 
     // The catalogue as a new start finds it after a save.
@@ -122,8 +118,6 @@ protected:
     }
 
     CMaterialTypeItem* Duct() { return m_manage.GetItemSetByType(u"风管管材"); }
-
-    CMaterialManage m_manage;
 };
 
 }  // namespace exchange_test

@@ -5,6 +5,7 @@
 #include "kesmaterial/exchange/MaterialsCsv.h"
 #include "kesmaterial/exchange/MaterialsExport.h"
 #include "kesmaterial/exchange/MaterialsMerge.h"
+#include "kes/testing/UserTexts.h"
 
 namespace exchange_test {
 namespace {
@@ -74,7 +75,8 @@ TEST_F(MaterialsCsvTest, FaultsAreNamedByRowAndColumn) {
     file.types.push_back(entry);
     const MergeReport report = MergeMaterials(m_manage, file, ConflictPolicy::Fail, false);
     ASSERT_EQ(report.refusals.size(), 1u);
-    EXPECT_EQ(report.refusals[0], "row 3, column 2 (密度(kg/m³)): 取值范围需大于0.000001！");
+    EXPECT_EQ(report.refusals[0],
+              std::string("row 3, column 2 (密度(kg/m³)): ") + kes::testing::kOutOfRangeText);
     EXPECT_FALSE(report.bApplied);
 }
 

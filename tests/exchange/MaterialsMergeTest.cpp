@@ -8,6 +8,7 @@
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesmaterial/MaterialValueCheck.h"
 #include "kesmaterial/exchange/MaterialsMerge.h"
+#include "kes/testing/UserTexts.h"
 
 namespace exchange_test {
 namespace {
@@ -123,7 +124,7 @@ std::vector<MergeCase> Cases() {
          "",
          {"乙板", "甲板"}},
         {"ReplacedNameMustBeFree", replace, File("风管管材", {Entry(kGuidA, {{"名称", "乙板"}})}),
-         "", 1, "材料已经存在", kBefore},
+         "", 1, kes::testing::kNameExistsText, kBefore},
         {"OneMaterialIsNotReplacedTwice", replace,
          File("风管管材", {Entry(kGuidB, {{"名称", "乙板"}, {"密度", "1"}}), takenB}), "", 2,
          "would be replaced twice", kBefore},
@@ -139,12 +140,12 @@ std::vector<MergeCase> Cases() {
          "v:颜色: material type '风管管材' has no property '颜色'", kBefore},
         {"ValueTheEditorRefusesIsRefused", skip,
          File("风管管材", {Entry("n7", {{"名称", "戊板"}, {"密度", "-1"}})}), "", 0,
-         "v:密度: 取值范围需大于0.000001！", kBefore},
+         std::string("v:密度: ") + kes::testing::kOutOfRangeText, kBefore},
         {"NameTheEditorRefusesIsRefused", rename,
          File("风管管材", {Entry("n7", {{"名称", "戊 板"}})}), "", 0,
          "v:名称: 名字不能包含下列任何字符", kBefore},
         {"RefusedValueOfAReplacementIsRefused", replace,
-         File("风管管材", {Entry(kGuidA, {{"密度", "abc"}})}), "", 1, "输入值包含非法字符！",
+         File("风管管材", {Entry(kGuidA, {{"密度", "abc"}})}), "", 1, kes::testing::kNotNumericText,
          kBefore},
         {"DuplicateGuidInTheFileIsRefused", skip,
          File("风管管材", {Entry("n8", {{"名称", "己板"}}), Entry("n8", {{"名称", "庚板"}})}), "",

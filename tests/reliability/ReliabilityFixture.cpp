@@ -83,15 +83,6 @@ std::string IntegrityCheck(const std::filesystem::path& store) {
     return verdict;
 }
 
-std::string RunSql(const std::filesystem::path& store, const std::string& sql) {
-    Connection connection(store, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(connection.db, sql.c_str(), nullptr, nullptr, &error);
-    std::string message = rc == SQLITE_OK ? "" : (error != nullptr ? error : sqlite3_errstr(rc));
-    sqlite3_free(error);
-    return message;
-}
-
 int PageSize(const std::filesystem::path& store) {
     const std::string header = ReadBytes(store).substr(0, 100);
     if (header.size() < 18) return 0;

@@ -4,6 +4,7 @@
 
 #include "kes/testing/FileBytes.h"
 #include "kes/testing/ProgramForUser.h"
+#include "kes/testing/StoreSql.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@ namespace reliability {
 using kes::testing::kNobody;
 
 using kes::testing::ReadBytes;
+using kes::testing::RunSql;
 using kes::testing::WriteBytes;
 
 // The standard catalogue with `userMaterials` user materials of the first type added (ids
@@ -25,8 +27,6 @@ std::string CatalogueWithUserMaterials(int userMaterials);
 
 // SQLite's own verdict on a file ("ok" or what it found), read through a fresh connection.
 std::string IntegrityCheck(const std::filesystem::path& store);
-// Runs SQL on a file directly; empty on success, else SQLite's message.
-std::string RunSql(const std::filesystem::path& store, const std::string& sql);
 int PageSize(const std::filesystem::path& store);
 
 // The names of the entries of a folder, sorted.

@@ -106,7 +106,7 @@ TEST_F(StoreDiscard, DiscardWorkOfAStoreInMemoryGoesBackToItsLastSave) {
 TEST_F(StoreDiscard, ReloadReadsWhatAnotherProgramSavedAndDropsWhatIsPending) {
     OpenSmallStore();
     Serials(SystemDucts())[0]->SetValue(u"我的", 2);
-    RunSql(m_path, "UPDATE meta SET value = value + 1 WHERE key = 'generation';");
+    ASSERT_EQ(RunSql(m_path, "UPDATE meta SET value = value + 1 WHERE key = 'generation';"), "");
     EXPECT_EQ(Store().SaveWork(), KES::eConflict);
     EXPECT_EQ(Store().GetLastStatus(), KES::eConflict);
 

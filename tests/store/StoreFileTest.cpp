@@ -47,12 +47,12 @@ struct RefusedFile {
 const RefusedFile kRefusedFiles[] = {
     {"ForeignSqlite",
      [](const auto& path, const auto&) {
-         RunSql(path, "CREATE TABLE things(a); INSERT INTO things VALUES(1);");
+         ASSERT_EQ(RunSql(path, "CREATE TABLE things(a); INSERT INTO things VALUES(1);"), "");
      },
      "is not a KesMaterial store (an SQLite database of another program)"},
     {"ForeignSqliteInWalMode",
      [](const auto& path, const auto&) {
-         RunSql(path, "PRAGMA journal_mode=WAL; CREATE TABLE things(a);");
+         ASSERT_EQ(RunSql(path, "PRAGMA journal_mode=WAL; CREATE TABLE things(a);"), "");
      },
      "an SQLite database of another program"},
     {"TextFile", [](const auto& path, const auto&) { WriteBytes(path, "format: kesdpm\n"); },
@@ -62,7 +62,7 @@ const RefusedFile kRefusedFiles[] = {
     {"NewerSchema",
      [](const auto& path, const auto& ours) {
          std::filesystem::copy_file(ours, path);
-         RunSql(path, "PRAGMA user_version = 2;");
+         ASSERT_EQ(RunSql(path, "PRAGMA user_version = 2;"), "");
      },
      "was written by a newer version of KesMaterial (store schema 2; this program reads schema 1)"},
     {"OursButDamaged",

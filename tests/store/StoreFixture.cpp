@@ -1,6 +1,5 @@
 #include "StoreFixture.h"
 
-#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -38,17 +37,6 @@ const char* const kSmallDocument = R"json({
     }
   ]
 })json";
-
-void RunSql(const std::filesystem::path& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 CKesDPMDPD* FindDpd(const char16_t* library, const char16_t* dpd) {
     CKesDPMLibraryManager* lib = nullptr;

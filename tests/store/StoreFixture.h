@@ -3,6 +3,7 @@
 // folder, and the small documents the tests build their stores from.
 
 #include "kes/testing/FileBytes.h"
+#include "kes/testing/StoreSql.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,9 +21,8 @@ namespace storetest {
 extern const char* const kSmallDocument;
 
 using kes::testing::ReadBytes;
+using kes::testing::RunSql;
 using kes::testing::WriteBytes;
-// Runs SQL on a file directly, as another program would.
-void RunSql(const std::filesystem::path& path, const std::string& sql);
 
 CKesDPMDPD* FindDpd(const char16_t* library, const char16_t* dpd);
 std::vector<CKesDPM_DPD_Serial*> Serials(CKesDPMDPD* dpd);

@@ -204,9 +204,10 @@ TEST_F(StoreSaveTest, ASaveWaitsForALockedFileThenFailsAndCanBeRetried) {
 }
 
 TEST_F(StoreSaveTest, ASaveDoesNotOverwriteWhatAnotherProgramSaved) {
-    RunSql(m_path,
-           "UPDATE serials SET guid = 'theirs' WHERE id = 1002;"
-           "UPDATE meta SET value = value + 1 WHERE key = 'generation';");
+    ASSERT_EQ(RunSql(m_path,
+                     "UPDATE serials SET guid = 'theirs' WHERE id = 1002;"
+                     "UPDATE meta SET value = value + 1 WHERE key = 'generation';"),
+              "");
     const std::string before = ReadBytes(m_path);
     Serials(System())[0]->SetValue(u"改", 2);
     EXPECT_EQ(Store().SaveWork(), KES::eConflict);

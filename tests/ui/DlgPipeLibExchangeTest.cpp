@@ -20,6 +20,7 @@
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "kes/testing/UserTexts.h"
 
 using namespace librarytest;
 using kes::testing::AnswerNextFileDialog;
@@ -213,8 +214,9 @@ TEST_F(LibraryExchangeTest, ConflictsAreListedAndChangeNothingUntilAPolicyIsChos
               std::string::npos)
         << conflict;
     const std::string refused = Utf8(MessageBoxes()[1].text);
-    EXPECT_EQ(refused, Utf8(u"导入失败，材料没有改变：\ntypes[0].materials[0].values.密度: "
-                            u"取值范围需大于0.000001！"));
+    EXPECT_EQ(refused,
+              Utf8(CString(u"导入失败，材料没有改变：\ntypes[0].materials[0].values.密度: ") +
+                   kes::testing::kOutOfRangeText16));
     EXPECT_EQ(MessageBoxes()[2].text,
               CString(u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。"));
     const std::string replaced = Utf8(MessageBoxes()[3].text);

@@ -24,6 +24,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kesmaterial/ui/CPagePipeLibProp.h"
+#include "kes/testing/UserTexts.h"
 
 using namespace librarytest;
 using kes::testing::DriveNextModal;
@@ -38,7 +39,7 @@ constexpr Buttons kNone{false, false, false};
 constexpr Buttons kNewOnly{true, false, false};
 constexpr Buttons kAll{true, true, true};
 
-const char16_t* const kSelectUserMaterial = u"请选择用户材料";
+const char16_t* const kSelectUserMaterial = kes::testing::kSelectUserMaterialText16;
 
 template <typename T>
 T* DataOf(CTreeCtrl& tree, HTREEITEM hNode) {
@@ -647,7 +648,8 @@ TEST_F(LibraryDialogTest, MessageBoxesCarryTheirDialogsTitleAndAChineseOkButton)
     const struct {
         const char16_t* title;
         const char16_t* text;
-    } expected[] = {{u"材料库", kSelectUserMaterial}, {u"材料编辑", u"输入值包含非法字符！"}};
+    } expected[] = {{u"材料库", kSelectUserMaterial},
+                    {u"材料编辑", kes::testing::kNotNumericText16}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(boxes.Boxes()[i].title, CString(expected[i].title));
@@ -716,9 +718,9 @@ TEST_F(LibraryDialogTest, FailedSaveKeepsTheDialogOpenWithTheChanges) {
         UINT type;
         bool bRetry;
     } cases[] = {
-        {"unwritable, retried", KES::eReadOnly, u"材料保存失败，请检查材料库文件是否可写。", MB_OK,
+        {"unwritable, retried", KES::eReadOnly, kes::testing::kSaveFailedText16, MB_OK,
          true},
-        {"I/O error, cancelled", KES::eIoError, u"材料保存失败，请检查材料库文件是否可写。", MB_OK,
+        {"I/O error, cancelled", KES::eIoError, kes::testing::kSaveFailedText16, MB_OK,
          false},
         {"changed by another program, retried", KES::eConflict, kConflictOffer,
          MB_YESNO | MB_ICONQUESTION, true},

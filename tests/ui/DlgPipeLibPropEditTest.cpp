@@ -15,6 +15,7 @@
 #include "kes/resources/ResourceIds.h"
 #include "kes/ui/Afx.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
+#include "kes/testing/UserTexts.h"
 
 using kes::testing::ChangeGridRowAsUser;
 using kes::testing::DriveNextModal;
@@ -246,11 +247,14 @@ TEST_F(DlgPipeLibPropEditTest, OkWithARefusedOpenEditorKeepsTheDialogOpen) {
         bool byButton;
     };
     const Case cases[] = {
-        {"bad number, button", u"密度(kg/m³)", u"密度", u"abc", u"输入值包含非法字符！", true},
-        {"bad number, command", u"密度(kg/m³)", u"密度", u"abc", u"输入值包含非法字符！", false},
-        {"too small, command", u"粗糙度(mm)", u"粗糙度", u"0", u"取值范围需大于0.000001！", false},
-        {"taken name, button", u"名称", u"名称", page_test::kUserAluminium.c_str(), u"材料已经存在",
+        {"bad number, button", u"密度(kg/m³)", u"密度", u"abc", kes::testing::kNotNumericText16,
          true},
+        {"bad number, command", u"密度(kg/m³)", u"密度", u"abc", kes::testing::kNotNumericText16,
+         false},
+        {"too small, command", u"粗糙度(mm)", u"粗糙度", u"0", kes::testing::kOutOfRangeText16,
+         false},
+        {"taken name, button", u"名称", u"名称", page_test::kUserAluminium.c_str(),
+         kes::testing::kNameExistsText16, true},
         {"good number, command", u"密度(kg/m³)", u"密度", u"8100", nullptr, false},
         {"new name, button", u"名称", u"名称", u"开着的新名字", nullptr, true},
         {"new name, command", u"名称", u"名称", u"开着的新名字", nullptr, false},

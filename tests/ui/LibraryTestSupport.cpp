@@ -34,16 +34,6 @@ void AddUserMaterial(CMaterialManage& manage, const CString& strType, const CStr
 
 }  // namespace
 
-void OpenStoreDocument(const std::string& json) {
-    CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
-    store->Close();
-    store->OpenInMemory();
-    ASSERT_EQ(store->LoadDocument(json), KES::eOk) << store->GetLastError();
-    ASSERT_EQ(store->SaveWork(), KES::eOk);
-    ASSERT_TRUE(kes::testing::StoreProbe::Attach());
-    kes::testing::StoreProbe::Reset();
-}
-
 void OpenStandardStore() {
     OpenStoreDocument(std::string(StandardCatalogueDocument()));
     AddTheUserMaterials();
@@ -57,11 +47,6 @@ void AddTheUserMaterials() {
     AddUserMaterial(manage, kDuct, kAluminiumName, u"2700");
     AddUserMaterial(manage, kInsulation, kWoolName, u"120");
     ASSERT_TRUE(manage.Save());
-}
-
-void StartCatalogue(CMaterialManage& manage) {
-    ASSERT_TRUE(manage.Init());
-    kes::testing::StoreProbe::Reset();
 }
 
 CMaterialLibItem* UserMaterial(CMaterialManage& manage, const CString& strType,

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "kes/CString.h"
+#include "kes/testing/CatalogueStore.h"
+#include "kes/testing/Printers.h"
 #include "kes/ui/Afx.h"
-
-// Texts readable in test failures.
-inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.ToUtf8() << '"'; }
 
 class CDlgPipeLibManage;
 class CDlgPipeLibPropEdit;
@@ -36,14 +35,12 @@ inline const char16_t* const kWaterPipe = u"水管管材";  // no user materials
 inline const char16_t* const kFireWrap = u"防火包覆材料";
 
 // A store in memory with the standard catalogue and the three user materials above, saved;
-// the store's test hooks are reset afterwards.
+// the store probe is reset afterwards.
 void OpenStandardStore();
 // Adds the three user materials above to the open store and saves.
 void AddTheUserMaterials();
-// A store in memory from a store document (JSON).
-void OpenStoreDocument(const std::string& json);
-// Fails the test when the catalogue cannot be started.
-void StartCatalogue(CMaterialManage& manage);
+using kes::testing::OpenStoreDocument;
+using kes::testing::StartCatalogue;
 
 // The user material of that name of the type, in a catalogue; null when there is none.
 CMaterialLibItem* UserMaterial(CMaterialManage& manage, const CString& strType,

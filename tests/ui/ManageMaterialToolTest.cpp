@@ -32,6 +32,7 @@
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kesmaterial/ui/CManageMaterialTool.h"
 #include "kes/testing/TestStores.h"
+#include "kes/testing/UserTexts.h"
 
 extern char** environ;
 
@@ -424,7 +425,7 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
     const auto& boxes = kes::testing::MessageBoxes();
     ASSERT_EQ(boxes.size(), 2U);
     for (const auto& box : boxes) {
-        EXPECT_EQ(box.text.Left(20), CString(u"材料库已被其他程序修改，本次修改未保存。"));
+        EXPECT_EQ(box.text.Left(20), CString(kes::testing::kChangedElsewhereText16));
         EXPECT_EQ(box.type, MB_YESNO | MB_ICONQUESTION);
     }
 

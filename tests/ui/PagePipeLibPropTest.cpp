@@ -13,6 +13,7 @@
 #include "kes/resources/ResourceIds.h"
 #include "kes/ui/Afx.h"
 #include "kesmaterial/ui/CPagePipeLibProp.h"
+#include "kes/testing/UserTexts.h"
 
 using kes::testing::ChangeGridRowAsUser;
 using kes::testing::DriveNextModal;
@@ -23,11 +24,11 @@ using page_test::RowCount;
 
 namespace {
 
-const CString kEmptyName = u"材料名称不能为空！";
-const CString kForbidden = u"名字不能包含下列任何字符：\n\\/:*?\"<>|";
-const CString kNameExists = u"材料已经存在";
-const CString kNotNumeric = u"输入值包含非法字符！";
-const CString kOutOfRange = u"取值范围需大于0.000001！";
+const CString kEmptyName = kes::testing::kEmptyNameText16;
+const CString kForbidden = kes::testing::kForbiddenCharsText16;
+const CString kNameExists = kes::testing::kNameExistsText16;
+const CString kNotNumeric = kes::testing::kNotNumericText16;
+const CString kOutOfRange = kes::testing::kOutOfRangeText16;
 
 // A dialog hosting the page as the library dialog does: created from its template, shown,
 // placed over the dialog's frame, then given a material.

@@ -11,6 +11,8 @@
 
 #include "GuiTesting.h"
 #include "kes/StandardCatalogue.h"
+#include "kes/testing/CatalogueStore.h"
+#include "kes/testing/Printers.h"
 #include "kes/resources/ModuleResources.h"
 #include "kes/ui/Afx.h"
 #include "kesdpm/CKesDPMManager.h"
@@ -75,12 +77,9 @@ protected:
 
     void LoadCatalogue(const json& document) {
         m_pManage.reset();
-        CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
-        store->Close();
-        store->OpenInMemory();
-        ASSERT_EQ(store->LoadDocument(document.dump()), KES::eOk) << store->GetLastError();
+        kes::testing::OpenStoreDocument(document.dump());
         m_pManage = std::make_unique<CMaterialManage>();
-        ASSERT_TRUE(m_pManage->Init());
+        kes::testing::StartCatalogue(*m_pManage);
     }
 
     CMaterialTypeItem* Duct() { return m_pManage->GetItemSetByType(u"风管管材"); }
@@ -137,5 +136,3 @@ inline bool AnyValueModified(CMaterialLibItem* material) {
 }
 
 }  // namespace page_test
-
-inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }

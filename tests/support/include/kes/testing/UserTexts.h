@@ -1,0 +1,26 @@
+#pragma once
+// The texts the program shows its users, written out once for the tests and apart from the
+// program's own constants: a test that compared with those would pass whatever they said.
+// Each text comes as UTF-8 (kName) and as UTF-16 (kName16), from the one spelling.
+
+#define KES_TESTING_USER_TEXT(name, text) \
+    inline constexpr char name[] = text;  \
+    inline constexpr char16_t name##16 [] = u"" text;
+
+namespace kes::testing {
+
+// The material editor's refusals of a value.
+KES_TESTING_USER_TEXT(kEmptyNameText, "材料名称不能为空！")
+KES_TESTING_USER_TEXT(kNotNumericText, "输入值包含非法字符！")
+KES_TESTING_USER_TEXT(kOutOfRangeText, "取值范围需大于0.000001！")
+KES_TESTING_USER_TEXT(kForbiddenCharsText, "名字不能包含下列任何字符：\n\\/:*?\"<>|")
+KES_TESTING_USER_TEXT(kNameExistsText, "材料已经存在")
+// A command that only a user material takes, asked of a system material or of none.
+KES_TESTING_USER_TEXT(kSelectUserMaterialText, "请选择用户材料")
+// The library dialog's save that the store refused.
+KES_TESTING_USER_TEXT(kSaveFailedText, "材料保存失败，请检查材料库文件是否可写。")
+KES_TESTING_USER_TEXT(kChangedElsewhereText, "材料库已被其他程序修改，本次修改未保存。")
+
+}  // namespace kes::testing
+
+#undef KES_TESTING_USER_TEXT
