@@ -718,10 +718,8 @@ TEST_F(LibraryDialogTest, FailedSaveKeepsTheDialogOpenWithTheChanges) {
         UINT type;
         bool bRetry;
     } cases[] = {
-        {"unwritable, retried", KES::eReadOnly, kes::testing::kSaveFailedText16, MB_OK,
-         true},
-        {"I/O error, cancelled", KES::eIoError, kes::testing::kSaveFailedText16, MB_OK,
-         false},
+        {"unwritable, retried", KES::eReadOnly, kes::testing::kSaveFailedText16, MB_OK, true},
+        {"I/O error, cancelled", KES::eIoError, kes::testing::kSaveFailedText16, MB_OK, false},
         {"changed by another program, retried", KES::eConflict, kConflictOffer,
          MB_YESNO | MB_ICONQUESTION, true},
         {"changed by another program, cancelled", KES::eConflict, kConflictOffer,
