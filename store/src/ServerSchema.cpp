@@ -38,6 +38,56 @@ CREATE SEQUENCE {S}.versions;
 CREATE SEQUENCE {S}.object_ids INCREMENT BY 64 MINVALUE 0 START WITH 0;
 )sql";
 
+// The grants say which tables a role may write; the rows say which of them. A role that may
+// change the whole library (DELETE on libraries: the owner and the librarians) writes any
+// row; any other role writes only the user materials, the user library's definitions and
+// the save counter, and may lock the epoch as every save does. Reading stays with the
+// SELECT grant. The owner and superusers bypass these rows anyway. The test of the whole
+// library finds the libraries table through its row type, so that no schema name is
+// spelt in a literal. The script can run again: a second owner that upgrades at the same
+// moment replaces the policies the first made.
+constexpr char kRowRightsSql[] = R"sql(
+ALTER TABLE {S}.meta ENABLE ROW LEVEL SECURITY;
+ALTER TABLE {S}.dpds ENABLE ROW LEVEL SECURITY;
+ALTER TABLE {S}.serials ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS kes_reads ON {S}.meta;
+DROP POLICY IF EXISTS kes_writes ON {S}.meta;
+DROP POLICY IF EXISTS kes_reads ON {S}.dpds;
+DROP POLICY IF EXISTS kes_writes ON {S}.dpds;
+DROP POLICY IF EXISTS kes_reads ON {S}.serials;
+DROP POLICY IF EXISTS kes_writes ON {S}.serials;
+CREATE POLICY kes_reads ON {S}.meta FOR SELECT USING (true);
+CREATE POLICY kes_writes ON {S}.meta
+  USING (has_table_privilege((SELECT t.typrelid FROM pg_catalog.pg_type t
+                              WHERE t.oid = pg_catalog.pg_typeof(NULL::{S}.libraries)), 'DELETE')
+         OR key IN ('epoch', 'generation'))
+  WITH CHECK (has_table_privilege((SELECT t.typrelid FROM pg_catalog.pg_type t
+                                   WHERE t.oid = pg_catalog.pg_typeof(NULL::{S}.libraries)),
+                                  'DELETE')
+              OR key = 'generation');
+CREATE POLICY kes_reads ON {S}.dpds FOR SELECT USING (true);
+CREATE POLICY kes_writes ON {S}.dpds
+  USING (has_table_privilege((SELECT t.typrelid FROM pg_catalog.pg_type t
+                              WHERE t.oid = pg_catalog.pg_typeof(NULL::{S}.libraries)), 'DELETE')
+         OR library IN (SELECT l.key FROM {S}.libraries l WHERE l.name = 'User'));
+CREATE POLICY kes_reads ON {S}.serials FOR SELECT USING (true);
+CREATE POLICY kes_writes ON {S}.serials
+  USING (has_table_privilege((SELECT t.typrelid FROM pg_catalog.pg_type t
+                              WHERE t.oid = pg_catalog.pg_typeof(NULL::{S}.libraries)), 'DELETE')
+         OR dpd IN (SELECT d.key FROM {S}.dpds d JOIN {S}.libraries l ON l.key = d.library
+                    WHERE l.name = 'User'));
+)sql";
+
+// Whether the three tables have their row rights, and whether this role owns them all.
+constexpr char kRowRightsStateSql[] = R"sql(
+SELECT bool_and(c.relrowsecurity)
+         AND (SELECT count(*) FROM pg_catalog.pg_policy p
+              WHERE p.polrelid IN ($1::regclass, $2::regclass, $3::regclass)
+                AND p.polname IN ('kes_reads', 'kes_writes')) = 6,
+       bool_and(pg_catalog.pg_has_role(c.relowner, 'USAGE'))
+FROM pg_catalog.pg_class c WHERE c.oid IN ($1::regclass, $2::regclass, $3::regclass)
+)sql";
+
 }  // namespace
 
 bool SchemaExists(ServerConnection& conn) {
@@ -53,6 +103,31 @@ void CreateStoreTables(ServerConnection& conn) {
         "INSERT INTO {S}.meta(key, value) VALUES('application_id', $1), "
         "('format', $2), ('generation', 0), ('epoch', 0)",
         Params().Add(kApplicationId).Add(kFormatVersion));
+    conn.RunScript(kRowRightsSql);
+}
+
+void AddMissingRowRights(ServerConnection& conn) {
+    const ServerResult state = conn.Run(kRowRightsStateSql, Params()
+                                                                .Add(conn.Qualified("meta"))
+                                                                .Add(conn.Qualified("dpds"))
+                                                                .Add(conn.Qualified("serials")));
+    const auto yes = [&](int column) {
+        return std::string(PQgetvalue(state.get(), 0, column)) == "t";
+    };
+    if (yes(0) || !yes(1)) return;
+    try {
+        conn.Run("BEGIN");
+        // Every save locks meta first, then the others: in that order no save and this wait
+        // for each other in a circle.
+        conn.Run("LOCK TABLE {S}.meta, {S}.dpds, {S}.serials IN ACCESS EXCLUSIVE MODE");
+        conn.RunScript(kRowRightsSql);
+        conn.Run("COMMIT");
+    } catch (const ServerError& e) {
+        conn.Rollback();
+        // A server that only reads, or a deadlock with a save: the store serves as it is, and
+        // the next open tries again.
+        if (e.status != KES::eReadOnly && e.status != KES::eConflict) throw;
+    }
 }
 
 KES::ErrorStatus CheckStoreTables(ServerConnection& conn, const std::string& shown,

@@ -41,12 +41,16 @@ public:
     }
 
 protected:
-    // What the server holds of the store: its counters and every record, as text.
+    // What the server holds of the store: its counters, its definitions and every record,
+    // as text.
     std::string ServerState() {
         return TestServer::Value(
             "SELECT coalesce((SELECT string_agg(key || '=' || value, ',' ORDER BY key) FROM " +
             m_schema +
-            ".meta), '') || ';' || coalesce((SELECT string_agg(id || ':' || "
+            ".meta), '') || ';' || coalesce((SELECT string_agg(key || ':' || library || ':' || "
+            "name, ',' ORDER BY key) FROM " +
+            m_schema +
+            ".dpds), '') || ';' || coalesce((SELECT string_agg(id || ':' || dpd || ':' || "
             "version || ':' || md5(vals), ',' ORDER BY id) FROM " +
             m_schema + ".serials), '')");
     }
@@ -208,6 +212,157 @@ INSTANTIATE_TEST_SUITE_P(
                                {"new", "风管管材"},
                                "newer version of KesMaterial"}),
     [](const ::testing::TestParamInfo<BadStore>& test) { return std::string(test.param.name); });
+
+const char* kLibrarianGrants =
+    "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT ALL ON ALL TABLES IN SCHEMA {S} TO {R};"
+    "GRANT ALL ON ALL SEQUENCES IN SCHEMA {S} TO {R};";
+// The role that sets the store up, and so owns it.
+const char* kOwnerGrants = "GRANT CREATE ON DATABASE postgres TO {R};";
+
+// A statement run by hand on the server by a role with the engineer's grants. In its text
+// {S} is the schema, {SYSTEM} and {USER} the keys of the definitions outside and inside the
+// user library.
+struct HandSql {
+    const char* name;
+    const char* sql;
+};
+
+// What the client does for an engineer: the server lets each of them change a row.
+const HandSql kEngineerMay[] = {
+    {"LockTheEpochAsEverySaveDoes", "SELECT value FROM {S}.meta WHERE key = 'epoch' FOR SHARE"},
+    {"CountTheSave", "UPDATE {S}.meta SET value = value + 1 WHERE key = 'generation'"},
+    {"ChangeAUserMaterial", "UPDATE {S}.serials SET pos = pos + 1000 WHERE dpd IN ({USER})"},
+    {"MakeAUserDefinition",
+     "INSERT INTO {S}.dpds(key, library, seq, name) SELECT max(key) + 1, (SELECT key FROM "
+     "{S}.libraries WHERE name = 'User'), 1000, 'own' FROM {S}.dpds"},
+    {"AddAUserMaterial",
+     "INSERT INTO {S}.serials(id, dpd, pos, guid, product, shape, image, vals, version) "
+     "SELECT max(id) + 1000, (SELECT max(key) FROM {S}.dpds WHERE key IN ({USER})), 5000, "
+     "'own', 0, 0, 0, ''::bytea, 0 FROM {S}.serials"},
+    {"DeleteAUserMaterial",
+     "DELETE FROM {S}.serials WHERE id = (SELECT min(id) FROM {S}.serials WHERE dpd IN "
+     "({USER}))"},
+};
+
+// What only a librarian may do: the server changes nothing of it for an engineer.
+const HandSql kEngineerMayNot[] = {
+    {"ChangeSystemMaterials", "UPDATE {S}.serials SET vals = ''::bytea WHERE dpd IN ({SYSTEM})"},
+    {"DeleteSystemMaterials", "DELETE FROM {S}.serials WHERE dpd IN ({SYSTEM})"},
+    {"MoveAUserMaterialIntoASystemType",
+     "UPDATE {S}.serials SET dpd = (SELECT max(key) FROM {S}.dpds WHERE key IN ({SYSTEM})) "
+     "WHERE dpd IN ({USER})"},
+    {"AddAMaterialToASystemType",
+     "INSERT INTO {S}.serials(id, dpd, pos, guid, product, shape, image, vals, version) "
+     "SELECT max(id) + 1000, (SELECT max(key) FROM {S}.dpds WHERE key IN ({SYSTEM})), 5000, "
+     "'forged', 0, 0, 0, ''::bytea, 0 FROM {S}.serials"},
+    {"AddADefinitionToTheSystemLibrary",
+     "INSERT INTO {S}.dpds(key, library, seq, name) SELECT max(key) + 1, (SELECT min(key) "
+     "FROM {S}.libraries WHERE name <> 'User'), 1000, 'forged' FROM {S}.dpds"},
+    {"ChangeTheFormat", "UPDATE {S}.meta SET value = 2 WHERE key = 'format'"},
+    {"ChangeTheApplicationId", "UPDATE {S}.meta SET value = 0 WHERE key = 'application_id'"},
+    // As a load does: every other program would take the whole store as replaced.
+    {"CountAReplacement", "UPDATE {S}.meta SET value = value + 1 WHERE key = 'epoch'"},
+    {"RenameTheSaveCounter", "UPDATE {S}.meta SET key = 'format2' WHERE key = 'generation'"},
+};
+
+// Writes every system material over with what it holds.
+const HandSql kTouchSystemMaterials = {"TouchSystemMaterials",
+                                       "UPDATE {S}.serials SET pos = pos WHERE dpd IN ({SYSTEM})"};
+
+class CliServerRightsTest : public CliServerStoreTest {
+protected:
+    void SetUp() override {
+        CliServerStoreTest::SetUp();
+        if (IsSkipped()) return;
+        m_ownerUri = TestServer::StoreUri(m_schema, Role("owner", kOwnerGrants), kPassword);
+        ASSERT_EQ(Run({"--store", m_ownerUri, "new", "风管管材", "名称=自有", "密度=9"}).exitCode,
+                  0);
+        m_engineerUri =
+            TestServer::StoreUri(m_schema, Role("engineer", kEngineerGrants), kPassword);
+    }
+
+    TestServer::Outcome RunAt(const std::string& uri, const HandSql& statement) const {
+        const std::string definitions = "SELECT d.key FROM " + m_schema + ".dpds d JOIN " +
+                                        m_schema + ".libraries l ON l.key = d.library WHERE ";
+        std::string sql = statement.sql;
+        const auto put = [&sql](const std::string& name, const std::string& text) {
+            for (auto at = sql.find(name); at != std::string::npos; at = sql.find(name))
+                sql.replace(at, name.size(), text);
+        };
+        put("{SYSTEM}", definitions + "l.name <> 'User'");
+        put("{USER}", definitions + "l.name = 'User'");
+        put("{S}", m_schema);
+        return TestServer::RunAt(uri, sql);
+    }
+
+    long long RowRights() const {
+        return std::stoll(TestServer::Value(
+            "SELECT count(*) FROM pg_policy p JOIN pg_class c ON c.oid = p.polrelid JOIN "
+            "pg_namespace n ON n.oid = c.relnamespace WHERE c.relrowsecurity AND n.nspname = '" +
+            m_schema + "'"));
+    }
+
+    std::string m_ownerUri;
+    std::string m_engineerUri;
+};
+
+// The right to change only user materials holds on the server itself, for whoever writes
+// SQL by hand with the engineer's grants, and leaves the client's own statements alone.
+TEST_F(CliServerRightsTest, AnEngineersRoleWritesOnlyUserRowsWhateverItSends) {
+    for (const HandSql& statement : kEngineerMayNot) {
+        const std::string before = ServerState();
+        const TestServer::Outcome outcome = RunAt(m_engineerUri, statement);
+        EXPECT_TRUE(outcome.state == "42501" || (outcome.state.empty() && outcome.rows == 0))
+            << statement.name << ": " << outcome.state << ", " << outcome.rows << " rows";
+        EXPECT_EQ(ServerState(), before) << statement.name;
+    }
+    for (const HandSql& statement : kEngineerMay) {
+        const TestServer::Outcome outcome = RunAt(m_engineerUri, statement);
+        EXPECT_EQ(outcome.state, "") << statement.name;
+        EXPECT_GE(outcome.rows, 1) << statement.name;
+    }
+}
+
+// The owner and a role with the librarian's grants change the whole library: by hand, and
+// by a load.
+TEST_F(CliServerRightsTest, ALibrarianChangesTheWholeLibrary) {
+    const std::filesystem::path file = Temp("store.db");
+    ASSERT_EQ(RunOn(file, {"new", "保温材料", "名称=搬来"}).exitCode, 0);
+    const std::string document = RunOn(file, {"dump"}).out;
+    const std::string librarian =
+        TestServer::StoreUri(m_schema, Role("librarian", kLibrarianGrants), kPassword);
+    const CliResult load = Run({"--store", librarian, "load", "-"}, document);
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    EXPECT_EQ(Run({"--store", m_ownerUri, "dump"}).out, document);
+    for (const std::string& uri : {librarian, m_ownerUri}) {
+        const TestServer::Outcome changed = RunAt(uri, kTouchSystemMaterials);
+        EXPECT_EQ(changed.state, "") << uri;
+        EXPECT_GT(changed.rows, 0) << uri;
+    }
+}
+
+// A store set up by the previous version has no row rights: a role that does not own it
+// uses it as it is; the owner's next open sets them up.
+TEST_F(CliServerRightsTest, AnOlderStoreGetsItsRowRightsWhenItsOwnerOpensIt) {
+    EXPECT_EQ(RowRights(), 6);
+    for (const char* table : {"meta", "dpds", "serials"}) {
+        TestServer::Exec("DROP POLICY kes_reads ON " + m_schema + "." + table +
+                         "; DROP POLICY kes_writes ON " + m_schema + "." + table +
+                         "; ALTER TABLE " + m_schema + "." + table + " DISABLE ROW LEVEL SECURITY");
+    }
+    const CliResult engineer = Run({"--store", m_engineerUri, "new", "风管管材", "名称=旧库"});
+    EXPECT_EQ(engineer.exitCode, 0) << engineer.err;
+    EXPECT_EQ(RowRights(), 0);
+    EXPECT_GT(RunAt(m_engineerUri, kTouchSystemMaterials).rows, 0);
+
+    const CliResult owner = Run({"--store", m_ownerUri, "types"});
+    EXPECT_EQ(owner.exitCode, 0) << owner.err;
+    EXPECT_EQ(owner.err, "");
+    EXPECT_EQ(RowRights(), 6);
+    EXPECT_EQ(RunAt(m_engineerUri, kTouchSystemMaterials).rows, 0);
+    const CliResult list = Run({"--store", m_engineerUri, "list", "风管管材"});
+    EXPECT_NE(list.out.find("旧库"), std::string::npos) << list.out << list.err;
+}
 
 // A reader browses; only its saves are refused (above).
 TEST_F(CliServerStoreTest, AReadOnlyRoleBrowses) {

@@ -40,8 +40,9 @@ std::string Encoded(const std::string& text) {
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
-Result Query(const std::string& sql, std::string& error) {
-    PGconn* conn = PQconnectdb(TestServer::AdminUri().c_str());
+Result Query(const std::string& sql, std::string& error,
+             const std::string& uri = TestServer::AdminUri()) {
+    PGconn* conn = PQconnectdb(uri.c_str());
     Result result(nullptr, &PQclear);
     if (PQstatus(conn) != CONNECTION_OK) {
         error = PQerrorMessage(conn);
@@ -90,6 +91,23 @@ std::string TestServer::Value(const std::string& sql) {
     EXPECT_EQ(error, "") << sql;
     if (!error.empty() || PQntuples(result.get()) == 0) return {};
     return PQgetvalue(result.get(), 0, 0);
+}
+
+TestServer::Outcome TestServer::RunAt(const std::string& uri, const std::string& sql) {
+    std::string error;
+    const Result result = Query(sql, error, uri);
+    Outcome outcome;
+    if (!result) {
+        EXPECT_EQ(error, "") << uri;
+        outcome.state = "no connection";
+        return outcome;
+    }
+    const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    if (state != nullptr) outcome.state = state;
+    outcome.rows = PQresultStatus(result.get()) == PGRES_TUPLES_OK
+                       ? PQntuples(result.get())
+                       : std::atoll(PQcmdTuples(result.get()));
+    return outcome;
 }
 
 std::string TestServer::UniqueName(const std::string& prefix) {

@@ -22,6 +22,13 @@ public:
     static std::string Exec(const std::string& sql);
     // The first column of the first row of a query, as text ("" for none).
     static std::string Value(const std::string& sql);
+    // What one statement did when run at `uri` (as the role it names): the SQLSTATE of its
+    // error ("" when it ran) and the rows it changed or returned.
+    struct Outcome {
+        std::string state;
+        long long rows = 0;
+    };
+    static Outcome RunAt(const std::string& uri, const std::string& sql);
     // A name no other test of this run uses: prefix, process id, a counter.
     static std::string UniqueName(const std::string& prefix);
 };
