@@ -118,15 +118,17 @@ void AddMissingRowRights(ServerConnection& conn) {
     try {
         conn.Run("BEGIN");
         // Every save locks meta first, then the others: in that order no save and this wait
-        // for each other in a circle.
+        // for each other in a circle. A save ends within moments; whatever holds a table
+        // longer (a dump, say) is not waited for, nor made to wait every other program.
+        conn.Run("SET LOCAL lock_timeout = '2s'");
         conn.Run("LOCK TABLE {S}.meta, {S}.dpds, {S}.serials IN ACCESS EXCLUSIVE MODE");
         conn.RunScript(kRowRightsSql);
         conn.Run("COMMIT");
-    } catch (const ServerError& e) {
+    } catch (const ServerError&) {
         conn.Rollback();
-        // A server that only reads, or a deadlock with a save: the store serves as it is, and
-        // the next open tries again.
-        if (e.status != KES::eReadOnly && e.status != KES::eConflict) throw;
+        // A table held too long, a server that only reads: the store serves as it is, and
+        // the owner's next open tries again.
+        if (!conn.IsConnected()) throw;
     }
 }
 

@@ -2,8 +2,11 @@
 // the server and back with dump and load, and every address, role or schema that cannot
 // serve gives one line, exit status 3, no password, and leaves the server as it was.
 
+#include <libpq-fe.h>
+
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "CliRunner.h"
 #include "kes/testing/TestServer.h"
@@ -302,6 +305,16 @@ protected:
             m_schema + "'"));
     }
 
+    // Leaves the store as the previous version set it up.
+    void TakeTheRowRightsAway() const {
+        for (const char* table : {"meta", "dpds", "serials"}) {
+            TestServer::Exec("DROP POLICY kes_reads ON " + m_schema + "." + table +
+                             "; DROP POLICY kes_writes ON " + m_schema + "." + table +
+                             "; ALTER TABLE " + m_schema + "." + table +
+                             " DISABLE ROW LEVEL SECURITY");
+        }
+    }
+
     std::string m_ownerUri;
     std::string m_engineerUri;
 };
@@ -345,11 +358,7 @@ TEST_F(CliServerRightsTest, ALibrarianChangesTheWholeLibrary) {
 // uses it as it is; the owner's next open sets them up.
 TEST_F(CliServerRightsTest, AnOlderStoreGetsItsRowRightsWhenItsOwnerOpensIt) {
     EXPECT_EQ(RowRights(), 6);
-    for (const char* table : {"meta", "dpds", "serials"}) {
-        TestServer::Exec("DROP POLICY kes_reads ON " + m_schema + "." + table +
-                         "; DROP POLICY kes_writes ON " + m_schema + "." + table +
-                         "; ALTER TABLE " + m_schema + "." + table + " DISABLE ROW LEVEL SECURITY");
-    }
+    TakeTheRowRightsAway();
     const CliResult engineer = Run({"--store", m_engineerUri, "new", "风管管材", "名称=旧库"});
     EXPECT_EQ(engineer.exitCode, 0) << engineer.err;
     EXPECT_EQ(RowRights(), 0);
@@ -362,6 +371,25 @@ TEST_F(CliServerRightsTest, AnOlderStoreGetsItsRowRightsWhenItsOwnerOpensIt) {
     EXPECT_EQ(RunAt(m_engineerUri, kTouchSystemMaterials).rows, 0);
     const CliResult list = Run({"--store", m_engineerUri, "list", "风管管材"});
     EXPECT_NE(list.out.find("旧库"), std::string::npos) << list.out << list.err;
+}
+
+// Something else holds a table of the store (a dump, say): the owner's open does not wait
+// for it to set the row rights up, and the next open after it let go does.
+TEST_F(CliServerRightsTest, AnUpgradeThatCannotLockTheTablesSoonWaitsForTheNextOpen) {
+    TakeTheRowRightsAway();
+    std::unique_ptr<PGconn, decltype(&PQfinish)> holder(PQconnectdb(TestServer::AdminUri().c_str()),
+                                                        &PQfinish);
+    PQclear(PQexec(holder.get(),
+                   ("BEGIN; LOCK TABLE " + m_schema + ".serials IN ACCESS SHARE MODE").c_str()));
+    ASSERT_EQ(PQtransactionStatus(holder.get()), PQTRANS_INTRANS) << PQerrorMessage(holder.get());
+    const CliResult held = Run({"--store", m_ownerUri, "types"});
+    EXPECT_EQ(held.exitCode, 0) << held.err;
+    EXPECT_EQ(held.err, "");
+    EXPECT_EQ(RowRights(), 0);
+
+    holder.reset();
+    ASSERT_EQ(Run({"--store", m_ownerUri, "types"}).exitCode, 0);
+    EXPECT_EQ(RowRights(), 6);
 }
 
 // A reader browses; only its saves are refused (above).
