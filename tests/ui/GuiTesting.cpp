@@ -13,7 +13,6 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
-#include <wx/treectrl.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -285,18 +284,21 @@ void SendMouse(wxWindow* window, wxEventType type, const wxPoint& at) {
     event.m_x = at.x;
     event.m_y = at.y;
     event.m_leftDown = type == wxEVT_LEFT_DOWN;
+    event.m_rightDown = type == wxEVT_RIGHT_DOWN;
     event.SetEventObject(window);
     window->ProcessWindowEvent(event);
 }
 }  // namespace
 
 bool RightClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem) {
-    auto* window = dynamic_cast<wxTreeCtrl*>(tree.m_hWnd);
-    if (window == nullptr || hItem == nullptr) return false;
+    if (tree.m_hWnd == nullptr || hItem == nullptr) return false;
     tree.EnsureVisible(hItem);
     ProcessEvents(10);
-    wxTreeEvent event(wxEVT_TREE_ITEM_MENU, window, wxTreeItemId(hItem));
-    window->GetEventHandler()->ProcessEvent(event);
+    CRect rc;
+    if (!tree.GetItemRect(hItem, rc, TRUE)) return false;
+    const wxPoint at(rc.left + rc.Width() / 2, rc.top + rc.Height() / 2);
+    SendMouse(tree.m_hWnd, wxEVT_RIGHT_DOWN, at);
+    SendMouse(tree.m_hWnd, wxEVT_RIGHT_UP, at);
     return true;
 }
 

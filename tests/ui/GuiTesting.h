@@ -112,7 +112,7 @@ bool TypeIntoGridRow(CXTPPropertyGridItem* row, const CString& text);
 // toolbar has no such button. A click on a disabled button delivers nothing.
 bool ClickToolBarButton(CButtonToolBar& toolbar, UINT nID);
 
-// Opens the item's context menu as a right click does (the toolkit's item-menu event).
+// Opens the item's context menu: the right button pressed and let go over its text.
 bool RightClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem);
 
 // The answers to the next popup menus and file dialogs, in order: a menu chooses the item of

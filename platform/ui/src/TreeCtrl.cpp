@@ -1,10 +1,9 @@
 #include "kes/ui/TreeCtrl.h"
 
 #include "kes/ui/ImageList.h"
-#include "Toolkit.h"
 #include "TreeWindow.h"
 
-using kes::ui::TreeItemValue;
+using kes::ui::TreeNode;
 using kes::ui::TreeWindow;
 
 IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
@@ -16,18 +15,10 @@ TreeWindow* Tree(HWND hWnd) { return dynamic_cast<TreeWindow*>(hWnd); }
 // A handle names an item of this tree other than the hidden root.
 bool IsItem(const TreeWindow& tree, HTREEITEM hItem) {
     return hItem != nullptr && hItem != TVI_ROOT && hItem != TVI_FIRST && hItem != TVI_LAST &&
-           TreeWindow::FromHandle(hItem) != tree.HiddenRoot();
+           TreeWindow::FromHandle(hItem) != tree.Root();
 }
 
-HTREEITEM Handle(const TreeWindow& tree, const wxTreeItemId& item) {
-    return item.IsOk() && item != tree.HiddenRoot() ? TreeWindow::ToHandle(item) : nullptr;
-}
-
-bool Contains(const TreeWindow& tree, const wxTreeItemId& ancestor, wxTreeItemId item) {
-    for (; item.IsOk(); item = tree.GetItemParent(item))
-        if (item == ancestor) return true;
-    return false;
-}
+HTREEITEM Handle(TreeNode* node) { return node != nullptr ? TreeWindow::ToHandle(node) : nullptr; }
 
 }  // namespace
 
@@ -37,26 +28,17 @@ HTREEITEM CTreeCtrl::InsertItem(const CString& strText, int nImage, int nSelecte
                                 HTREEITEM hParent, HTREEITEM hInsertAfter) {
     TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr) return nullptr;
-    const wxTreeItemId parent = (hParent == nullptr || hParent == TVI_ROOT)
-                                    ? tree->HiddenRoot()
-                                    : TreeWindow::FromHandle(hParent);
-    auto* data = new TreeItemValue(0);  // owned by the item
-    const wxString text = kes::ui::ToWx(strText);
-    wxTreeItemId item;
+    TreeNode* parent = (hParent == nullptr || hParent == TVI_ROOT)
+                           ? tree->Root()
+                           : TreeWindow::FromHandle(hParent);
+    TreeNode* after = parent->lastChild;
     if (hInsertAfter == TVI_FIRST) {
-        item = tree->PrependItem(parent, text, nImage, nSelectedImage, data);
-    } else if (hInsertAfter == nullptr || hInsertAfter == TVI_LAST || hInsertAfter == TVI_ROOT) {
-        item = tree->AppendItem(parent, text, nImage, nSelectedImage, data);
-    } else {
-        item = tree->InsertItem(parent, TreeWindow::FromHandle(hInsertAfter), text, nImage,
-                                nSelectedImage, data);
+        after = nullptr;
+    } else if (hInsertAfter != nullptr && hInsertAfter != TVI_LAST && hInsertAfter != TVI_ROOT) {
+        TreeNode* sibling = TreeWindow::FromHandle(hInsertAfter);
+        if (sibling->parent == parent) after = sibling;
     }
-    if (!item.IsOk()) {
-        delete data;
-        return nullptr;
-    }
-    if (parent != tree->HiddenRoot()) tree->Refresh();
-    return TreeWindow::ToHandle(item);
+    return Handle(tree->Insert(parent, after, strText, nImage, nSelectedImage));
 }
 
 HTREEITEM CTreeCtrl::InsertItem(const CString& strText, HTREEITEM hParent, HTREEITEM hInsertAfter) {
@@ -68,69 +50,59 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
     if (tree == nullptr) return FALSE;
     if (hItem == TVI_ROOT) return DeleteAllItems();
     if (!IsItem(*tree, hItem)) return FALSE;
-    const wxTreeItemId item = TreeWindow::FromHandle(hItem);
-    const wxTreeItemId selected = tree->GetSelection();
-    if (selected.IsOk() && Contains(*tree, item, selected)) tree->ClearSelection();
-    tree->Delete(item);
+    tree->Delete(TreeWindow::FromHandle(hItem));
     return TRUE;
 }
 
 BOOL CTreeCtrl::DeleteAllItems() {
     TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr) return FALSE;
-    tree->ClearSelection();
-    tree->DeleteChildren(tree->HiddenRoot());
+    tree->DeleteChildren(tree->Root());
     return TRUE;
 }
 
 BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData) {
     TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return FALSE;
-    const wxTreeItemId item = TreeWindow::FromHandle(hItem);
-    if (auto* value = dynamic_cast<TreeItemValue*>(tree->GetItemData(item)))
-        value->m_value = dwData;
-    else
-        tree->SetItemData(item, new TreeItemValue(dwData));
+    TreeWindow::FromHandle(hItem)->data = dwData;
     return TRUE;
 }
 
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM hItem) const {
     const TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return 0;
-    const auto* value =
-        dynamic_cast<const TreeItemValue*>(tree->GetItemData(TreeWindow::FromHandle(hItem)));
-    return value != nullptr ? value->m_value : 0;
+    return TreeWindow::FromHandle(hItem)->data;
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, const CString& strText) {
     TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return FALSE;
-    tree->SetItemText(TreeWindow::FromHandle(hItem), kes::ui::ToWx(strText));
+    tree->SetText(TreeWindow::FromHandle(hItem), strText);
     return TRUE;
 }
 
 CString CTreeCtrl::GetItemText(HTREEITEM hItem) const {
     const TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return CString();
-    return kes::ui::FromWx(tree->GetItemText(TreeWindow::FromHandle(hItem)));
+    return TreeWindow::FromHandle(hItem)->text;
 }
 
 BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const {
     const TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return FALSE;
-    const wxTreeItemId item = TreeWindow::FromHandle(hItem);
-    nImage = tree->GetItemImage(item, wxTreeItemIcon_Normal);
-    nSelectedImage = tree->GetItemImage(item, wxTreeItemIcon_Selected);
+    const TreeNode* node = TreeWindow::FromHandle(hItem);
+    nImage = node->image;
+    nSelectedImage = node->selectedImage;
     return TRUE;
 }
 
 UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT nStateMask) const {
     const TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return 0;
-    const wxTreeItemId item = TreeWindow::FromHandle(hItem);
+    const TreeNode* node = TreeWindow::FromHandle(hItem);
     UINT state = 0;
-    if (tree->IsSelected(item)) state |= TVIS_SELECTED;
-    if (tree->ItemHasChildren(item) && tree->IsExpanded(item)) state |= TVIS_EXPANDED;
+    if (tree->Selection() == node) state |= TVIS_SELECTED;
+    if (TreeWindow::IsOpen(node)) state |= TVIS_EXPANDED;
     return state & nStateMask;
 }
 
@@ -138,39 +110,38 @@ BOOL CTreeCtrl::SelectItem(HTREEITEM hItem) {
     TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr) return FALSE;
     if (hItem == nullptr) {
-        tree->ClearSelection();
+        tree->Select(nullptr);
         return TRUE;
     }
-    if (!IsItem(*tree, hItem)) return FALSE;
-    const wxTreeItemId item = TreeWindow::FromHandle(hItem);
-    if (tree->GetSelection() != item) tree->SelectItem(item);
-    tree->EnsureVisible(item);
+    if (!IsItem(*tree, hItem) || !TreeWindow::IsShown(TreeWindow::FromHandle(hItem))) return FALSE;
+    TreeNode* node = TreeWindow::FromHandle(hItem);
+    tree->Select(node);
+    tree->EnsureVisible(node);
     return TRUE;
 }
 
 HTREEITEM CTreeCtrl::GetSelectedItem() const {
     const TreeWindow* tree = Tree(m_hWnd);
-    return tree != nullptr ? Handle(*tree, tree->GetSelection()) : nullptr;
+    return tree != nullptr ? Handle(tree->Selection()) : nullptr;
 }
 
 BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
     TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return FALSE;
-    const wxTreeItemId item = TreeWindow::FromHandle(hItem);
+    TreeNode* node = TreeWindow::FromHandle(hItem);
     switch (nCode & 0x3) {
         case TVE_EXPAND:
-            tree->Expand(item);
+            tree->Expand(node, true);
             break;
         case TVE_COLLAPSE:
-            tree->Collapse(item);
+            tree->Expand(node, false);
             break;
         case TVE_TOGGLE:
-            tree->Toggle(item);
+            tree->Expand(node, !node->expanded);
             break;
         default:
             return FALSE;
     }
-    tree->Refresh();
     return TRUE;
 }
 
@@ -184,47 +155,59 @@ BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem) {
 HTREEITEM CTreeCtrl::GetRootItem() const {
     const TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr) return nullptr;
-    wxTreeItemIdValue cookie;
-    return Handle(*tree, tree->GetFirstChild(tree->HiddenRoot(), cookie));
+    return Handle(TreeWindow::FirstChild(tree->Root(), false));
 }
 
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM hItem) const {
     const TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return nullptr;
-    return Handle(*tree, tree->GetItemParent(TreeWindow::FromHandle(hItem)));
+    TreeNode* parent = TreeWindow::FromHandle(hItem)->parent;
+    return parent != tree->Root() ? Handle(parent) : nullptr;
 }
 
-HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const {
+HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem, bool bWithHidden) const {
     const TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr) return nullptr;
-    if (hItem == nullptr || hItem == TVI_ROOT) return GetRootItem();
+    if (hItem == nullptr || hItem == TVI_ROOT)
+        return Handle(TreeWindow::FirstChild(tree->Root(), bWithHidden));
     if (!IsItem(*tree, hItem)) return nullptr;
-    wxTreeItemIdValue cookie;
-    return Handle(*tree, tree->GetFirstChild(TreeWindow::FromHandle(hItem), cookie));
+    return Handle(TreeWindow::FirstChild(TreeWindow::FromHandle(hItem), bWithHidden));
 }
 
-HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const {
+HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem, bool bWithHidden) const {
     const TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return nullptr;
-    return Handle(*tree, tree->GetNextSibling(TreeWindow::FromHandle(hItem)));
+    return Handle(TreeWindow::NextSibling(TreeWindow::FromHandle(hItem), bWithHidden));
 }
 
-HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem) const {
+HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem, bool bWithHidden) const {
     const TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return nullptr;
-    return Handle(*tree, tree->GetPrevSibling(TreeWindow::FromHandle(hItem)));
+    return Handle(TreeWindow::PrevSibling(TreeWindow::FromHandle(hItem), bWithHidden));
 }
 
 BOOL CTreeCtrl::ItemHasChildren(HTREEITEM hItem) const {
     const TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || !IsItem(*tree, hItem)) return FALSE;
-    return tree->ItemHasChildren(TreeWindow::FromHandle(hItem)) ? TRUE : FALSE;
+    return TreeWindow::FirstChild(TreeWindow::FromHandle(hItem), false) != nullptr ? TRUE : FALSE;
 }
 
 UINT CTreeCtrl::GetCount() const {
     const TreeWindow* tree = Tree(m_hWnd);
-    if (tree == nullptr) return 0;
-    return static_cast<UINT>(tree->GetChildrenCount(tree->HiddenRoot(), true));
+    return tree != nullptr ? tree->CountShown() : 0;
+}
+
+BOOL CTreeCtrl::SetItemHidden(HTREEITEM hItem, BOOL bHidden) {
+    TreeWindow* tree = Tree(m_hWnd);
+    if (tree == nullptr || !IsItem(*tree, hItem)) return FALSE;
+    tree->SetHidden(TreeWindow::FromHandle(hItem), bHidden != FALSE);
+    return TRUE;
+}
+
+BOOL CTreeCtrl::IsItemHidden(HTREEITEM hItem) const {
+    const TreeWindow* tree = Tree(m_hWnd);
+    if (tree == nullptr || !IsItem(*tree, hItem)) return FALSE;
+    return TreeWindow::FromHandle(hItem)->hidden ? TRUE : FALSE;
 }
 
 CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
@@ -232,7 +215,7 @@ CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) 
     CImageList* previous = m_pImageList;
     m_pImageList = pImageList;
     if (TreeWindow* tree = Tree(m_hWnd))
-        tree->SetImageList(pImageList != nullptr ? pImageList->GetToolkitList() : nullptr);
+        tree->SetImages(pImageList != nullptr ? pImageList->GetToolkitList() : nullptr);
     return previous;
 }
 
@@ -241,11 +224,10 @@ CImageList* CTreeCtrl::GetImageList(int nImageListType) const {
 }
 
 BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const {
-    const TreeWindow* tree = Tree(m_hWnd);
+    TreeWindow* tree = Tree(m_hWnd);
     if (tree == nullptr || lpRect == nullptr || !IsItem(*tree, hItem)) return FALSE;
     wxRect rect;
-    if (!tree->GetBoundingRect(TreeWindow::FromHandle(hItem), rect, bTextOnly != FALSE))
-        return FALSE;
+    if (!tree->ItemRect(TreeWindow::FromHandle(hItem), bTextOnly != FALSE, rect)) return FALSE;
     *lpRect = RECT{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
     return TRUE;
 }

@@ -52,20 +52,32 @@ public:
     // TVIS_SELECTED and TVIS_EXPANDED, masked.
     UINT GetItemState(HTREEITEM hItem, UINT nStateMask) const;
 
-    // Null clears the selection. Selecting the selected item sends nothing.
+    // Null clears the selection. Selecting the selected item sends nothing. Collapsing an item
+    // above the selection selects that item.
     BOOL SelectItem(HTREEITEM hItem);
     HTREEITEM GetSelectedItem() const;
     BOOL Expand(HTREEITEM hItem, UINT nCode);
     BOOL EnsureVisible(HTREEITEM hItem);
 
-    // The first top-level item; the parent is null for a top-level item.
+    // The first top-level item; the parent is null for a top-level item. Hidden items are
+    // passed over, unless bWithHidden.
+    static constexpr bool kWithHidden = true;
     HTREEITEM GetRootItem() const;
     HTREEITEM GetParentItem(HTREEITEM hItem) const;
-    HTREEITEM GetChildItem(HTREEITEM hItem) const;
-    HTREEITEM GetNextSiblingItem(HTREEITEM hItem) const;
-    HTREEITEM GetPrevSiblingItem(HTREEITEM hItem) const;
+    HTREEITEM GetChildItem(HTREEITEM hItem, bool bWithHidden = false) const;
+    HTREEITEM GetNextSiblingItem(HTREEITEM hItem, bool bWithHidden = false) const;
+    HTREEITEM GetPrevSiblingItem(HTREEITEM hItem, bool bWithHidden = false) const;
+    // Whether a child is shown.
     BOOL ItemHasChildren(HTREEITEM hItem) const;
+    // The items shown (those under a closed item too).
     UINT GetCount() const;
+
+    // Beyond the Windows control: a hidden item keeps its place, its data and its children,
+    // but is not drawn, counted or reached by the navigation above or the keys; hiding the
+    // selected item or one above it clears the selection. A filter hides what it leaves out
+    // instead of taking a large tree apart and building it again.
+    BOOL SetItemHidden(HTREEITEM hItem, BOOL bHidden);
+    BOOL IsItemHidden(HTREEITEM hItem) const;
 
     // The list is not owned and must outlive the control's use of it; returns the previous
     // one.
