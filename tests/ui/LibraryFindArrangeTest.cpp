@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,58 @@ TEST_F(LibraryFindArrangeTest, SearchFiltersBothRootsAsTheUserTypes) {
     EXPECT_EQ(kes::testing::StoreProbe::WritesAsked(), 0);
 }
 
+// However many materials match, they are shown open; giving up the search closes the types
+// again, but the one that holds the selection.
+TEST_F(LibraryFindArrangeTest, ManyMatchesAreShownOpen) {
+    CMaterialTypeItem* pDuct = Type(kDuct);
+    ASSERT_NE(pDuct, nullptr);
+    constexpr int kMany = 1500;
+    for (int i = 0; i < kMany; ++i) {
+        CMaterialLibItem* pItem = nullptr;
+        pDuct->New(pItem);
+        ASSERT_NE(pItem, nullptr);
+        pDuct->Add(pItem);
+        pItem->SetMaterialName(CString(u"批量风管-") + CString::FromUtf8(std::to_string(i)));
+    }
+    const INT_PTR result = Run(true, [&](Dlg& dlg) {
+        CTreeCtrl& tree = dlg.GetTree();
+        const std::vector<CString> duct = {kUserRoot, kDuct};
+        const UINT nAll = tree.GetCount();
+        ASSERT_TRUE(TypeText(dlg.GetFindField(), u"批量"));
+        EXPECT_EQ(ShownOn(dlg, kSystemRoot), Side{});
+        ASSERT_EQ(ShownOn(dlg, kUserRoot).size(), 1U);
+        EXPECT_EQ(ChildTexts(tree, FindNode(tree, duct)).size(), std::size_t{kMany});
+        ExpectExpanded(dlg, true);
+        // The roots, the type and its matches.
+        EXPECT_EQ(tree.GetCount(), 2U + 1U + kMany);
+        // The last match is drawn where the tree scrolls to.
+        const CString strLast =
+            CString(u"批量风管-") + CString::FromUtf8(std::to_string(kMany - 1));
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, strLast}));
+        EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kDuct, strLast));
+
+        ASSERT_TRUE(TypeText(dlg.GetFindField(), u"风管-149"));
+        EXPECT_EQ(ChildTexts(tree, FindNode(tree, duct)),
+                  (Texts{u"批量风管-149", u"批量风管-1490", u"批量风管-1491", u"批量风管-1492",
+                         u"批量风管-1493", u"批量风管-1494", u"批量风管-1495", u"批量风管-1496",
+                         u"批量风管-1497", u"批量风管-1498", strLast}));
+        EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kDuct, strLast));
+
+        ASSERT_TRUE(kes::testing::ClearText(dlg.GetFindField()));
+        EXPECT_EQ(tree.GetCount(), nAll);
+        EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kDuct, strLast));
+        for (HTREEITEM hRoot : Children(tree, nullptr)) {
+            for (HTREEITEM hType : Children(tree, hRoot)) {
+                const bool bHoldsSelection = hType == FindNode(tree, duct);
+                EXPECT_EQ(tree.GetItemState(hType, TVIS_EXPANDED) != 0, bHoldsSelection)
+                    << tree.GetItemText(hType).ToUtf8();
+            }
+        }
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 TEST_F(LibraryFindArrangeTest, SearchWorksInBrowseModeWhereTheKeysDoNothing) {
     const int nUsers = Type(kDuct)->GetCountUser();
     const INT_PTR result = Run(false, [&](Dlg& dlg) {
@@ -321,6 +374,12 @@ TEST_F(LibraryFindArrangeTest, UpAndDownMoveAmongTheShownSiblingsAndOkKeepsTheOr
         ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgMoveUp));
         EXPECT_EQ(ChildTexts(tree, FindNode(tree, duct)), (Texts{strCopy, kSteelName}));
         EXPECT_EQ(UserNames(Type(kDuct)), (Texts{kAluminiumName, strCopy, kSteelName}));
+        // The search given up, the aluminium it hid is back where the list has it.
+        ASSERT_TRUE(kes::testing::ClearText(dlg.GetFindField()));
+        EXPECT_EQ(ChildTexts(tree, FindNode(tree, duct)),
+                  (Texts{kAluminiumName, strCopy, kSteelName}));
+        EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kDuct, strCopy));
+        EXPECT_EQ(ArrangeState(dlg), (std::array<bool, 3>{true, true, true}));
         EXPECT_TRUE(PressButton(dlg, IDOK));
     });
     EXPECT_EQ(result, IDOK);

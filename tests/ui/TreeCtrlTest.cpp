@@ -4,7 +4,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/event.h>
 #include <wx/imaglist.h>
+#include <wx/window.h>
 
 #include "GuiTesting.h"
 #include "TestResources.h"
@@ -179,6 +181,131 @@ TEST_F(TreeCtrlTest, AUserClickNotifiesTheParent) {
         EXPECT_EQ(dlg.m_notes[0].oldItem, sys);
         EXPECT_EQ(dlg.m_notes[0].newItem, user);
         EXPECT_EQ(tree.GetSelectedItem(), user);
+    });
+}
+
+// A hidden item keeps its place and its children; the navigation and the count pass over it
+// unless asked, and hiding the selection (or an item above it) clears it.
+TEST_F(TreeCtrlTest, HiddenItemsKeepTheirPlaceAndAreLeftOutOfTheNavigation) {
+    WithTree([](CTreeDialog& dlg) {
+        CTreeCtrl& tree = dlg.m_tree;
+        HTREEITEM root = tree.InsertItem(u"用户材料", 5, 5);
+        HTREEITEM type = tree.InsertItem(u"保温材料", 0, 1, root);
+        HTREEITEM a = tree.InsertItem(u"岩棉", 2, 3, type);
+        HTREEITEM b = tree.InsertItem(u"玻璃棉", 2, 3, type);
+        HTREEITEM c = tree.InsertItem(u"橡塑", 2, 3, type);
+        tree.Expand(root, TVE_EXPAND);
+        tree.Expand(type, TVE_EXPAND);
+        tree.SelectItem(b);
+        dlg.m_notes.clear();
+
+        EXPECT_TRUE(tree.SetItemHidden(b, TRUE));
+        EXPECT_TRUE(tree.IsItemHidden(b));
+        ASSERT_EQ(dlg.m_notes.size(), 1U);
+        EXPECT_EQ(dlg.m_notes[0].oldItem, b);
+        EXPECT_EQ(dlg.m_notes[0].newItem, nullptr);
+        EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+        EXPECT_FALSE(tree.SelectItem(b));
+        CRect rc;
+        EXPECT_FALSE(tree.GetItemRect(b, rc, TRUE));
+
+        EXPECT_EQ(tree.GetNextSiblingItem(a), c);
+        EXPECT_EQ(tree.GetPrevSiblingItem(c), a);
+        EXPECT_EQ(tree.GetNextSiblingItem(a, CTreeCtrl::kWithHidden), b);
+        EXPECT_EQ(tree.GetPrevSiblingItem(c, CTreeCtrl::kWithHidden), b);
+        EXPECT_EQ(tree.GetCount(), 4U);
+
+        // Inserted after a hidden item, a new one comes after it in the order.
+        HTREEITEM d = tree.InsertItem(u"硅酸铝", 2, 3, type, b);
+        EXPECT_EQ(tree.GetNextSiblingItem(a), d);
+        EXPECT_EQ(tree.GetNextSiblingItem(b, CTreeCtrl::kWithHidden), d);
+
+        // A type whose every material is hidden shows no children and is not open.
+        for (HTREEITEM h : {a, c, d}) tree.SetItemHidden(h, TRUE);
+        EXPECT_EQ(tree.GetChildItem(type), nullptr);
+        EXPECT_EQ(tree.GetChildItem(type, CTreeCtrl::kWithHidden), a);
+        EXPECT_FALSE(tree.ItemHasChildren(type));
+        EXPECT_EQ(tree.GetItemState(type, TVIS_EXPANDED), 0U);
+        EXPECT_EQ(tree.GetCount(), 2U);
+
+        // Shown again, everything is where it was.
+        for (HTREEITEM h : {a, b, c, d}) tree.SetItemHidden(h, FALSE);
+        std::vector<HTREEITEM> order;
+        for (HTREEITEM h = tree.GetChildItem(type); h != nullptr; h = tree.GetNextSiblingItem(h))
+            order.push_back(h);
+        EXPECT_EQ(order, (std::vector<HTREEITEM>{a, b, d, c}));
+        EXPECT_EQ(tree.GetItemState(type, TVIS_EXPANDED), TVIS_EXPANDED);
+
+        // Hiding the type hides the selection under it.
+        tree.SelectItem(c);
+        tree.SetItemHidden(type, TRUE);
+        EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+        EXPECT_EQ(tree.GetChildItem(root), nullptr);
+        EXPECT_EQ(tree.GetCount(), 1U);
+    });
+}
+
+// The keys a tree answers, and a click on an item's button, as a user gives them.
+TEST_F(TreeCtrlTest, KeysAndTheButtonMoveTheSelectionAndOpenAndCloseItems) {
+    WithTree([](CTreeDialog& dlg) {
+        CTreeCtrl& tree = dlg.m_tree;
+        HTREEITEM sys = tree.InsertItem(u"系统材料", 4, 4);
+        HTREEITEM user = tree.InsertItem(u"用户材料", 5, 5);
+        HTREEITEM type = tree.InsertItem(u"保温材料", 0, 1, user);
+        HTREEITEM wool = tree.InsertItem(u"岩棉", 2, 3, type);
+        HTREEITEM glass = tree.InsertItem(u"玻璃棉", 2, 3, type);
+        HTREEITEM hidden = tree.InsertItem(u"橡塑", 2, 3, type);
+        tree.SetItemHidden(hidden, TRUE);
+        tree.Expand(user, TVE_EXPAND);
+        ASSERT_TRUE(dlg.m_images.Create(IDB_PIPELIB_TREE, 16, 1, RGB(0, 128, 128)));
+        tree.SetImageList(&dlg.m_images, TVSIL_NORMAL);
+        tree.SelectItem(sys);
+        kes::testing::ProcessEvents();
+        const auto press = [&](int code) {
+            wxKeyEvent key(wxEVT_KEY_DOWN);
+            key.m_keyCode = code;
+            key.SetEventObject(tree.m_hWnd);
+            tree.m_hWnd->ProcessWindowEvent(key);
+        };
+        struct Step {
+            int key;
+            HTREEITEM selected;
+            bool typeOpen;
+        };
+        const Step steps[] = {
+            {WXK_DOWN, user, false}, {WXK_DOWN, type, false}, {WXK_DOWN, type, false},
+            {WXK_RIGHT, type, true}, {WXK_RIGHT, wool, true}, {WXK_DOWN, glass, true},
+            {WXK_DOWN, glass, true},  // the hidden one is passed over: glass is the last row
+            {WXK_HOME, sys, true},   {WXK_END, glass, true},  {WXK_LEFT, type, true},
+            {WXK_LEFT, type, false}, {WXK_LEFT, user, false}, {WXK_UP, sys, false},
+        };
+        for (const Step& step : steps) {
+            press(step.key);
+            EXPECT_EQ(tree.GetSelectedItem(), step.selected) << "after key " << step.key;
+            EXPECT_EQ(tree.GetItemState(type, TVIS_EXPANDED) != 0, step.typeOpen)
+                << "after key " << step.key;
+        }
+        // Collapsing the item above the selection selects the item.
+        tree.Expand(type, TVE_EXPAND);
+        tree.SelectItem(glass);
+        tree.Expand(type, TVE_COLLAPSE);
+        EXPECT_EQ(tree.GetSelectedItem(), type);
+
+        // The button left of the icon opens and closes without selecting.
+        tree.SelectItem(sys);
+        kes::testing::ProcessEvents();
+        CRect rc;
+        ASSERT_TRUE(tree.GetItemRect(type, rc, TRUE));
+        const wxPoint button(rc.left - 16 - 8, rc.top + rc.Height() / 2);  // icon 16 wide
+        for (bool open : {true, false}) {
+            wxMouseEvent click(wxEVT_LEFT_DOWN);
+            click.m_x = button.x;
+            click.m_y = button.y;
+            click.SetEventObject(tree.m_hWnd);
+            tree.m_hWnd->ProcessWindowEvent(click);
+            EXPECT_EQ(tree.GetItemState(type, TVIS_EXPANDED) != 0, open);
+            EXPECT_EQ(tree.GetSelectedItem(), sys);
+        }
     });
 }
 

@@ -47,12 +47,6 @@ CRect ClientRectOf(CWnd& dialog, CWnd& control) {
     return rc;
 }
 
-// A search shows a type's matches expanded up to this many. The tree measures the text of
-// every expanded node at once: tens of thousands of matches of a first keystroke in a large
-// library would take seconds per key (bench/library_dialog.cpp, figure (h)); a type with
-// more stays collapsed until the user opens it or types on.
-constexpr std::size_t kMostMatchesExpanded = 500;
-
 // A control's window rectangle in the dialog's client coordinates, with each edge moved by
 // its delta, repainted there. A control without a window stays as it is.
 void MoveEdges(CWnd& dialog, CWnd* pControl, int dLeft, int dTop, int dRight, int dBottom) {
@@ -160,57 +154,31 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
 }
 
 void CDlgPipeLibManage::FillTree() {
-    FillTreeNodes(nullptr, false);
+    FillTreeNodes();
     m_treeLib.SelectItem(m_hUserRoot);
     m_treeLib.SetFocus();
 }
 
-HTREEITEM CDlgPipeLibManage::FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide) {
+void CDlgPipeLibManage::FillTreeNodes() {
     HTREEITEM hSystemRoot = m_treeLib.InsertItem(kSystemRootText, kImageSystemRoot,
                                                  kImageSystemRoot, TVI_ROOT, TVI_LAST);
     m_hUserRoot =
         m_treeLib.InsertItem(kUserRootText, kImageUserRoot, kImageUserRoot, TVI_ROOT, TVI_LAST);
-    HTREEITEM hFound = nullptr;
-    if (m_pManage != nullptr) {
-        // While a search is under way a type shows only its matches, expanded, and a type
-        // without any is left out on that side.
-        CMaterialMatch match(m_strFind);
-        const bool bSearching = !match.IsEmpty();
-        std::vector<CMaterialLibItem*> shown;
-        const auto insertType = [&](CMaterialTypeItem* pType, const CString& strTypeName,
-                                    HTREEITEM hRoot, bool bSys) {
-            shown.clear();
-            for (int j = 0; j < pType->GetCount(bSys); ++j) {
-                CMaterialLibItem* pItem = pType->GetItem(j, bSys);
-                if (pItem != nullptr && match.Matches(pItem)) shown.push_back(pItem);
-            }
-            if (bSearching && shown.empty()) return;
+    // Every type on both sides; the search hides what it leaves out (ApplySearch).
+    for (int i = 0; m_pManage != nullptr && i < m_pManage->GetCount(); ++i) {
+        CMaterialTypeItem* pType = m_pManage->GetItem(i);
+        if (pType == nullptr) continue;
+        const CString strTypeName = pType->GetTypeName();
+        if (!m_strTypeFilter.IsEmpty() && strTypeName != m_strTypeFilter) continue;
+        for (HTREEITEM hRoot : {hSystemRoot, m_hUserRoot}) {
             HTREEITEM hTypeNode = m_treeLib.InsertItem(strTypeName, kImageTypeClosed,
                                                        kImageTypeOpen, hRoot, TVI_LAST);
             m_treeLib.SetItemData(hTypeNode, reinterpret_cast<DWORD_PTR>(pType));
-            for (CMaterialLibItem* pItem : shown) {
-                HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
-                                                       kImageMaterialSelected, hTypeNode, TVI_LAST);
-                m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
-                if (pItem == pFind && bSys != bUserSide) hFound = hNode;
-            }
-            if (bSearching && shown.size() <= kMostMatchesExpanded)
-                m_treeLib.Expand(hTypeNode, TVE_EXPAND);
-        };
-
-        for (int i = 0; i < m_pManage->GetCount(); ++i) {
-            CMaterialTypeItem* pType = m_pManage->GetItem(i);
-            if (pType == nullptr) continue;
-            const CString strTypeName = pType->GetTypeName();
-            if (!m_strTypeFilter.IsEmpty() && strTypeName != m_strTypeFilter) continue;
-            insertType(pType, strTypeName, hSystemRoot, true);
-            insertType(pType, strTypeName, m_hUserRoot, false);
         }
     }
-
+    ApplySearch(nullptr, false, true);
     m_treeLib.Expand(hSystemRoot, TVE_EXPAND);
     m_treeLib.Expand(m_hUserRoot, TVE_EXPAND);
-    return hFound;
 }
 
 bool CDlgPipeLibManage::GetSelNodes(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode) {

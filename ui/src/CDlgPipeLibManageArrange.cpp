@@ -44,31 +44,16 @@ void CDlgPipeLibManage::UpdateArrangeButtons(HTREEITEM hSelected) {
         kMsgMoveDown, bUser && m_treeLib.GetNextSiblingItem(hSelected) != nullptr ? TRUE : FALSE);
 }
 
-HTREEITEM CDlgPipeLibManage::FindUserTypeNode(CMaterialTypeItem* pType) {
-    for (HTREEITEM hNode = m_treeLib.GetChildItem(m_hUserRoot); hNode != nullptr;
-         hNode = m_treeLib.GetNextSiblingItem(hNode)) {
-        if (TypeOf(hNode) == pType) return hNode;
-    }
-    return nullptr;
-}
-
-void CDlgPipeLibManage::ShowNewUserMaterial(CMaterialTypeItem* pType, CMaterialLibItem* pItem) {
+void CDlgPipeLibManage::ShowNewUserMaterial(CMaterialTypeItem*, CMaterialLibItem* pItem) {
+    // A search that would hide the material is given up.
     const bool bMatches = CMaterialMatch(m_strFind).Matches(pItem);
-    HTREEITEM hTypeNode = FindUserTypeNode(pType);
-    if (bMatches && hTypeNode != nullptr) {
-        HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
-                                               kImageMaterialSelected, hTypeNode, TVI_LAST);
-        m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
-        m_treeLib.SelectItem(hNode);
-        return;
-    }
-    // The search hides the type or the material: show it all the same.
     if (!bMatches) {
         m_strFind.Empty();
         m_editFind.SetWindowText(CString());  // no refill: the text is what m_strFind says
     }
-    m_treeLib.DeleteAllItems();
-    m_treeLib.SelectItem(FillTreeNodes(pItem, true));
+    // The material is the last of its type's user list: it gets its node at the end, and a
+    // type the search hid is shown again.
+    m_treeLib.SelectItem(ApplySearch(pItem, true, !bMatches));
 }
 
 LRESULT CDlgPipeLibManage::OnDuplicateMaterial(WPARAM, LPARAM) {
@@ -114,7 +99,10 @@ void CDlgPipeLibManage::MoveSelected(bool bUp) {
     const int nTo = pType->GetUserIndex(MaterialOf(hNeighbour));
     if (nTo < 0 || !pType->MoveUser(pItem, nTo)) return;
 
-    HTREEITEM hAfter = bUp ? m_treeLib.GetPrevSiblingItem(hNeighbour) : hNeighbour;
+    // Right before or after the neighbour, as in the list: the hidden ones keep their places
+    // in the tree too.
+    HTREEITEM hAfter =
+        bUp ? m_treeLib.GetPrevSiblingItem(hNeighbour, CTreeCtrl::kWithHidden) : hNeighbour;
     if (hAfter == nullptr) hAfter = TVI_FIRST;
     m_treeLib.DeleteItem(hNode);
     HTREEITEM hMoved = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,

@@ -235,15 +235,5 @@ void CDlgPipeLibManage::RefillUserTree() {
         m_treeLib.GetParentItem(m_treeLib.GetParentItem(hSelected)) == m_hUserRoot) {
         m_treeLib.SelectItem(m_treeLib.GetParentItem(hSelected));
     }
-    for (HTREEITEM hType = m_treeLib.GetChildItem(m_hUserRoot); hType != nullptr;
-         hType = m_treeLib.GetNextSiblingItem(hType)) {
-        CMaterialTypeItem* pType = TypeOf(hType);
-        if (pType == nullptr) continue;
-        while (HTREEITEM hChild = m_treeLib.GetChildItem(hType)) m_treeLib.DeleteItem(hChild);
-        for (int i = 0; i < pType->GetCountUser(); ++i) {
-            CMaterialLibItem* pItem = pType->GetItemUser(i);
-            HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), 2, 3, hType, TVI_LAST);
-            m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
-        }
-    }
+    ApplySearch(nullptr, true, false);
 }

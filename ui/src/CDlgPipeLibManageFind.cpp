@@ -4,7 +4,12 @@
 
 #include "kes/resources/ResourceIds.h"
 #include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialMatch.h"
+#include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "LibraryTreeImages.h"
+
+using namespace kesmaterial::ui;
 
 namespace {
 
@@ -58,11 +63,79 @@ void CDlgPipeLibManage::RefillTree() {
     HTREEITEM hTypeNode = nullptr;
     HTREEITEM hMaterialNode = nullptr;
     const bool bUserSide = GetSelNodes(hTypeNode, hMaterialNode);
-    CMaterialLibItem* pKeep = MaterialOf(hMaterialNode);
-    m_treeLib.DeleteAllItems();
-    HTREEITEM hKept = FillTreeNodes(pKeep, bUserSide);
+    HTREEITEM hKept = ApplySearch(MaterialOf(hMaterialNode), bUserSide, true);
     // A material the search no longer shows is let go, as at the opening.
     m_treeLib.SelectItem(hKept != nullptr ? hKept : m_hUserRoot);
+    // The siblings shown have changed, and with them what up and down can do.
+    UpdateArrangeButtons(m_treeLib.GetSelectedItem());
+}
+
+HTREEITEM CDlgPipeLibManage::ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut) {
+    CMaterialMatch match(m_strFind);
+    const bool bSearching = !match.IsEmpty();
+    HTREEITEM hSelected = m_treeLib.GetSelectedItem();
+    HTREEITEM hSelectedType = hSelected != nullptr ? m_treeLib.GetParentItem(hSelected) : nullptr;
+    HTREEITEM hFound = nullptr;
+    for (HTREEITEM hRoot = m_treeLib.GetRootItem(); hRoot != nullptr;
+         hRoot = m_treeLib.GetNextSiblingItem(hRoot)) {
+        const bool bSys = hRoot != m_hUserRoot;
+        for (HTREEITEM hType = m_treeLib.GetChildItem(hRoot, CTreeCtrl::kWithHidden);
+             hType != nullptr;
+             hType = m_treeLib.GetNextSiblingItem(hType, CTreeCtrl::kWithHidden)) {
+            CMaterialTypeItem* pType = TypeOf(hType);
+            if (pType == nullptr) continue;
+            const int nShown = SyncTypeNode(hType, *pType, bSys, match,
+                                            bSys != bUserSide ? pFind : nullptr, hFound);
+            m_treeLib.SetItemHidden(hType, bSearching && nShown == 0 ? TRUE : FALSE);
+            // Matches are shown open; without a search the types are closed as at the opening,
+            // but the one that holds the selection.
+            if (bSearching && nShown > 0)
+                m_treeLib.Expand(hType, TVE_EXPAND);
+            else if (bLayOut && !bSearching && hType != hSelectedType)
+                m_treeLib.Expand(hType, TVE_COLLAPSE);
+        }
+    }
+    return hFound;
+}
+
+int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type, bool bSys,
+                                    CMaterialMatch& match, CMaterialLibItem* pFind,
+                                    HTREEITEM& hFound) {
+    const bool bSearching = !match.IsEmpty();
+    int nShown = 0;
+    const auto show = [&](HTREEITEM hNode, CMaterialLibItem* pItem) {
+        const bool bShow = !bSearching || match.Matches(pItem);
+        m_treeLib.SetItemHidden(hNode, bShow ? FALSE : TRUE);
+        if (!bShow) return;
+        ++nShown;
+        if (pItem == pFind) hFound = hNode;
+    };
+    // The nodes in line with the catalogue stay; the first one out of line and all after it
+    // are made again from the catalogue (after a move, an import, a duplicate).
+    HTREEITEM hChild = m_treeLib.GetChildItem(hTypeNode, CTreeCtrl::kWithHidden);
+    const int nCount = type.GetCount(bSys);
+    int j = 0;
+    for (; j < nCount; ++j) {
+        CMaterialLibItem* pItem = type.GetItem(j, bSys);
+        if (pItem == nullptr) continue;
+        if (hChild == nullptr || MaterialOf(hChild) != pItem) break;
+        show(hChild, pItem);
+        hChild = m_treeLib.GetNextSiblingItem(hChild, CTreeCtrl::kWithHidden);
+    }
+    while (hChild != nullptr) {
+        HTREEITEM hNext = m_treeLib.GetNextSiblingItem(hChild, CTreeCtrl::kWithHidden);
+        m_treeLib.DeleteItem(hChild);
+        hChild = hNext;
+    }
+    for (; j < nCount; ++j) {
+        CMaterialLibItem* pItem = type.GetItem(j, bSys);
+        if (pItem == nullptr) continue;
+        HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
+                                               kImageMaterialSelected, hTypeNode, TVI_LAST);
+        m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
+        show(hNode, pItem);
+    }
+    return nShown;
 }
 
 BOOL CDlgPipeLibManage::PreTranslateMessage(MSG* pMsg) {

@@ -28,6 +28,7 @@
 
 class CMaterialLibItem;
 class CMaterialManage;
+class CMaterialMatch;
 class CMaterialTypeItem;
 namespace kesmaterial::exchange {
 enum class ConflictPolicy;
@@ -81,14 +82,20 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
     void FillTree();
-    // The roots, types and materials that the search lets through, without touching the
-    // selection or the focus; the node of pFind on the side bUserSide, or null.
-    HTREEITEM FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide);
-    // Fills the tree again for the current search, keeping the selected material selected
-    // while it is still shown.
+    // The roots, every type and material, and the search applied, without touching the
+    // selection or the focus.
+    void FillTreeNodes();
+    // Shows the tree for the current search, keeping the selected material selected while it
+    // is still shown.
     void RefillTree();
-    // The user root's node of the type, or null when the search hides it.
-    HTREEITEM FindUserTypeNode(CMaterialTypeItem* pType);
+    // Brings the material nodes in line with the catalogue and hides what the search leaves
+    // out: a type without a match, a material that does not match; a type with matches is
+    // opened. bLayOut: without a search, the types are closed again. The node of pFind on
+    // the side bUserSide when it is shown, else null.
+    HTREEITEM ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut);
+    // One type node's part of it; the number of materials shown.
+    int SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type, bool bSys, CMaterialMatch& match,
+                     CMaterialLibItem* pFind, HTREEITEM& hFound);
     // Duplicate, up and down, for the node that became selected.
     void UpdateArrangeButtons(HTREEITEM hSelected);
     // The search field and the three buttons of OnInitDialog.
