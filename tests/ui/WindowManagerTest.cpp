@@ -323,8 +323,9 @@ std::string FocusOf(CDlgPipeLibManage& dlg) {
     return "other";
 }
 
-// Tab goes from the tree through each toolbar button to the page, OK and Cancel and round
-// again; Shift+Tab goes back the same way. Disabled buttons are passed over.
+// Tab goes from the search field to the tree, through each toolbar button to the page, OK
+// and Cancel and round again; Shift+Tab goes back the same way. Disabled buttons are passed
+// over.
 TEST_F(WindowManagerTest, TabReachesEveryControlOfTheLibraryDialogInOrder) {
     RunLibrary(true, [&](CDlgPipeLibManage& dlg, WmWindow&) {
         const auto walk = [&](int modifiers, std::vector<std::string> expected) {
@@ -337,8 +338,20 @@ TEST_F(WindowManagerTest, TabReachesEveryControlOfTheLibraryDialogInOrder) {
             }
         };
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
-        // The first user material: up is disabled. The search field, made after the
-        // template's controls, comes after Cancel.
+        // The dialog's own order of its controls, which Tab follows from the first stop: the
+        // search field first, right above and before the tree.
+        std::vector<std::string> controls;
+        const std::pair<CWnd*, const char*> named[] = {
+            {&dlg.GetFindField(), "find"},  {&dlg.GetTree(), "tree"},
+            {&dlg.GetToolBar(), "toolbar"}, {&dlg.GetPage(), "page"},
+            {dlg.GetDlgItem(IDOK), "OK"},   {dlg.GetDlgItem(IDCANCEL), "Cancel"}};
+        for (wxWindow* child : dlg.m_hWnd->GetChildren()) {
+            for (const auto& [wnd, name] : named)
+                if (wnd != nullptr && wnd->m_hWnd == child) controls.emplace_back(name);
+        }
+        EXPECT_EQ(controls,
+                  (std::vector<std::string>{"find", "tree", "toolbar", "page", "OK", "Cancel"}));
+        // The first user material: up is disabled.
         walk(wxMOD_NONE, {"new", "edit", "delete", "duplicate", "down", "grid", "OK", "Cancel",
                           "find", "tree"});
         walk(wxMOD_SHIFT, {"find", "Cancel", "OK", "grid", "down", "duplicate", "delete", "edit",

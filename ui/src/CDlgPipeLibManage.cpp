@@ -133,8 +133,13 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
     AddArrangeButtons();
     if (IsWindowEnabled()) m_toolBar.EnableWindow(TRUE);
     m_toolBar.ShowWindow(m_bEdit ? SW_SHOW : SW_HIDE);
-    // Tab goes as the eye does: the tree, the toolbar under it, the page, then the buttons.
-    // The toolbar's frame goes along ahead of it, so that its id still finds the frame.
+    // Tab goes as the eye does: the search field, the tree under it, the toolbar under that,
+    // the page, then the buttons. The toolbar's frame goes along ahead of it, so that its id
+    // still finds the frame.
+    if (m_editFind.GetSafeHwnd() != nullptr) {
+        m_editFind.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        m_treeLib.SetWindowPos(&m_editFind, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
     if (CWnd* pFrame = GetDlgItem(IDC_STATIC_TOOLBAR); pFrame != nullptr && pFrame != &m_toolBar) {
         pFrame->SetWindowPos(&m_treeLib, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         m_toolBar.SetWindowPos(pFrame, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
