@@ -18,9 +18,26 @@ char16_t Fold(char16_t ch) {
     return CString::FoldCase(ch);
 }
 
+// Whether only the character itself folds to ch: Chinese, digits, punctuation. Fold gives
+// a-z for A-Z and nothing at or above U+0500 for a character below it.
+bool FoldsOnlyFromItself(char16_t ch) {
+    return ch >= 0x500 || (ch < 0xC0 && (ch < u'a' || ch > u'z'));
+}
+
 bool ContainsFolded(std::u16string_view text, const std::u16string& folded) {
     if (folded.size() > text.size()) return false;
     const std::size_t last = text.size() - folded.size();
+    if (FoldsOnlyFromItself(folded[0])) {
+        // A keystroke tries every material: the first character is looked for as it is, and
+        // only where it stands is the rest folded.
+        for (std::size_t i = 0; i <= last; ++i) {
+            if (text[i] != folded[0]) continue;
+            std::size_t k = 1;
+            while (k < folded.size() && Fold(text[i + k]) == folded[k]) ++k;
+            if (k == folded.size()) return true;
+        }
+        return false;
+    }
     for (std::size_t i = 0; i <= last; ++i) {
         std::size_t k = 0;
         while (k < folded.size() && Fold(text[i + k]) == folded[k]) ++k;

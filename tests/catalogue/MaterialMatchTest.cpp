@@ -31,6 +31,10 @@ TEST_F(MaterialMatch, NameOrAbbreviationContainsTheTextInAnyLetterCase) {
         {"板-项目0042-03", "P", "0043", false},
         {"Ärmel", "Ä", "äR", true},        // Latin-1 letters fold as CompareNoCase folds them
         {"СТАЛЬ", "C", "сталь", true},     // Cyrillic too
+        {"钢板钢管", "", "钢管", true},    // a first character met twice, matched the second time
+        {"钢Ab", "", "钢aB", true},        // the letters after a Chinese one fold as well
+        {"型-STEEL", "", "-steel", true},  // after a dash too
+        {"型-STEEL", "", "-steem", false},
         {"Steel", "ST", "steel ", false},  // no trimming
         {"Steel", "ST", "Steel-", false},  // longer than the name
         {"钢", "", "", true},              // an empty text matches everything

@@ -2,6 +2,9 @@
 // and the keys of the dialog (Ctrl+F to the field, Escape clears it, Delete, F2 and Ctrl+D
 // in the tree).
 
+#include <algorithm>
+#include <string>
+
 #include "kes/resources/ResourceIds.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialMatch.h"
@@ -17,6 +20,12 @@ const char16_t* const kFindCue = u"查找名称或缩写";
 // As high as the dialog's buttons; the tree gives up that much and a small gap.
 constexpr int kFindHeightDlu = 14;
 constexpr int kFindGap = 3;
+
+std::u16string Folded(const CString& strText) {
+    std::u16string folded = strText.str();
+    for (char16_t& ch : folded) ch = CString::FoldCase(ch);
+    return folded;
+}
 
 CRect ClientRectOf(CWnd& dialog, CWnd& control) {
     CRect rc;
@@ -55,22 +64,27 @@ void CDlgPipeLibManage::OnChangeFind() {
     CString strText;
     m_editFind.GetWindowText(strText);
     if (strText == m_strFind) return;
+    // A text that holds the last one matches only what that one matched: what is hidden
+    // stays hidden, as a keystroke at the end of the field usually finds.
+    const std::u16string strOld = Folded(m_strFind);
+    const bool bNarrower = !strOld.empty() && Folded(strText).find(strOld) != std::u16string::npos;
     m_strFind = strText;
-    RefillTree();
+    RefillTree(bNarrower);
 }
 
-void CDlgPipeLibManage::RefillTree() {
+void CDlgPipeLibManage::RefillTree(bool bNarrower) {
     HTREEITEM hTypeNode = nullptr;
     HTREEITEM hMaterialNode = nullptr;
     const bool bUserSide = GetSelNodes(hTypeNode, hMaterialNode);
-    HTREEITEM hKept = ApplySearch(MaterialOf(hMaterialNode), bUserSide, true);
+    HTREEITEM hKept = ApplySearch(MaterialOf(hMaterialNode), bUserSide, true, bNarrower);
     // A material the search no longer shows is let go, as at the opening.
     m_treeLib.SelectItem(hKept != nullptr ? hKept : m_hUserRoot);
     // The siblings shown have changed, and with them what up and down can do.
     UpdateArrangeButtons(m_treeLib.GetSelectedItem());
 }
 
-HTREEITEM CDlgPipeLibManage::ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut) {
+HTREEITEM CDlgPipeLibManage::ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut,
+                                         bool bNarrower) {
     CMaterialMatch match(m_strFind);
     const bool bSearching = !match.IsEmpty();
     HTREEITEM hSelected = m_treeLib.GetSelectedItem();
@@ -84,7 +98,10 @@ HTREEITEM CDlgPipeLibManage::ApplySearch(CMaterialLibItem* pFind, bool bUserSide
              hType = m_treeLib.GetNextSiblingItem(hType, CTreeCtrl::kWithHidden)) {
             CMaterialTypeItem* pType = TypeOf(hType);
             if (pType == nullptr) continue;
-            const int nShown = SyncTypeNode(hType, *pType, bSys, match,
+            // Nothing of a type the last search hid can match a narrower one; it is brought in
+            // line when a search shows it again.
+            if (bNarrower && m_treeLib.IsItemHidden(hType)) continue;
+            const int nShown = SyncTypeNode(hType, *pType, bSys, match, bNarrower,
                                             bSys != bUserSide ? pFind : nullptr, hFound);
             m_treeLib.SetItemHidden(hType, bSearching && nShown == 0 ? TRUE : FALSE);
             // Matches are shown open; without a search the types are closed as at the opening,
@@ -99,12 +116,31 @@ HTREEITEM CDlgPipeLibManage::ApplySearch(CMaterialLibItem* pFind, bool bUserSide
 }
 
 int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type, bool bSys,
-                                    CMaterialMatch& match, CMaterialLibItem* pFind,
+                                    CMaterialMatch& match, bool bNarrower, CMaterialLibItem* pFind,
                                     HTREEITEM& hFound) {
     const bool bSearching = !match.IsEmpty();
+    const int nCount = type.GetCount(bSys);
+    // Without the last search to go by, the catalogue alone is looked at first: a type without
+    // a match is hidden whole and its nodes are left as they are (they are brought in line
+    // when a search shows the type again).
+    const bool bLookFirst = bSearching && !bNarrower;
+    if (bLookFirst) {
+        m_vecMatched.assign(static_cast<std::size_t>(std::max(nCount, 0)), 0);
+        bool bAny = false;
+        for (int j = 0; j < nCount; ++j) {
+            const bool bMatch = match.Matches(type.GetItem(j, bSys));
+            m_vecMatched[static_cast<std::size_t>(j)] = bMatch ? 1 : 0;
+            bAny = bAny || bMatch;
+        }
+        if (!bAny) return 0;
+    }
     int nShown = 0;
-    const auto show = [&](HTREEITEM hNode, CMaterialLibItem* pItem) {
-        const bool bShow = !bSearching || match.Matches(pItem);
+    const auto show = [&](HTREEITEM hNode, CMaterialLibItem* pItem, int j) {
+        bool bShow = true;
+        if (bLookFirst)
+            bShow = m_vecMatched[static_cast<std::size_t>(j)] != 0;
+        else if (bSearching)
+            bShow = !m_treeLib.IsItemHidden(hNode) && match.Matches(pItem);
         m_treeLib.SetItemHidden(hNode, bShow ? FALSE : TRUE);
         if (!bShow) return;
         ++nShown;
@@ -113,13 +149,12 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
     // The nodes in line with the catalogue stay; the first one out of line and all after it
     // are made again from the catalogue (after a move, an import, a duplicate).
     HTREEITEM hChild = m_treeLib.GetChildItem(hTypeNode, CTreeCtrl::kWithHidden);
-    const int nCount = type.GetCount(bSys);
     int j = 0;
     for (; j < nCount; ++j) {
         CMaterialLibItem* pItem = type.GetItem(j, bSys);
         if (pItem == nullptr) continue;
         if (hChild == nullptr || MaterialOf(hChild) != pItem) break;
-        show(hChild, pItem);
+        show(hChild, pItem, j);
         hChild = m_treeLib.GetNextSiblingItem(hChild, CTreeCtrl::kWithHidden);
     }
     while (hChild != nullptr) {
@@ -133,7 +168,7 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
         HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
                                                kImageMaterialSelected, hTypeNode, TVI_LAST);
         m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
-        show(hNode, pItem);
+        show(hNode, pItem, j);
     }
     return nShown;
 }

@@ -1,5 +1,7 @@
 #include "kes/ui/TreeCtrl.h"
 
+#include <typeinfo>
+
 #include "kes/ui/ImageList.h"
 #include "TreeWindow.h"
 
@@ -10,7 +12,12 @@ IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 
 namespace {
 
-TreeWindow* Tree(HWND hWnd) { return dynamic_cast<TreeWindow*>(hWnd); }
+// Called for every item a large tree's filter walks: the exact type is cheaper to compare
+// than a cast is to search.
+TreeWindow* Tree(HWND hWnd) {
+    return hWnd != nullptr && typeid(*hWnd) == typeid(TreeWindow) ? static_cast<TreeWindow*>(hWnd)
+                                                                  : nullptr;
+}
 
 // A handle names an item of this tree other than the hidden root.
 bool IsItem(const TreeWindow& tree, HTREEITEM hItem) {

@@ -238,9 +238,10 @@ bool TreeWindow::SetFont(const wxFont& font) {
 // ---- rows and geometry
 
 void TreeWindow::MarkRowsChanged() {
+    // A filter changes thousands of items in a row: one repaint for them all.
+    if (m_rowsCurrent) Refresh();
     m_rowsCurrent = false;
     m_sizeChanged = true;
-    Refresh();
 }
 
 void TreeWindow::UpdateRows() {

@@ -29,23 +29,24 @@ struct TreeNode {
     TreeNode& operator=(const TreeNode&) = delete;
     ~TreeNode();
 
+    // What a walk over many items reads comes first, within one cache line.
+    TreeNode* next = nullptr;
+    TreeNode* prev = nullptr;
     TreeNode* parent = nullptr;
+    DWORD_PTR data = 0;
+    bool hidden = false;
+    bool expanded = false;
+    int level = 0;  // 0 for a top-level item, set with the row
+    int row = -1;   // its row while it is shown; see TreeWindow::RowOf
     TreeNode* firstChild = nullptr;
     TreeNode* lastChild = nullptr;
-    TreeNode* prev = nullptr;
-    TreeNode* next = nullptr;
-    CString text;
-    DWORD_PTR data = 0;
     int image = -1;
     int selectedImage = -1;
     int textWidth = -1;  // measured when the row is first drawn
-    int row = -1;        // its row while it is shown; see TreeWindow::RowOf
-    int level = 0;       // 0 for a top-level item, set with the row
-    bool expanded = false;
-    bool hidden = false;
+    CString text;
 };
 
-class TreeWindow : public wxScrolled<wxWindow> {
+class TreeWindow final : public wxScrolled<wxWindow> {
 public:
     TreeWindow();
     ~TreeWindow() override;

@@ -86,16 +86,18 @@ protected:
     // selection or the focus.
     void FillTreeNodes();
     // Shows the tree for the current search, keeping the selected material selected while it
-    // is still shown.
-    void RefillTree();
+    // is still shown. bNarrower: the search holds the last one.
+    void RefillTree(bool bNarrower);
     // Brings the material nodes in line with the catalogue and hides what the search leaves
     // out: a type without a match, a material that does not match; a type with matches is
     // opened. bLayOut: without a search, the types are closed again. The node of pFind on
-    // the side bUserSide when it is shown, else null.
-    HTREEITEM ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut);
+    // the side bUserSide when it is shown, else null. bNarrower: the search holds the one the
+    // tree shows, so that a hidden material stays hidden without a look at it.
+    HTREEITEM ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut,
+                          bool bNarrower = false);
     // One type node's part of it; the number of materials shown.
     int SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type, bool bSys, CMaterialMatch& match,
-                     CMaterialLibItem* pFind, HTREEITEM& hFound);
+                     bool bNarrower, CMaterialLibItem* pFind, HTREEITEM& hFound);
     // Duplicate, up and down, for the node that became selected.
     void UpdateArrangeButtons(HTREEITEM hSelected);
     // The search field and the three buttons of OnInitDialog.
@@ -180,6 +182,8 @@ protected:
     CEdit m_editFind;
     // What the search field holds; empty shows everything.
     CString m_strFind;
+    // Which materials of a type the search matches, while the tree is brought in line.
+    std::vector<char> m_vecMatched;
 
 public:
     // For each start of the edit command, the material's name before the edit; for each
