@@ -12,6 +12,7 @@
 #include "Prefetch.h"
 #include "PropIdList.h"
 #include "UserListIndex.h"
+#include "UserOrder.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys) {
         list.push_back(std::move(pItem));
         if (bUserList) IndexAdd(list.back().get());
     };
+    if (bUserList) m_bUserOrderMarked = false;
     // Materials come in product order, then record order.
     if (products.GetCount() == 1) {
         // The usual definition: one product, no grouping needed.
@@ -169,6 +171,31 @@ void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys) {
         for (int i = 0; i < serials.GetCount(); ++i) {
             CKesDPM_DPD_Serial* pSerial = serials.GetAt(i);
             if (pSerial != nullptr && pSerial->GetProductId() == nProductId) load(pSerial);
+        }
+        return;
+    }
+    // A user list arranged across the products comes in the order its save wrote: each
+    // record as often as it belongs to a product, a record of no product not at all.
+    if (bUserList) {
+        for (int i = 0; i < serials.GetCount() && !m_bUserOrderMarked; ++i) {
+            CKesDPM_DPD_Serial* pSerial = serials.GetAt(i);
+            m_bUserOrderMarked = pSerial != nullptr && pSerial->GetValueSnapshot().GetValueView(
+                                                           kesmaterial::detail::kUserOrderColumn) ==
+                                                           kesmaterial::detail::kUserOrderMark;
+        }
+    }
+    if (m_bUserOrderMarked) {
+        std::unordered_map<int, int> productCount;
+        for (int p = 0; p < products.GetCount(); ++p) {
+            if (CKesDPM_DPD_Product* pProduct = products.GetAt(p))
+                ++productCount[pProduct->GetObjectId()];
+        }
+        for (int i = 0; i < serials.GetCount(); ++i) {
+            CKesDPM_DPD_Serial* pSerial = serials.GetAt(i);
+            if (pSerial == nullptr) continue;
+            const auto count = productCount.find(pSerial->GetProductId());
+            if (count == productCount.end()) continue;
+            for (int k = 0; k < count->second; ++k) load(pSerial);
         }
         return;
     }

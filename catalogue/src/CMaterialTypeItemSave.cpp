@@ -2,6 +2,7 @@
 // a catalogue's save (CMaterialManage::Save): all or nothing, in the store and in the
 // catalogue.
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "CatalogueState.h"
 #include "Prefetch.h"
+#include "UserOrder.h"
 
 namespace {
 
@@ -49,6 +51,59 @@ void CMaterialTypeItem::SettleKeptRecords(const CStoreList<CKesDPM_DPD_Serial*>&
     m_arrKeptSerial = std::move(kept);
 }
 
+void CMaterialTypeItem::StageUserOrderMark(kesmaterial::detail::TypeSave& save, bool& bPersist) {
+    using kesmaterial::detail::kUserOrderColumn;
+    using kesmaterial::detail::kUserOrderMark;
+    m_bUserOrderMarkPending = m_bUserOrderMarked;
+    if (m_pSysDPD == nullptr || m_arrUser.empty()) return;
+    CStoreList<CKesDPM_DPD_Product*> products;
+    m_pSysDPD->GetAllProduct(products, 0);
+    // With one product the load's order is the record order anyway.
+    if (products.GetCount() < 2 && !m_bUserOrderMarked) return;
+    std::unordered_map<int, int> position;
+    for (int p = products.GetCount() - 1; p >= 0; --p) {
+        if (CKesDPM_DPD_Product* pProduct = products.GetAt(p))
+            position[pProduct->GetObjectId()] = p;  // the first product of an id counts
+    }
+    // In product order when the products of the list's records never go back.
+    bool bInProductOrder = true;
+    int nLast = -1;
+    for (const auto& pItem : m_arrUser) {
+        if (pItem->m_pSerial == nullptr) continue;
+        const auto it = position.find(pItem->m_pSerial->GetProductId());
+        if (it == position.end()) continue;
+        if (it->second < nLast) {
+            bInProductOrder = false;
+            break;
+        }
+        nLast = it->second;
+    }
+    const auto setMark = [&](CKesDPM_DPD_Serial* pSerial, std::u16string_view mark) {
+        CKesDPMValueSnapshot before = pSerial->GetValueSnapshot();
+        if (before.GetValueView(kUserOrderColumn) == mark) return;
+        save.valuesBefore.emplace_back(pSerial, std::move(before));
+        pSerial->SetValue(CString(mark), kUserOrderColumn);
+        bPersist = true;
+    };
+    if (!bInProductOrder) {
+        CKesDPM_DPD_Serial* pFirst = nullptr;
+        for (const auto& pItem : m_arrUser) {
+            if ((pFirst = pItem->m_pSerial) != nullptr) break;
+        }
+        if (pFirst != nullptr) setMark(pFirst, kUserOrderMark);
+        m_bUserOrderMarkPending = true;
+    } else if (m_bUserOrderMarked) {
+        // Back in product order: the file is again as one without the mark.
+        for (const MaterialList* pList : {&m_arrUser, &m_arrDelete}) {
+            for (const auto& pItem : *pList) {
+                if (pItem->m_pSerial != nullptr) setMark(pItem->m_pSerial, u"");
+            }
+        }
+        for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) setMark(pSerial, u"");
+        m_bUserOrderMarkPending = false;
+    }
+}
+
 bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
     bool bPersist = m_bPendingPersist || m_bOrderChanged || !m_arrDelete.empty();
 
@@ -85,6 +140,7 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
         }
         save.staged = true;
     }
+    StageUserOrderMark(save, bPersist);
     // Refused: the record stands in a list already. After an assignment two materials share
     // one record; it is written once, where it first came.
     const auto add = [&](CKesDPM_DPD_Serial* pSerial) {
@@ -157,6 +213,7 @@ void CMaterialTypeItem::Unstage(kesmaterial::detail::TypeSave& save) {
 }
 
 void CMaterialTypeItem::FinishSave() {
+    m_bUserOrderMarked = m_bUserOrderMarkPending;
     m_bPendingPersist = false;
     m_bOrderChanged = false;
     DestroyMaterials(m_arrDelete);

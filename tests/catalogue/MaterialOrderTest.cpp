@@ -77,5 +77,85 @@ TEST_F(MaterialOrder, AMoveWhoseSaveFailedIsWrittenByTheNextSave) {
     EXPECT_EQ(RecordGuids(u"User", u"风管管材"), (std::vector<CString>{u"b", u"c", u"d", u"a"}));
 }
 
+// Products 5 and 1 in that order: the load groups the user records 乙 丁 | 甲 丙.
+json TwoProductUsers() {
+    return Catalogue({Definition("风管管材", DuctProperties(), {5, 1}, {DuctRecord("s", "钢", 1)})},
+                     {Definition("风管管材", {}, {},
+                                 {DuctRecord("a", "甲", 1), DuctRecord("b", "乙", 5),
+                                  DuctRecord("c", "丙", 1), DuctRecord("d", "丁", 5)})});
+}
+
+// An order across the products of the type, set by the user, comes back after a save as it
+// was set; back in product order no record keeps the mark.
+TEST_F(MaterialOrder, AnOrderAcrossProductsSurvivesASaveAndANewCatalogue) {
+    LoadStore(TwoProductUsers());
+    ASSERT_TRUE(m_manage.Init());
+    CMaterialTypeItem* pType = m_manage.GetItem(0);
+    ASSERT_EQ(UserGuids(pType), (std::vector<CString>{u"b", u"d", u"a", u"c"}));
+    const auto fresh = [] {
+        CMaterialManage other;
+        EXPECT_TRUE(other.Init());
+        return UserGuids(other.GetItem(0));
+    };
+    const auto marked = [&] {
+        std::vector<CString> guids;
+        CStoreList<CKesDPM_DPD_Serial*> serials;
+        StoreDefinition(u"User", u"风管管材")->GetAllSerial(serials, 0);
+        for (int i = 0; i < serials.GetCount(); ++i) {
+            if (!serials.GetAt(i)->GetValueSnapshot().GetValueView(-1).empty())
+                guids.push_back(serials.GetAt(i)->GetGuid());
+        }
+        return guids;
+    };
+    // Unchanged, a save leaves the records as they were.
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_TRUE(marked().empty());
+
+    // 甲 (product 1) first, before the products-5 group.
+    ASSERT_TRUE(pType->MoveUser(pType->GetItem(CString(u"a")), 0));
+    ASSERT_TRUE(m_manage.Save());
+    const std::vector<CString> across = {u"a", u"b", u"d", u"c"};
+    EXPECT_EQ(RecordGuids(u"User", u"风管管材"), across);
+    EXPECT_EQ(fresh(), across);
+    StoreProbe::Reset();
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_EQ(StoreProbe::WritesAsked(), 0) << "nothing changed since";
+
+    // A new material comes last in a fresh catalogue too.
+    CMaterialLibItem* pNew = nullptr;
+    pType->New(pNew);
+    ASSERT_NE(pNew, nullptr);
+    pType->Add(pNew);
+    const CString strNewGuid = pNew->GetGUID();
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_EQ(fresh(), (std::vector<CString>{u"a", u"b", u"d", u"c", strNewGuid}));
+
+    // Moved back into product order, the mark goes: the list loads grouped as before.
+    ASSERT_TRUE(pType->MoveUser(pType->GetItem(CString(u"a")), 2));
+    ASSERT_TRUE(m_manage.Save());
+    EXPECT_TRUE(marked().empty());
+    EXPECT_EQ(fresh(), (std::vector<CString>{u"b", u"d", u"a", u"c", strNewGuid}));
+}
+
+// A failed save leaves no mark behind, and the next one writes the order.
+TEST_F(MaterialOrder, AnOrderAcrossProductsWhoseSaveFailedIsWrittenByTheNextSave) {
+    LoadStore(TwoProductUsers());
+    ASSERT_TRUE(m_manage.Init());
+    CMaterialTypeItem* pType = m_manage.GetItem(0);
+    ASSERT_TRUE(pType->MoveUser(pType->GetItem(CString(u"c")), 0));
+    StoreProbe::FailWrites(KES::eIoError);
+    EXPECT_FALSE(m_manage.Save());
+    StoreProbe::Reset();
+    {
+        CMaterialManage other;
+        ASSERT_TRUE(other.Init());
+        EXPECT_EQ(UserGuids(other.GetItem(0)), (std::vector<CString>{u"b", u"d", u"a", u"c"}));
+    }
+    ASSERT_TRUE(m_manage.Save());
+    CMaterialManage other;
+    ASSERT_TRUE(other.Init());
+    EXPECT_EQ(UserGuids(other.GetItem(0)), (std::vector<CString>{u"c", u"b", u"d", u"a"}));
+}
+
 }  // namespace
 }  // namespace catalogue_test

@@ -4,6 +4,8 @@
 #include <regex>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "CliRunner.h"
 #include "kes/testing/UserTexts.h"
 
@@ -140,6 +142,41 @@ TEST_F(CliFindCopyMoveTest, MoveReordersTheUserMaterialsForListAndNames) {
     const std::vector<std::string> names = Lines(Ok({"names", "管材"}));
     EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
               (std::vector<std::string>{"丙(用户)", "甲(用户)", "乙(用户)"}));
+}
+
+// With two products in the type, the list comes grouped by product; an order the user sets
+// across them is what the next run lists, and one back in product order lists as before.
+TEST_F(CliFindCopyMoveTest, MoveAcrossTheProductsOfATypeHoldsForTheNextRun) {
+    const std::string a = Guid({"new", "风管管材", "名称=甲"});
+    const std::string b = Guid({"new", "风管管材", "名称=乙"});
+    Guid({"new", "风管管材", "名称=丙"});
+    // Product 77 before the type's own, and 乙 of it.
+    nlohmann::json document = nlohmann::json::parse(Ok({"dump"}));
+    for (auto& library : document["libraries"]) {
+        for (auto& dpd : library["dpds"]) {
+            if (dpd["name"] != "风管管材") continue;
+            if (library["name"] == "System")
+                dpd["products"].insert(dpd["products"].begin(), nlohmann::json{{"id", 77}});
+            for (auto& serial : dpd["serials"]) {
+                if (serial["guid"] == b) serial["product"] = 77;
+            }
+        }
+    }
+    ASSERT_EQ(RunOn(m_store, {"load", "-"}, document.dump()).exitCode, 0);
+    EXPECT_EQ(UserNames("风管管材"), (std::vector<std::string>{"乙", "甲", "丙"}));
+
+    EXPECT_EQ(Ok({"move", a, "first"}), "");
+    EXPECT_EQ(UserNames("风管管材"), (std::vector<std::string>{"甲", "乙", "丙"}));
+    const std::vector<std::string> names = Lines(Ok({"names", "管材"}));
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"甲(用户)", "乙(用户)", "丙(用户)"}));
+    // Another move keeps to it; back in product order, the store lists as it did.
+    EXPECT_EQ(Ok({"move", a, "last"}), "");
+    EXPECT_EQ(UserNames("风管管材"), (std::vector<std::string>{"乙", "丙", "甲"}));
+    EXPECT_EQ(Ok({"move", a, "first"}), "");
+    EXPECT_EQ(Ok({"move", a, "down"}), "");
+    EXPECT_EQ(UserNames("风管管材"), (std::vector<std::string>{"乙", "甲", "丙"}));
+    EXPECT_EQ(Ok({"dump"}).find("\"-1\": \"1\""), std::string::npos) << "no record keeps the mark";
 }
 
 TEST_F(CliFindCopyMoveTest, ErrorsPrintOneLineAndLeaveTheStoreAsItWas) {

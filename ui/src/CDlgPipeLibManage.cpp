@@ -159,12 +159,12 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
 }
 
 void CDlgPipeLibManage::FillTree() {
-    FillTreeNodes();
+    FillTreeNodes(nullptr, false);
     m_treeLib.SelectItem(m_hUserRoot);
     m_treeLib.SetFocus();
 }
 
-void CDlgPipeLibManage::FillTreeNodes() {
+HTREEITEM CDlgPipeLibManage::FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide) {
     HTREEITEM hSystemRoot = m_treeLib.InsertItem(kSystemRootText, kImageSystemRoot,
                                                  kImageSystemRoot, TVI_ROOT, TVI_LAST);
     m_hUserRoot =
@@ -181,9 +181,10 @@ void CDlgPipeLibManage::FillTreeNodes() {
             m_treeLib.SetItemData(hTypeNode, reinterpret_cast<DWORD_PTR>(pType));
         }
     }
-    ApplySearch(nullptr, false, true);
+    HTREEITEM hFound = ApplySearch(pFind, bUserSide, true);
     m_treeLib.Expand(hSystemRoot, TVE_EXPAND);
     m_treeLib.Expand(m_hUserRoot, TVE_EXPAND);
+    return hFound;
 }
 
 bool CDlgPipeLibManage::GetSelNodes(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode) {

@@ -149,4 +149,11 @@ private:
     // The user list was reordered since the last Save: no material is marked by that, yet
     // the definition's records must be written in the new order.
     bool m_bOrderChanged = false;
+    // A record of the user definition carries the order mark (catalogue/src/UserOrder.h):
+    // as loaded, then as the last save left it; the save under way sets the one pending.
+    bool m_bUserOrderMarked = false;
+    bool m_bUserOrderMarkPending = false;
+    // Puts the mark on the list's first record when the list is not in product order, and
+    // takes marks away when it is.
+    void StageUserOrderMark(kesmaterial::detail::TypeSave& save, bool& bPersist);
 };

@@ -83,8 +83,9 @@ protected:
 
     void FillTree();
     // The roots, every type and material, and the search applied, without touching the
-    // selection or the focus.
-    void FillTreeNodes();
+    // selection or the focus; the node of pFind on the side bUserSide when it is shown, or
+    // null.
+    HTREEITEM FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide);
     // Shows the tree for the current search, keeping the selected material selected while it
     // is still shown. bNarrower: the search holds the last one.
     void RefillTree(bool bNarrower);
