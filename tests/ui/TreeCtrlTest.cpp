@@ -236,6 +236,22 @@ TEST_F(TreeCtrlTest, HiddenItemsKeepTheirPlaceAndAreLeftOutOfTheNavigation) {
         EXPECT_EQ(order, (std::vector<HTREEITEM>{a, b, d, c}));
         EXPECT_EQ(tree.GetItemState(type, TVIS_EXPANDED), TVIS_EXPANDED);
 
+        // All the children at once, in order, hidden ones too.
+        tree.SetItemData(c, 3);
+        tree.SetItemHidden(d, TRUE);
+        std::vector<DWORD_PTR> data;
+        std::vector<char> shown;
+        tree.GetChildrenState(type, data, shown);
+        EXPECT_EQ(data, (std::vector<DWORD_PTR>{0, 0, 0, 3}));
+        EXPECT_EQ(shown, (std::vector<char>{1, 1, 0, 1}));
+        tree.SelectItem(b);
+        tree.ShowChildren(type, {1, 0, 1});  // the last child keeps its state
+        EXPECT_EQ(tree.GetSelectedItem(), nullptr) << "the selection was hidden";
+        tree.GetChildrenState(type, data, shown);
+        EXPECT_EQ(shown, (std::vector<char>{1, 0, 1, 1}));
+        EXPECT_EQ(tree.GetCount(), 5U);
+        tree.ShowChildren(type, {1, 1, 1, 1});
+
         // Hiding the type hides the selection under it.
         tree.SelectItem(c);
         tree.SetItemHidden(type, TRUE);

@@ -134,6 +134,41 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
         }
         if (!bAny) return 0;
     }
+    // Usually the nodes are in line with the catalogue: one look at them all, and each one
+    // shown or hidden in one go.
+    m_treeLib.GetChildrenState(hTypeNode, m_vecNodeData, m_vecShown);
+    bool bInLine = m_vecNodeData.size() == static_cast<std::size_t>(std::max(nCount, 0));
+    for (int j = 0; bInLine && j < nCount; ++j) {
+        bInLine = m_vecNodeData[static_cast<std::size_t>(j)] ==
+                  reinterpret_cast<DWORD_PTR>(type.GetItem(j, bSys));
+    }
+    if (bInLine) {
+        int nShownNow = 0;
+        bool bFindShown = false;
+        for (int j = 0; j < nCount; ++j) {
+            char& shown = m_vecShown[static_cast<std::size_t>(j)];
+            if (bLookFirst)
+                shown = m_vecMatched[static_cast<std::size_t>(j)];
+            else if (!bSearching)
+                shown = 1;
+            else if (shown != 0)
+                shown = match.Matches(type.GetItem(j, bSys)) ? 1 : 0;
+            if (shown == 0) continue;
+            ++nShownNow;
+            bFindShown = bFindShown || type.GetItem(j, bSys) == pFind;
+        }
+        m_treeLib.ShowChildren(hTypeNode, m_vecShown);
+        if (bFindShown) {
+            for (HTREEITEM h = m_treeLib.GetChildItem(hTypeNode); h != nullptr;
+                 h = m_treeLib.GetNextSiblingItem(h)) {
+                if (MaterialOf(h) == pFind) {
+                    hFound = h;
+                    break;
+                }
+            }
+        }
+        return nShownNow;
+    }
     int nShown = 0;
     const auto show = [&](HTREEITEM hNode, CMaterialLibItem* pItem, int j) {
         bool bShow = true;

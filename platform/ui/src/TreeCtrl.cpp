@@ -217,6 +217,37 @@ BOOL CTreeCtrl::IsItemHidden(HTREEITEM hItem) const {
     return TreeWindow::FromHandle(hItem)->hidden ? TRUE : FALSE;
 }
 
+void CTreeCtrl::GetChildrenState(HTREEITEM hParent, std::vector<DWORD_PTR>& data,
+                                 std::vector<char>& shown) const {
+    data.clear();
+    shown.clear();
+    const TreeWindow* tree = Tree(m_hWnd);
+    if (tree == nullptr) return;
+    const TreeNode* parent =
+        (hParent == nullptr || hParent == TVI_ROOT)
+            ? tree->Root()
+            : (IsItem(*tree, hParent) ? TreeWindow::FromHandle(hParent) : nullptr);
+    if (parent == nullptr) return;
+    for (const TreeNode* child = parent->firstChild; child != nullptr; child = child->next) {
+        data.push_back(child->data);
+        shown.push_back(child->hidden ? 0 : 1);
+    }
+}
+
+void CTreeCtrl::ShowChildren(HTREEITEM hParent, const std::vector<char>& shown) {
+    TreeWindow* tree = Tree(m_hWnd);
+    if (tree == nullptr) return;
+    TreeNode* parent = (hParent == nullptr || hParent == TVI_ROOT)
+                           ? tree->Root()
+                           : (IsItem(*tree, hParent) ? TreeWindow::FromHandle(hParent) : nullptr);
+    if (parent == nullptr) return;
+    std::size_t i = 0;
+    for (TreeNode* child = parent->firstChild; child != nullptr && i < shown.size();
+         child = child->next, ++i) {
+        tree->SetHidden(child, shown[i] == 0);
+    }
+}
+
 CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
     if (nImageListType != TVSIL_NORMAL) return nullptr;
     CImageList* previous = m_pImageList;

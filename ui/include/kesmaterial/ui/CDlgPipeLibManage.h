@@ -183,8 +183,11 @@ protected:
     CEdit m_editFind;
     // What the search field holds; empty shows everything.
     CString m_strFind;
-    // Which materials of a type the search matches, while the tree is brought in line.
+    // Which materials of a type the search matches, and the type node's children as they
+    // stand, while the tree is brought in line.
     std::vector<char> m_vecMatched;
+    std::vector<DWORD_PTR> m_vecNodeData;
+    std::vector<char> m_vecShown;
 
 public:
     // For each start of the edit command, the material's name before the edit; for each

@@ -4,6 +4,8 @@
 // pointer-sized value. Every change of the selection, by the user or by code (SelectItem,
 // deleting the selected item), sends TVN_SELCHANGED to the parent in a WM_NOTIFY.
 
+#include <vector>
+
 #include "kes/CString.h"
 #include "kes/ui/MessageMap.h"
 #include "kes/ui/UiExport.h"
@@ -78,6 +80,13 @@ public:
     // instead of taking a large tree apart and building it again.
     BOOL SetItemHidden(HTREEITEM hItem, BOOL bHidden);
     BOOL IsItemHidden(HTREEITEM hItem) const;
+    // The same for all the children of an item at once, hidden ones included, in order: their
+    // item data and whether each is shown (1) or hidden (0); and each child shown or hidden
+    // by the flag in its place (children past the flags stay as they are). A filter over a
+    // long list makes one call instead of several per item.
+    void GetChildrenState(HTREEITEM hParent, std::vector<DWORD_PTR>& data,
+                          std::vector<char>& shown) const;
+    void ShowChildren(HTREEITEM hParent, const std::vector<char>& shown);
 
     // The list is not owned and must outlive the control's use of it; returns the previous
     // one.
