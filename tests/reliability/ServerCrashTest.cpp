@@ -163,7 +163,14 @@ TEST_F(ServerCrashTest, TheServerStoppedAtOnceDuringASaveLosesNothingAndARetryLa
         }
         EXPECT_TRUE(markedFirst == 0 || markedFirst == all)
             << markedFirst << " of " << all << " after: " << first;
-        EXPECT_EQ(firstSaved, markedFirst == all && all > 0) << first;
+        if (firstSaved) {
+            EXPECT_EQ(markedFirst, all);
+            EXPECT_GT(all, 0);
+        } else if (markedFirst > 0) {
+            // It committed and the answer went down with the connection: the program must
+            // not have been told that nothing was saved.
+            EXPECT_NE(first.find("may or may not have taken the save"), std::string::npos) << first;
+        }
     }
     std::cout << "[ figures  ] " << kTrials << " stops, " << failed << " during the save\n";
     std::system((script + " stop '" + state + "'").c_str());
