@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "kes/StandardCatalogue.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialManage.h"
@@ -32,7 +33,8 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
 namespace fs = std::filesystem;
 namespace ex = kesmaterial::exchange;
 
@@ -128,7 +130,7 @@ double Load(const Inputs& in) {
     Require(store.Open(target) == KES::eOk, "open");
     Require(store.LoadDocument(in.document) == KES::eOk, "load");
     Require(store.SaveWork() == KES::eOk, "save of the load");
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = bench::Seconds(start, Clock::now());
     store.Close();
     return seconds;
 }
@@ -152,11 +154,6 @@ double Import(const Inputs& in, int count) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     store.Close();
     return seconds;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

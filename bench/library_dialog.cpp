@@ -21,6 +21,7 @@
 #include <wx/app.h>
 #include <wx/textctrl.h>
 
+#include "BenchTiming.h"
 #include "StoreGenerator.h"
 #include "kes/resources/ResourceIds.h"
 #include "kes/ui/Dialog.h"
@@ -34,16 +35,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
 
 double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 [[noreturn]] void Die(const std::string& message) {
@@ -152,10 +148,7 @@ int main(int argc, char** argv) {
         if (arg == "--data" && i + 1 < argc) {
             data = argv[++i];
         } else if (arg == "--sizes" && i + 1 < argc) {
-            sizes.clear();
-            std::stringstream list(argv[++i]);
-            std::string item;
-            while (std::getline(list, item, ',')) sizes.push_back(std::atoi(item.c_str()));
+            sizes = bench::SizeList(argv[++i]);
         } else if (arg == "--reps" && i + 1 < argc) {
             reps = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--smoke") {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "StoreGenerator.h"
 #include "kes/testing/StoreProbe.h"
 #include "kesdpm/CKesDPMManager.h"
@@ -32,18 +33,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 
 std::string Ms(double seconds) {
     char text[32];
@@ -319,10 +311,7 @@ Options Parse(int argc, char** argv) {
         if (arg == "--data") {
             o.data = value();
         } else if (arg == "--sizes") {
-            o.sizes.clear();
-            std::stringstream list(value());
-            for (std::string item; std::getline(list, item, ',');)
-                o.sizes.push_back(std::atoi(item.c_str()));
+            o.sizes = bench::SizeList(value());
         } else if (arg == "--reps") {
             o.reps = std::atoi(value().c_str());
         } else if (arg == "--saves") {
