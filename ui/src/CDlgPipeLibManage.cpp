@@ -155,7 +155,9 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
     HTREEITEM hSelected = m_treeLib.GetSelectedItem();
     m_treeLib.SelectItem(m_treeLib.GetRootItem());
     if (hSelected != nullptr) m_treeLib.SelectItem(hSelected);
-    return TRUE;
+    // The dialog opens with the focus in the tree (FillTree), as before the search field
+    // came first in the Tab order; Ctrl+F reaches the field.
+    return FALSE;
 }
 
 void CDlgPipeLibManage::FillTree() {
