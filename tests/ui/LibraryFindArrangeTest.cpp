@@ -132,8 +132,6 @@ TEST_F(LibraryFindArrangeTest, SearchFiltersBothRootsAsTheUserTypes) {
         EXPECT_EQ(rcField.right, rcTree.right);
         EXPECT_LT(rcField.bottom, rcTree.top);
         EXPECT_GT(rcField.Height(), 10);
-        // The field is first in the Tab order, but the dialog opens in the tree.
-        EXPECT_EQ(CWnd::GetFocus(), &dlg.GetTree());
 
         // A user material selected before the search stays selected while it matches.
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));

@@ -337,6 +337,9 @@ TEST_F(WindowManagerTest, TabReachesEveryControlOfTheLibraryDialogInOrder) {
                     << "expected " << next << ", the focus is on " << FocusOf(dlg);
             }
         };
+        // The field is the first stop, but the dialog opens in the tree.
+        EXPECT_TRUE(WaitFor([&] { return FocusOf(dlg) == "tree"; }))
+            << "the dialog opens with the focus on " << FocusOf(dlg);
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
         // The dialog's own order of its controls, which Tab follows from the first stop: the
         // search field first, right above and before the tree.
