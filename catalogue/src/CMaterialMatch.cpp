@@ -1,9 +1,11 @@
 #include "kesmaterial/CMaterialMatch.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "Prefetch.h"
 
 namespace {
 
@@ -86,4 +88,25 @@ bool CMaterialMatch::Matches(CMaterialLibItem* pItem) {
     }
     CMaterialLibPropVal* pVal = pItem->GetPropW(nPropId);
     return pVal != nullptr && ContainsFolded(pVal->GetPropVal().str(), m_strFolded);
+}
+
+// The first keystroke of a search looks at every material: each one and its value block lie
+// apart in memory, and asking for them ahead keeps the processor from waiting on each.
+bool CMaterialMatch::MatchList(const std::vector<CMaterialLibItem*>& items,
+                               std::vector<char>& matched) {
+    constexpr std::size_t kAhead = 16;
+    const std::size_t nCount = items.size();
+    matched.assign(nCount, 0);
+    bool bAny = false;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        if (i + 2 * kAhead < nCount && items[i + 2 * kAhead] != nullptr) {
+            kesmaterial::detail::PrefetchObject(items[i + 2 * kAhead], sizeof(CMaterialLibItem));
+        }
+        if (i + kAhead < nCount && items[i + kAhead] != nullptr)
+            items[i + kAhead]->m_snapshot.PrefetchValues();
+        const bool bMatch = Matches(items[i]);
+        matched[i] = bMatch ? 1 : 0;
+        bAny = bAny || bMatch;
+    }
+    return bAny;
 }

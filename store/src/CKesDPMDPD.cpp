@@ -134,6 +134,13 @@ std::u16string_view CKesDPMValueSnapshot::GetGuidView() const {
 
 void CKesDPMValueSnapshot::Prefetch() const noexcept { __builtin_prefetch(m_pBlock, 1); }
 
+void CKesDPMValueSnapshot::PrefetchValues() const noexcept {
+    if (m_pBlock == nullptr) return;
+    // The name of a material lies past its eight slots and its GUID, on the third line.
+    const auto* bytes = reinterpret_cast<const char*>(m_pBlock);
+    for (int line = 0; line < 4; ++line) __builtin_prefetch(bytes + line * 64, 0);
+}
+
 // ---- definitions ----
 
 CKesDPMDPD::CKesDPMDPD(int key, CString name) : m_nKey(key), m_strDPDName(std::move(name)) {}

@@ -82,5 +82,40 @@ TEST_F(MaterialMatch, ReadsTheValuesAsTheyAreNowAndSkipsATypeWithoutAbbreviation
     EXPECT_FALSE(st.Matches(nullptr));
 }
 
+// A whole list at once, as the first keystroke of a search looks at every material: longer
+// than the distance it reads ahead, with a gap, the same answers as one material at a time.
+TEST_F(MaterialMatch, AListGivesWhatEachMaterialGives) {
+    std::vector<json> records;
+    for (int i = 0; i < 50; ++i) {
+        const std::string n = std::to_string(i);
+        records.push_back(
+            Record("s" + n, (i % 3 == 0 ? "钢板" : "铝板") + n, i % 7 == 0 ? "GX" : "A"));
+    }
+    LoadStore(Catalogue({DuctSystem(records)}));
+    ASSERT_TRUE(m_manage.Init());
+    CMaterialTypeItem* pDuct = m_manage.GetItem(0);
+    std::vector<CMaterialLibItem*> items;
+    for (int i = 0; i < pDuct->GetCountSys(); ++i) items.push_back(pDuct->GetItemSys(i));
+    ASSERT_EQ(items.size(), 50U);
+    items.insert(items.begin() + 20, nullptr);
+    for (const char16_t* text : {u"钢", u"gx", u"板4", u"zz"}) {
+        CMaterialMatch list(text);
+        CMaterialMatch single(text);
+        std::vector<char> matched;
+        bool bAny = false;
+        const bool bListAny = list.MatchList(items, matched);
+        ASSERT_EQ(matched.size(), items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const bool bExpected = single.Matches(items[i]);
+            EXPECT_EQ(matched[i] != 0, bExpected) << "material " << i;
+            bAny = bAny || bExpected;
+        }
+        EXPECT_EQ(bListAny, bAny);
+    }
+    std::vector<char> matched{1};
+    EXPECT_FALSE(CMaterialMatch(u"钢").MatchList({}, matched));
+    EXPECT_TRUE(matched.empty());
+}
+
 }  // namespace
 }  // namespace catalogue_test

@@ -252,6 +252,20 @@ TEST_F(TreeCtrlTest, HiddenItemsKeepTheirPlaceAndAreLeftOutOfTheNavigation) {
         EXPECT_EQ(tree.GetCount(), 5U);
         tree.ShowChildren(type, {1, 1, 1, 1});
 
+        // Checked and shown in one pass: only children that hold the data given.
+        EXPECT_TRUE(tree.ShowChildrenIfData(type, {0, 0, 0, 3}, {0, 1, 1, 0}));
+        tree.GetChildrenState(type, data, shown);
+        EXPECT_EQ(shown, (std::vector<char>{0, 1, 1, 0}));
+        EXPECT_EQ(tree.GetCount(), 4U);
+        // Out of line at the third child: the first two follow the flags, the rest stay.
+        EXPECT_FALSE(tree.ShowChildrenIfData(type, {0, 0, 7, 3}, {1, 0, 0, 1}));
+        tree.GetChildrenState(type, data, shown);
+        EXPECT_EQ(shown, (std::vector<char>{1, 0, 1, 0}));
+        // One child too many or too few given: not in line either.
+        EXPECT_FALSE(tree.ShowChildrenIfData(type, {0, 0, 0, 3, 4}, {1, 1, 1, 1, 1}));
+        EXPECT_FALSE(tree.ShowChildrenIfData(type, {0, 0, 0}, {1, 1, 1}));
+        tree.ShowChildren(type, {1, 1, 1, 1});
+
         // Hiding the type hides the selection under it.
         tree.SelectItem(c);
         tree.SetItemHidden(type, TRUE);

@@ -125,39 +125,50 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
     // when a search shows the type again).
     const bool bLookFirst = bSearching && !bNarrower;
     if (bLookFirst) {
-        m_vecMatched.assign(static_cast<std::size_t>(std::max(nCount, 0)), 0);
-        bool bAny = false;
-        for (int j = 0; j < nCount; ++j) {
-            const bool bMatch = match.Matches(type.GetItem(j, bSys));
-            m_vecMatched[static_cast<std::size_t>(j)] = bMatch ? 1 : 0;
-            bAny = bAny || bMatch;
-        }
-        if (!bAny) return 0;
+        m_vecItems.resize(static_cast<std::size_t>(std::max(nCount, 0)));
+        for (std::size_t j = 0; j < m_vecItems.size(); ++j)
+            m_vecItems[j] = type.GetItem(static_cast<int>(j), bSys);
+        if (!match.MatchList(m_vecItems, m_vecMatched)) return 0;
     }
-    // Usually the nodes are in line with the catalogue: one look at them all, and each one
-    // shown or hidden in one go.
-    m_treeLib.GetChildrenState(hTypeNode, m_vecNodeData, m_vecShown);
-    bool bInLine = m_vecNodeData.size() == static_cast<std::size_t>(std::max(nCount, 0));
-    for (int j = 0; bInLine && j < nCount; ++j) {
-        bInLine = m_vecNodeData[static_cast<std::size_t>(j)] ==
-                  reinterpret_cast<DWORD_PTR>(type.GetItem(j, bSys));
+    // Usually the nodes are in line with the catalogue: each one shown or hidden in one go.
+    const std::size_t nItems = static_cast<std::size_t>(std::max(nCount, 0));
+    m_vecItemData.resize(nItems);
+    for (std::size_t j = 0; j < nItems; ++j)
+        m_vecItemData[j] = reinterpret_cast<DWORD_PTR>(type.GetItem(static_cast<int>(j), bSys));
+    bool bInLine = false;
+    if (bLookFirst || !bSearching) {
+        // What each node shows is known already: one pass over the nodes checks and shows.
+        if (!bSearching) m_vecMatched.assign(nItems, 1);
+        m_vecShown.swap(m_vecMatched);
+        bInLine = m_treeLib.ShowChildrenIfData(hTypeNode, m_vecItemData, m_vecShown) != FALSE;
+        m_vecShown.swap(m_vecMatched);
+    } else {
+        // A narrower text looks only at what the last one showed.
+        m_treeLib.GetChildrenState(hTypeNode, m_vecNodeData, m_vecShown);
+        bInLine = m_vecNodeData == m_vecItemData;
+        if (bInLine) {
+            m_vecItems.clear();
+            for (std::size_t j = 0; j < nItems; ++j) {
+                if (m_vecShown[j] != 0)
+                    m_vecItems.push_back(reinterpret_cast<CMaterialLibItem*>(m_vecItemData[j]));
+            }
+            match.MatchList(m_vecItems, m_vecMatched);
+            std::size_t k = 0;
+            for (std::size_t j = 0; j < nItems; ++j) {
+                if (m_vecShown[j] != 0) m_vecShown[j] = m_vecMatched[k++];
+            }
+            m_treeLib.ShowChildren(hTypeNode, m_vecShown);
+        }
     }
     if (bInLine) {
+        const std::vector<char>& vecShown = bLookFirst || !bSearching ? m_vecMatched : m_vecShown;
         int nShownNow = 0;
         bool bFindShown = false;
-        for (int j = 0; j < nCount; ++j) {
-            char& shown = m_vecShown[static_cast<std::size_t>(j)];
-            if (bLookFirst)
-                shown = m_vecMatched[static_cast<std::size_t>(j)];
-            else if (!bSearching)
-                shown = 1;
-            else if (shown != 0)
-                shown = match.Matches(type.GetItem(j, bSys)) ? 1 : 0;
-            if (shown == 0) continue;
+        for (std::size_t j = 0; j < nItems; ++j) {
+            if (vecShown[j] == 0) continue;
             ++nShownNow;
-            bFindShown = bFindShown || type.GetItem(j, bSys) == pFind;
+            bFindShown = bFindShown || m_vecItemData[j] == reinterpret_cast<DWORD_PTR>(pFind);
         }
-        m_treeLib.ShowChildren(hTypeNode, m_vecShown);
         if (bFindShown) {
             for (HTREEITEM h = m_treeLib.GetChildItem(hTypeNode); h != nullptr;
                  h = m_treeLib.GetNextSiblingItem(h)) {

@@ -6,6 +6,7 @@
 //   if (match.Matches(pItem)) ...   // "镀锌钢板" with abbreviation "GI" matches
 
 #include <string>
+#include <vector>
 
 #include "kes/CString.h"
 #include "kesmaterial/CatalogueExport.h"
@@ -21,6 +22,9 @@ public:
     // An empty text matches every material.
     bool IsEmpty() const { return m_strFolded.empty(); }
     bool Matches(CMaterialLibItem* pItem);
+    // Many materials in a row: matched[i] is 1 where items[i] matches, 0 elsewhere. Whether
+    // any matched.
+    bool MatchList(const std::vector<CMaterialLibItem*>& items, std::vector<char>& matched);
 
 private:
     // The abbreviation's property id of the type, looked up once per type in a row.

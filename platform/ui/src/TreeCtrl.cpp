@@ -248,6 +248,24 @@ void CTreeCtrl::ShowChildren(HTREEITEM hParent, const std::vector<char>& shown) 
     }
 }
 
+BOOL CTreeCtrl::ShowChildrenIfData(HTREEITEM hParent, const std::vector<DWORD_PTR>& data,
+                                   const std::vector<char>& shown) {
+    TreeWindow* tree = Tree(m_hWnd);
+    if (tree == nullptr) return FALSE;
+    TreeNode* parent = (hParent == nullptr || hParent == TVI_ROOT)
+                           ? tree->Root()
+                           : (IsItem(*tree, hParent) ? TreeWindow::FromHandle(hParent) : nullptr);
+    if (parent == nullptr) return FALSE;
+    std::size_t i = 0;
+    TreeNode* child = parent->firstChild;
+    for (; child != nullptr && i < data.size(); child = child->next, ++i) {
+        if (child->data != data[i]) return FALSE;
+        const bool hidden = i >= shown.size() || shown[i] == 0;
+        if (child->hidden != hidden) tree->SetHidden(child, hidden);
+    }
+    return child == nullptr && i == data.size() ? TRUE : FALSE;
+}
+
 CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
     if (nImageListType != TVSIL_NORMAL) return nullptr;
     CImageList* previous = m_pImageList;

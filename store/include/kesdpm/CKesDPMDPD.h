@@ -37,6 +37,9 @@ public:
     // Asks the processor for the texts ahead of their release, for a caller that releases
     // many snapshots, which lie apart in memory. Changes nothing.
     void Prefetch() const noexcept;
+    // Asks for the first lines of the texts (the slots, the GUID, the first values), for a
+    // caller about to read a value of many snapshots in a row. Changes nothing.
+    void PrefetchValues() const noexcept;
 
 private:
     friend class kesdpm::StoreAccess;

@@ -184,9 +184,12 @@ protected:
     // What the search field holds; empty shows everything.
     CString m_strFind;
     // Which materials of a type the search matches, and the type node's children as they
-    // stand, while the tree is brought in line.
+    // stand, while the tree is brought in line; the catalogue's materials of the type, as
+    // item data.
+    std::vector<CMaterialLibItem*> m_vecItems;
     std::vector<char> m_vecMatched;
     std::vector<DWORD_PTR> m_vecNodeData;
+    std::vector<DWORD_PTR> m_vecItemData;
     std::vector<char> m_vecShown;
 
 public:

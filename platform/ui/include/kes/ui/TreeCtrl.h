@@ -87,6 +87,12 @@ public:
     void GetChildrenState(HTREEITEM hParent, std::vector<DWORD_PTR>& data,
                           std::vector<char>& shown) const;
     void ShowChildren(HTREEITEM hParent, const std::vector<char>& shown);
+    // Both in one pass, for a caller that knows what each child is to show: when the children
+    // hold exactly `data`, in order, each is shown or hidden by its flag and TRUE comes back;
+    // otherwise FALSE, the children before the first that differs shown or hidden by their
+    // flags and the others left as they are.
+    BOOL ShowChildrenIfData(HTREEITEM hParent, const std::vector<DWORD_PTR>& data,
+                            const std::vector<char>& shown);
 
     // The list is not owned and must outlive the control's use of it; returns the previous
     // one.
