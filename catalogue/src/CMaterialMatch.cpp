@@ -94,7 +94,7 @@ bool CMaterialMatch::Matches(CMaterialLibItem* pItem) {
 // apart in memory, and asking for them ahead keeps the processor from waiting on each.
 bool CMaterialMatch::MatchList(const std::vector<CMaterialLibItem*>& items,
                                std::vector<char>& matched) {
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kAhead = kesmaterial::detail::kMatchPrefetchAhead;
     const std::size_t nCount = items.size();
     matched.assign(nCount, 0);
     bool bAny = false;

@@ -1,9 +1,10 @@
 #pragma once
-// Asking the processor for memory ahead of its use, in the two loops of the catalogue that
-// measurably wait on it: the destruction of a list of materials and the save's pass over
-// the user list. Materials, their records and their value blocks lie apart in memory, and
-// each is touched once there. Figures in bench/README.md ("Speed tricks"); where a loop
-// showed no gain (the load at Init) it asks for nothing.
+// Asking the processor for memory ahead of its use, in the three loops of the catalogue that
+// measurably wait on it: the destruction of a list of materials, the save's pass over the
+// user list and a search's match over every material (figure (h)). Materials, their records and
+// their value blocks lie apart in memory, and each is touched once there. Figures in
+// bench/README.md ("Speed tricks"); where a loop showed no gain (the load at Init) it asks for
+// nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace kesmaterial::detail {
 // distances are those the figures were measured with.
 inline constexpr std::size_t kDestroyPrefetchAhead = 8;
 inline constexpr std::size_t kSavePrefetchAhead = 16;
+inline constexpr std::size_t kMatchPrefetchAhead = 16;
 
 inline void PrefetchLine(const void* p) noexcept { __builtin_prefetch(p, 1); }
 
