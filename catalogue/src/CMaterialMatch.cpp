@@ -5,11 +5,10 @@
 
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "CatalogueNames.h"
 #include "Prefetch.h"
 
 namespace {
-
-const CString kAbbreviationProp = u"缩写";
 
 // CString::FoldCase changes nothing from U+0500 on, Chinese included, and only A-Z below
 // U+00C0: a keystroke's search of a large catalogue calls it for only the few characters
@@ -62,7 +61,8 @@ bool CMaterialMatch::FindAbbreviation(CMaterialTypeItem* pType, KesLong& nPropId
         const int nCount = pType != nullptr ? pType->GetCountProp() : 0;
         for (int i = 0; i < nCount; ++i) {
             CMaterialTypeProp* pProp = pType->GetItemProp(i);
-            if (pProp != nullptr && pProp->GetPropName() == kAbbreviationProp) {
+            if (pProp != nullptr &&
+                pProp->GetPropName() == kesmaterial::detail::kAbbreviationProperty) {
                 m_nAbbreviationId = pProp->GetPropId();
                 m_bHasAbbreviation = true;
                 break;

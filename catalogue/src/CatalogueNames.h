@@ -14,5 +14,7 @@ inline constexpr char16_t kFireParam[] = u"IsFire";
 // What a display name in the host's lists ends with.
 inline constexpr char16_t kSystemSuffix[] = u"(系统)";
 inline constexpr char16_t kUserSuffix[] = u"(用户)";
+// What the name of a duplicate ends with, before its number from the second copy on.
+inline constexpr char16_t kCopySuffix[] = u"-副本";
 
 }  // namespace kesmaterial::detail

@@ -4,22 +4,20 @@
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/MaterialValueCheck.h"
+#include "CatalogueNames.h"
 
 namespace MaterialDuplicate {
 
-namespace {
-const CString kCopySuffix = u"-副本";
-const CString kNameCaption = u"名称";
-}  // namespace
-
 CString GetCopyName(CMaterialTypeItem& type, const CString& strName) {
-    CString strCandidate = strName + kCopySuffix;
+    const CString strSuffix(kesmaterial::detail::kCopySuffix);
+    CString strCandidate = strName + strSuffix;
     for (long long n = 2; type.IsNameExist(strCandidate, nullptr); ++n) {
         CString strNumber;
         strNumber.Format(u"%d", n);
-        strCandidate = strName + kCopySuffix + strNumber;
+        strCandidate = strName + strSuffix + strNumber;
     }
-    if (!MaterialValueCheck::Check(kNameCaption, strCandidate, &type, nullptr).bAccepted) {
+    if (!MaterialValueCheck::Check(kesmaterial::detail::kNameProperty, strCandidate, &type, nullptr)
+             .bAccepted) {
         return type.GetNewName();
     }
     return strCandidate;
