@@ -219,8 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
 const char* kLibrarianGrants =
     "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT ALL ON ALL TABLES IN SCHEMA {S} TO {R};"
     "GRANT ALL ON ALL SEQUENCES IN SCHEMA {S} TO {R};";
-// The role that sets the store up, and so owns it.
-const char* kOwnerGrants = "GRANT CREATE ON DATABASE postgres TO {R};";
+// The role that sets the store up, and so owns it. Tests run side by side, and two grants on
+// the one database at once fail with "tuple concurrently updated": they take turns.
+const char* kOwnerGrants =
+    "BEGIN; SELECT pg_advisory_xact_lock(hashtext('kes tests: grants on the database'));"
+    "GRANT CREATE ON DATABASE postgres TO {R}; COMMIT;";
 
 // A statement run by hand on the server by a role with the engineer's grants. In its text
 // {S} is the schema, {SYSTEM} and {USER} the keys of the definitions outside and inside the
