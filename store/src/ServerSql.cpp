@@ -87,6 +87,7 @@ ServerConnection::~ServerConnection() {
 
 void ServerConnection::Reconnect() {
     PQreset(m_pConn);
+    LeavePipeline();
     if (!IsConnected()) {
         ThrowServer(KES::eIoError,
                     "cannot connect to the server: " + FirstLine(PQerrorMessage(m_pConn)));
@@ -141,7 +142,13 @@ void ServerConnection::Fail(const PGresult* result) const {
     ThrowServer(mapped, message);
 }
 
+void ServerConnection::LeavePipeline() noexcept {
+    // A batch cut off by a failure may have left it; Run and Rollback wait for each answer.
+    if (PQpipelineStatus(m_pConn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_pConn);
+}
+
 void ServerConnection::Rollback() noexcept {
+    LeavePipeline();
     const PGTransactionStatusType state = PQtransactionStatus(m_pConn);
     if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR) {
         PQclear(PQexec(m_pConn, "ROLLBACK"));

@@ -85,9 +85,13 @@ public:
     // Ends an open or failed transaction; nothing when there is none.
     void Rollback() noexcept;
 
-private:
+    // The statement as the server takes it, {S} replaced by the quoted schema.
     std::string WithSchema(SqlText sql) const;
+    // Throws what a failed statement's result (or a lost connection) means.
     [[noreturn]] void Fail(const PGresult* result) const;
+
+private:
+    void LeavePipeline() noexcept;
 
     PGconn* m_pConn;
     std::string m_strSchema;

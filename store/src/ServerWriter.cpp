@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ServerBatch.h"
 #include "ServerSchema.h"
 #include "StoreAccess.h"
 #include "ValueCodec.h"
@@ -72,8 +73,8 @@ void ServerWriter::AddName(Params& params, const CKesDPMDPD& dpd,
         params.Add(name.ToUtf8());
 }
 
-void ServerWriter::PutRecord(const CKesDPMDPD& dpd, const CKesDPM_DPD_Serial& serial,
-                             long long pos) {
+void ServerWriter::PutRecord(const CKesDPMDPD& dpd, const CKesDPM_DPD_Serial& serial, long long pos,
+                             ServerBatch* batch) {
     EncodeValues(serial, m_values);
     const int id = serial.GetObjectId();
     const int dpdKey = StoreAccess::Key(dpd);
@@ -100,36 +101,44 @@ void ServerWriter::PutRecord(const CKesDPMDPD& dpd, const CKesDPM_DPD_Serial& se
         m_written[id] = {dpdKey, Int8(moved.get(), 0, 0)};
         return;
     }
-    const ServerResult inserted = m_conn.Run(
+    static constexpr SqlText kInsert =
         "INSERT INTO {S}.serials(id, dpd, pos, guid, product, shape, image, vals, user_name, "
         "version) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, nextval($10::regclass)) "
-        "RETURNING version",
-        std::move(params), true);
+        "RETURNING version";
+    if (batch != nullptr) {
+        batch->Add(kInsert, std::move(params), true, [this, id, dpdKey](const PGresult& answer) {
+            m_written[id] = {dpdKey, Int8(&answer, 0, 0)};
+        });
+        return;
+    }
+    const ServerResult inserted = m_conn.Run(kInsert, std::move(params), true);
     m_written[id] = {dpdKey, Int8(inserted.get(), 0, 0)};
 }
 
 void ServerWriter::ReplaceAll(const StoreContent& content) {
     m_bReplaced = true;
+    // Thousands of rows: sent in batches, not one round trip each.
+    ServerBatch batch(m_conn);
     static constexpr SqlText kClearTables[] = {
         "DELETE FROM {S}.libraries", "DELETE FROM {S}.dpcs",       "DELETE FROM {S}.dpc_includes",
         "DELETE FROM {S}.dpds",      "DELETE FROM {S}.properties", "DELETE FROM {S}.products",
         "DELETE FROM {S}.serials",   "DELETE FROM {S}.units",      "DELETE FROM {S}.templates"};
-    for (const SqlText clearTable : kClearTables) m_conn.Run(clearTable);
+    for (const SqlText clearTable : kClearTables) batch.Add(clearTable, {});
     int dpcKey = 0;
     int librarySeq = 0;
     for (const auto& lib : content.Libraries()) {
         const int libKey = StoreAccess::Key(*lib);
-        m_conn.Run("INSERT INTO {S}.libraries(key, seq, name) VALUES($1, $2, $3)",
-                   Params().Add(libKey).Add(librarySeq++).Add(StoreAccess::Name(*lib)));
+        batch.Add("INSERT INTO {S}.libraries(key, seq, name) VALUES($1, $2, $3)",
+                  Params().Add(libKey).Add(librarySeq++).Add(StoreAccess::Name(*lib)));
         int seq = 0;
         for (const CKesDPMDPC* collection : StoreAccess::Dpcs(*lib)) {
             ++dpcKey;
-            m_conn.Run(
+            batch.Add(
                 "INSERT INTO {S}.dpcs(key, library, seq, name) VALUES($1, $2, $3, $4)",
                 Params().Add(dpcKey).Add(libKey).Add(seq++).Add(StoreAccess::Name(*collection)));
             int includeSeq = 0;
             for (const CKesDPM_DPC_Include* item : StoreAccess::Includes(*collection)) {
-                m_conn.Run(
+                batch.Add(
                     "INSERT INTO {S}.dpc_includes(dpc, seq, library_name) VALUES($1, $2, $3)",
                     Params().Add(dpcKey).Add(includeSeq++).Add(StoreAccess::LibraryName(*item)));
             }
@@ -137,12 +146,12 @@ void ServerWriter::ReplaceAll(const StoreContent& content) {
         seq = 0;
         for (const CKesDPMDPD* definition : StoreAccess::Dpds(*lib)) {
             const int dpdKey = StoreAccess::Key(*definition);
-            m_conn.Run(
+            batch.Add(
                 "INSERT INTO {S}.dpds(key, library, seq, name) VALUES($1, $2, $3, $4)",
                 Params().Add(dpdKey).Add(libKey).Add(seq++).Add(StoreAccess::Name(*definition)));
             int itemSeq = 0;
             for (const CKesDPM_DPD_Property* p : StoreAccess::Properties(*definition)) {
-                m_conn.Run(
+                batch.Add(
                     "INSERT INTO {S}.properties(id, dpd, seq, alias, param, unit, default_value) "
                     "VALUES($1, $2, $3, $4, $5, $6, $7)",
                     Params()
@@ -156,25 +165,26 @@ void ServerWriter::ReplaceAll(const StoreContent& content) {
             }
             itemSeq = 0;
             for (const CKesDPM_DPD_Product* p : StoreAccess::Products(*definition)) {
-                m_conn.Run("INSERT INTO {S}.products(id, dpd, seq) VALUES($1, $2, $3)",
-                           Params().Add(p->GetObjectId()).Add(dpdKey).Add(itemSeq++));
+                batch.Add("INSERT INTO {S}.products(id, dpd, seq) VALUES($1, $2, $3)",
+                          Params().Add(p->GetObjectId()).Add(dpdKey).Add(itemSeq++));
             }
             long long pos = 0;
             for (const CKesDPM_DPD_Serial* record : StoreAccess::Serials(*definition)) {
-                PutRecord(*definition, *record, pos++);
+                PutRecord(*definition, *record, pos++, &batch);
             }
         }
     }
     int seq = 0;
     for (const CKesDPM_DPOUNIT_Unit* u : StoreAccess::Units(*content.UnitDPO())) {
-        m_conn.Run("INSERT INTO {S}.units(seq, unit, symbol) VALUES($1, $2, $3)",
-                   Params().Add(seq++).Add(StoreAccess::UnitName(*u)).Add(StoreAccess::Symbol(*u)));
+        batch.Add("INSERT INTO {S}.units(seq, unit, symbol) VALUES($1, $2, $3)",
+                  Params().Add(seq++).Add(StoreAccess::UnitName(*u)).Add(StoreAccess::Symbol(*u)));
     }
     seq = 0;
     for (const CString& name : StoreAccess::TemplateNames(*content.Templates())) {
-        m_conn.Run("INSERT INTO {S}.templates(seq, name) VALUES($1, $2)",
-                   Params().Add(seq++).Add(name));
+        batch.Add("INSERT INTO {S}.templates(seq, name) VALUES($1, $2)",
+                  Params().Add(seq++).Add(name));
     }
+    batch.Finish();
     // New ids start above every id the content holds.
     m_conn.Run(
         "SELECT setval($1::regclass, greatest((SELECT coalesce(max(id), 0) FROM (SELECT id FROM "

@@ -12,6 +12,8 @@
 
 namespace kesdpm {
 
+class ServerBatch;
+
 class ServerWriter {
 public:
     ServerWriter(ServerConnection& conn, const KnownRecords& known, const StoreContent* content);
@@ -36,7 +38,9 @@ private:
     void Lock(int key);
     // The record's name as a user material of `dpd`, or null when it is none.
     void AddName(Params& params, const CKesDPMDPD& dpd, const CKesDPM_DPD_Serial& serial) const;
-    void PutRecord(const CKesDPMDPD& dpd, const CKesDPM_DPD_Serial& serial, long long pos);
+    // With a batch, the record goes with it and its version is noted when the batch is answered.
+    void PutRecord(const CKesDPMDPD& dpd, const CKesDPM_DPD_Serial& serial, long long pos,
+                   ServerBatch* batch = nullptr);
     void CheckList(const CKesDPMDPD& dpd);
 
     ServerConnection& m_conn;

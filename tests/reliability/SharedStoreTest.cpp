@@ -258,6 +258,41 @@ TEST_P(ServerStoreTest, AdditionsAndDeletionsInOneTypeByTwoProgramsMerge) {
 
 // Each program checked the name against the materials it read; the store checks it against
 // what was saved meanwhile.
+// A whole library goes to the server in batches of rows. One refused near its end (a name
+// given twice, past the first batches) leaves the server as it was, and the program's next
+// save on the same connection lands.
+TEST_P(ServerStoreTest, AWholeLibraryRefusedNearItsEndWritesNothingAndTheNextSaveLands) {
+    constexpr int kMaterials = 1500;
+    const std::string good = CatalogueWithUserMaterials(kMaterials);
+    nlohmann::ordered_json twice = nlohmann::ordered_json::parse(good);
+    for (auto& library : twice["libraries"]) {
+        if (library["name"] != "User") continue;
+        for (auto& dpd : library["dpds"]) {
+            auto& serials = dpd["serials"];
+            if (serials.size() != kMaterials) continue;
+            // The first value is the name.
+            auto& lastValues = serials[kMaterials - 1]["values"];
+            lastValues[lastValues.begin().key()] = serials[0]["values"].begin().value();
+        }
+    }
+    ASSERT_NE(twice.dump(), nlohmann::ordered_json::parse(good).dump());
+    const std::string before = Dump(m_store);
+
+    ASSERT_EQ(Store().Open(m_store), KES::eOk) << Store().GetLastError();
+    ASSERT_EQ(Store().LoadDocument(twice.dump(1)), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(Store().SaveWork(), KES::eConflict);
+    EXPECT_NE(Store().GetLastError().find("same name"), std::string::npos)
+        << Store().GetLastError();
+    EXPECT_EQ(Dump(m_store), before);
+
+    ASSERT_EQ(Store().LoadDocument(good), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+    Store().Close();
+    EXPECT_EQ(Materials().size(), static_cast<std::size_t>(kMaterials));
+    const RunResult loaded = Kesmaterial(m_store, {"list", "风管管材"});
+    EXPECT_NE(loaded.out.find("用户材料1499"), std::string::npos) << loaded.err;
+}
+
 TEST_P(ServerStoreTest, TwoProgramsNeverBothSaveOneNameInOneType) {
     OpenHere();
     New("风管管材", {"名称=同名"});
