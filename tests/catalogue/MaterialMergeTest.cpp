@@ -2,9 +2,6 @@
 // other program is the kesmaterial tool, run on the same store file or server between this
 // catalogue's Init and its Save.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,12 +12,11 @@
 
 #include "CatalogueFixture.h"
 #include "kes/testing/FileBytes.h"
+#include "kes/testing/RunProgram.h"
 #include "kes/testing/StoreProbe.h"
 #include "kes/testing/TestServer.h"
 #include "kesmaterial/CMaterialMerge.h"
 #include "kesmaterial/CMaterialTypeItem.h"
-
-extern char** environ;
 
 namespace catalogue_test {
 namespace {
@@ -101,11 +97,6 @@ void Add(CMaterialManage& manage, const char16_t* type, const char16_t* name,
     pType->Add(pItem);
 }
 
-struct Tool {
-    int exitCode = -1;
-    std::string err;
-};
-
 class MaterialMerge : public CatalogueFixture, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {
@@ -135,27 +126,9 @@ protected:
     bool OnServer() const { return GetParam() == "server"; }
 
     // The other program: kesmaterial with these arguments on the same store.
-    Tool Other(std::vector<std::string> args) {
+    kes::testing::ProgramRun Other(std::vector<std::string> args) {
         args.insert(args.begin(), {KESMATERIAL_PATH, "--store", m_store});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string errPath = (m_dir / "tool.err").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = -1;
-        Tool tool;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-                tool.exitCode = WEXITSTATUS(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        tool.err = kes::testing::ReadBytes(errPath);
-        return tool;
+        return kes::testing::RunProgram(std::move(args), m_dir);
     }
 
     // What the store holds now, read again from the file or the server.
@@ -304,7 +277,7 @@ TEST_P(MaterialMerge, EveryCaseKeepsBothSidesWorkAndListsWhatBothChanged) {
         c.mine(mine);
         const Shown before = ShownBy(mine);
         for (const auto& command : c.theirs) {
-            const Tool tool = Other(command);
+            const kes::testing::ProgramRun tool = Other(command);
             ASSERT_EQ(tool.exitCode, 0) << tool.err;
         }
 

@@ -707,10 +707,7 @@ TEST_F(LibraryDialogTest, OkSavesWhenManagingOrWhenAMaterialIsChosen) {
 TEST_F(LibraryDialogTest, FailedSaveKeepsTheDialogOpenWithTheChanges) {
     // A conflict also offers to bring the changes over (LibraryMergeTest); the recorded box
     // answers OK, which is no Yes.
-    const char16_t* const kConflictOffer =
-        u"材料库已被其他程序修改，本次修改未保存。\n是否将本次修改合并到其他程序保存的内容中并保存"
-        u"？"
-        u"选择“否”返回材料库，本次修改不会丢失。";
+    const char16_t* const kConflictOffer = kes::testing::kMergeOfferText16;
     const struct {
         const char* name;
         KES::ErrorStatus status;

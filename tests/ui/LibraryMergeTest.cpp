@@ -3,9 +3,6 @@
 // changed, and saves both sides' work. The other program is the kesmaterial tool, run as a
 // process of its own on the same store file or server.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,7 +16,9 @@
 #include "LibraryTestSupport.h"
 #include "kes/StandardCatalogue.h"
 #include "kes/testing/FileBytes.h"
+#include "kes/testing/RunProgram.h"
 #include "kes/testing/TestServer.h"
+#include "kes/testing/UserTexts.h"
 #include "kes/ui/Afx.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
@@ -28,8 +27,6 @@
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kesmaterial/ui/CManageMaterialTool.h"
 
-extern char** environ;
-
 using namespace librarytest;
 using kes::testing::MessageBoxes;
 using kes::testing::PressButton;
@@ -37,15 +34,7 @@ using kes::testing::TestServer;
 
 namespace {
 
-const char16_t* const kOffer =
-    u"材料库已被其他程序修改，本次修改未保存。\n是否将本次修改合并到其他程序保存的内容中并保存？"
-    u"选择“否”返回材料库，本次修改不会丢失。";
-
-struct Tool {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+const char16_t* const kOffer = kes::testing::kMergeOfferText16;
 
 class LibraryMergeTest : public kes::testing::GuiTest,
                          public ::testing::WithParamInterface<std::string> {
@@ -79,35 +68,14 @@ protected:
     }
 
     // The other program: kesmaterial with these arguments on the same store.
-    Tool Other(std::vector<std::string> args) {
+    kes::testing::ProgramRun Other(std::vector<std::string> args) {
         args.insert(args.begin(), {KESMATERIAL_PATH, "--store", m_store});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string outPath = (m_dir / "tool.out").string();
-        const std::string errPath = (m_dir / "tool.err").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = -1;
-        Tool tool;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-                tool.exitCode = WEXITSTATUS(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        tool.out = kes::testing::ReadBytes(outPath);
-        tool.err = kes::testing::ReadBytes(errPath);
-        return tool;
+        return kes::testing::RunProgram(std::move(args), m_dir);
     }
 
     // The user materials' names of a type, as another program reads them from the store.
     std::vector<std::string> StoredNames(const std::string& type) {
-        const Tool list = Other({"list", type});
+        const kes::testing::ProgramRun list = Other({"list", type});
         EXPECT_EQ(list.exitCode, 0) << list.err;
         std::vector<std::string> names;
         std::istringstream lines(list.out);
@@ -120,7 +88,7 @@ protected:
         return names;
     }
     std::string StoredSteel() {
-        const Tool show = Other({"show", m_steelGuid});
+        const kes::testing::ProgramRun show = Other({"show", m_steelGuid});
         EXPECT_EQ(show.exitCode, 0) << show.err;
         return show.out;
     }
@@ -143,9 +111,9 @@ protected:
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kAluminiumName}));
         ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgDeleteMaterial));
 
-        const Tool edit = Other({"set", m_steelGuid, "缩写=OT"});
+        const kes::testing::ProgramRun edit = Other({"set", m_steelGuid, "缩写=OT"});
         ASSERT_EQ(edit.exitCode, 0) << edit.err;
-        const Tool add = Other({"new", "风管管材", "名称=别人的钢板"});
+        const kes::testing::ProgramRun add = Other({"new", "风管管材", "名称=别人的钢板"});
         ASSERT_EQ(add.exitCode, 0) << add.err;
     }
 

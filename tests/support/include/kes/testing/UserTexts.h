@@ -20,6 +20,11 @@ KES_TESTING_USER_TEXT(kSelectUserMaterialText, "请选择用户材料")
 // The library dialog's save that the store refused.
 KES_TESTING_USER_TEXT(kSaveFailedText, "材料保存失败，请检查材料库文件是否可写。")
 KES_TESTING_USER_TEXT(kChangedElsewhereText, "材料库已被其他程序修改，本次修改未保存。")
+// Its offer, in the dialog, to bring the work over onto the other program's save.
+KES_TESTING_USER_TEXT(kMergeOfferText,
+                      "材料库已被其他程序修改，本次修改未保存。\n"
+                      "是否将本次修改合并到其他程序保存的内容中并保存？"
+                      "选择“否”返回材料库，本次修改不会丢失。")
 
 }  // namespace kes::testing
 
