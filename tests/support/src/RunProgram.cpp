@@ -27,7 +27,8 @@ ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path
     if (!argv.empty() && argv[0] != nullptr &&
         posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.exitCode = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
     run.out = ReadBytes(outPath);
