@@ -143,12 +143,11 @@ void ServerConnection::Fail(const PGresult* result) const {
 }
 
 void ServerConnection::LeavePipeline() noexcept {
-    // A batch cut off by a failure may have left it; Run and Rollback wait for each answer.
+    // A batch cut off by a lost connection could not leave it; Run waits for each answer.
     if (PQpipelineStatus(m_pConn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_pConn);
 }
 
 void ServerConnection::Rollback() noexcept {
-    LeavePipeline();
     const PGTransactionStatusType state = PQtransactionStatus(m_pConn);
     if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR) {
         PQclear(PQexec(m_pConn, "ROLLBACK"));

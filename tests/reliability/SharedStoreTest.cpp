@@ -256,8 +256,6 @@ TEST_P(ServerStoreTest, AdditionsAndDeletionsInOneTypeByTwoProgramsMerge) {
     EXPECT_EQ(materials.at(mineNew).name, "我们的");
 }
 
-// Each program checked the name against the materials it read; the store checks it against
-// what was saved meanwhile.
 // A whole library goes to the server in batches of rows. One refused near its end (a name
 // given twice, past the first batches) leaves the server as it was, and the program's next
 // save on the same connection lands.
@@ -293,6 +291,8 @@ TEST_P(ServerStoreTest, AWholeLibraryRefusedNearItsEndWritesNothingAndTheNextSav
     EXPECT_NE(loaded.out.find("用户材料1499"), std::string::npos) << loaded.err;
 }
 
+// Each program checked the name against the materials it read; the store checks it against
+// what was saved meanwhile.
 TEST_P(ServerStoreTest, TwoProgramsNeverBothSaveOneNameInOneType) {
     OpenHere();
     New("风管管材", {"名称=同名"});

@@ -24,8 +24,7 @@ ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path
                                      0600);
     ProgramRun run;
     pid_t pid = -1;
-    if (!argv.empty() && argv[0] != nullptr &&
-        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (!args.empty() && posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
             run.exitCode = WEXITSTATUS(status);
