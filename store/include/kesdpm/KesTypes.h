@@ -26,8 +26,12 @@ enum ErrorStatus : int {
     eConflict = 8,  // the file was changed by another process since it was read
     eBadFile = 9,   // not a store of ours, or a newer schema
     eBadDocument = 10,
-    eStale = 11,      // the catalogue was built on a state of the store that has changed since
-    eNoDisplay = 12,  // the dialogs cannot run: the toolkit cannot start (no display)
+    eStale = 11,        // the catalogue was built on a state of the store that has changed since
+    eNoDisplay = 12,    // the dialogs cannot run: the toolkit cannot start (no display)
+    eNoRight = 13,      // the role or user may not do this: the server refused the right
+    eUnreachable = 14,  // the server cannot be reached, or the connection was lost (a restart)
+    eNoSpace = 16,      // no space left on the device that holds the store
+    eRemoved = 17,      // the store file was removed, or replaced by something that is no store
 };
 
 // The kind of change a record carries; the catalogue sets 1 on every record it adds.
