@@ -1,6 +1,6 @@
 // Main of the GUI test programs: starts the toolkit once on the X display (Xvfb under
-// ctest) and installs the modal-driver and message-box hooks. Listing the tests needs no
-// display.
+// ctest) and installs the modal-driver, message-box, menu and file-dialog hooks; every
+// toolkit assertion fails the test it happens in. Listing the tests needs no display.
 
 #include <cstdio>
 #include <cstdlib>

@@ -431,6 +431,10 @@ void InstallHooks() {
     });
     kes::ui::SetMenuHook(&AnswerMenu);
     kes::ui::SetFileDialogHook(&AnswerFileDialog);
+    // The layer logs a toolkit assertion and goes on, as it must for a user; to a test it is
+    // a fault.
+    kes::ui::SetAssertHook(
+        [](const CString& text) { ADD_FAILURE() << "toolkit assertion: " << text.ToUtf8(); });
 }
 
 void RemoveHooks() {
@@ -438,6 +442,7 @@ void RemoveHooks() {
     kes::ui::SetMessageBoxHook(nullptr);
     kes::ui::SetMenuHook(nullptr);
     kes::ui::SetFileDialogHook(nullptr);
+    kes::ui::SetAssertHook(nullptr);
 }
 
 }  // namespace kes::testing

@@ -2,6 +2,7 @@
 
 #include <wx/dialog.h>
 
+#include "AssertLogging.h"
 #include "DialogBuilder.h"
 #include "DialogNavigation.h"
 #include "Hooks.h"
@@ -29,6 +30,8 @@ CDialog::~CDialog() { DestroyDialogWindow(); }
 
 INT_PTR CDialog::DoModal() {
     if (m_hWnd != nullptr) return -1;
+    // Also in a host's toolkit: no assertion box over the module's dialogs.
+    const kes::ui::ScopedAssertLogging assertLogging;
     const kes::ui::DialogTemplate* tpl = kes::ui::FindDialogTemplate(m_nIDTemplate);
     if (tpl == nullptr || (tpl->style & WS_CHILD) != 0) return -1;
     wxWindow* parent = m_pParentWnd != nullptr && m_pParentWnd->m_hWnd != nullptr

@@ -21,7 +21,20 @@ FileDialogHook& FileHook() {
     static FileDialogHook hook;
     return hook;
 }
+AssertHook& AssertionHook() {
+    static AssertHook hook;
+    return hook;
+}
 }  // namespace
+
+AssertHook SetAssertHook(AssertHook hook) {
+    return std::exchange(AssertionHook(), std::move(hook));
+}
+
+void RunAssertHook(const CString& text) {
+    const AssertHook hook = AssertionHook();
+    if (hook) hook(text);
+}
 
 MenuHook SetMenuHook(MenuHook hook) { return std::exchange(ChooserHook(), std::move(hook)); }
 

@@ -12,5 +12,6 @@ bool RunMessageBoxHook(const CString& text, UINT nType, int& answer);
 bool RunMenuHook(const std::vector<MenuHookItem>& items, UINT& chosen);
 bool RunFileDialogHook(bool bOpen, const CString& strFileName, const CString& strFilter,
                        bool& bChosen, CString& strPath);
+void RunAssertHook(const CString& text);
 
 }  // namespace kes::ui

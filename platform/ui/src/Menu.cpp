@@ -30,19 +30,25 @@ UINT CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd) {
     std::vector<kes::ui::MenuHookItem> items;
     for (const Item& item : m_arrItem) items.push_back({item.nID, item.strText, item.bEnabled});
     if (!kes::ui::RunMenuHook(items, nChosen)) {
+        // The toolkit takes item ids below 0x7fff only, and a command id may be any UINT: the
+        // toolkit's menu numbers its items from kFirstItemId, and the number picks the item.
+        constexpr int kFirstItemId = wxID_HIGHEST + 1;
         wxMenu menu;
-        for (const Item& item : m_arrItem) {
+        for (std::size_t i = 0; i < m_arrItem.size(); ++i) {
+            const Item& item = m_arrItem[i];
             if (item.nID == 0) {
                 menu.AppendSeparator();
                 continue;
             }
-            menu.Append(static_cast<int>(item.nID), kes::ui::ToWx(item.strText))
+            menu.Append(kFirstItemId + static_cast<int>(i), kes::ui::ToWx(item.strText))
                 ->Enable(item.bEnabled);
         }
         wxWindow* window = pWnd->GetSafeHwnd();
         const int chosen =
             window->GetPopupMenuSelectionFromUser(menu, window->ScreenToClient(wxPoint(x, y)));
-        nChosen = chosen == wxID_NONE ? 0 : static_cast<UINT>(chosen);
+        const std::size_t index = static_cast<std::size_t>(chosen - kFirstItemId);
+        if (chosen != wxID_NONE && chosen >= kFirstItemId && index < m_arrItem.size())
+            nChosen = m_arrItem[index].nID;
     }
     // A disabled item or one the menu does not hold is no choice.
     bool bKnown = false;

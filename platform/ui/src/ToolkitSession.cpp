@@ -9,12 +9,20 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include "AssertLogging.h"
+
 namespace kes::ui {
 namespace {
 
 bool HasEnv(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
+}
+
+// The display the toolkit was asked to open, as the user set it: "':99' (DISPLAY)".
+std::string NamedDisplay() {
+    const char* variable = HasEnv("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY";
+    return std::string("'") + std::getenv(variable) + "' (" + variable + ")";
 }
 
 // Standard error goes to /dev/null while it lives.
@@ -49,6 +57,8 @@ bool ToolkitSession::Start(const char* programName) {
         m_strError = "no display: the dialogs need an X display (set DISPLAY)";
         return false;
     }
+    // From the start: the toolkit can assert while it starts, too.
+    auto assertLogging = std::make_unique<ScopedAssertLogging>();
     wxApp::SetInstance(new wxApp);  // owned by the toolkit from here on
     static std::string name;
     name = programName != nullptr ? programName : "kesmaterial";
@@ -63,10 +73,11 @@ bool ToolkitSession::Start(const char* programName) {
         bStarted = wxEntryStart(argc, argv);
     }
     if (!bStarted) {
-        m_strError = "the display cannot be reached: the dialogs cannot run";
+        m_strError = "cannot open the display " + NamedDisplay() + ": the dialogs cannot run";
         return false;
     }
     m_bOwned = true;
+    m_assertLogging = std::move(assertLogging);
     if (!wxTheApp->CallOnInit()) {
         m_strError = "the toolkit did not start";
         return false;
@@ -74,6 +85,8 @@ bool ToolkitSession::Start(const char* programName) {
     wxInitAllImageHandlers();
     return true;
 }
+
+ToolkitSession::ToolkitSession() = default;
 
 ToolkitSession::~ToolkitSession() {
     if (!m_bOwned) return;

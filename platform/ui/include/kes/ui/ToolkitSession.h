@@ -8,15 +8,20 @@
 //   ... dialogs ...
 //   // the session ends the toolkit if it started it
 
+#include <memory>
 #include <string>
 
 #include "kes/ui/UiExport.h"
 
 namespace kes::ui {
 
+class ScopedAssertLogging;
+
+// A session that starts the toolkit also logs its assertions for as long as it runs, instead
+// of showing them (see the platform layer's AssertLogging.h).
 class KES_UI_API ToolkitSession {
 public:
-    ToolkitSession() = default;
+    ToolkitSession();
     ToolkitSession(const ToolkitSession&) = delete;
     ToolkitSession& operator=(const ToolkitSession&) = delete;
     // Ends the toolkit when this session started it.
@@ -24,8 +29,8 @@ public:
 
     // True when the toolkit runs: already (the host's; this session then owns nothing) or
     // started now on the display of DISPLAY or WAYLAND_DISPLAY. False, with nothing started
-    // and the reason in Error(), when neither is set or the toolkit cannot reach the
-    // display; the toolkit's own complaint is kept off standard error.
+    // and the reason in Error(), when neither is set or the toolkit cannot open the display
+    // (the reason names it); the toolkit's own complaint is kept off standard error.
     bool Start(const char* programName = "kesmaterial");
     // The toolkit runs in this process, whoever started it.
     static bool IsRunning();
@@ -34,6 +39,7 @@ public:
 private:
     bool m_bOwned = false;
     std::string m_strError;
+    std::unique_ptr<ScopedAssertLogging> m_assertLogging;  // goes after the toolkit has ended
 };
 
 }  // namespace kes::ui

@@ -1,7 +1,8 @@
 #pragma once
 // Hooks through which a test harness drives the real dialogs: what runs once a modal dialog
-// is up, and what answers a message box, a popup menu or a file dialog instead of showing it.
-// Without a hook the layer behaves as for a user.
+// is up, and what answers a message box, a popup menu or a file dialog instead of showing it;
+// and one through which it hears of toolkit assertions. Without a hook the layer behaves as
+// for a user.
 
 #include <functional>
 #include <vector>
@@ -38,5 +39,10 @@ KES_UI_API MenuHook SetMenuHook(MenuHook hook);
 using FileDialogHook = std::function<bool(bool bOpen, const CString& strFileName,
                                           const CString& strFilter, CString& strPath)>;
 KES_UI_API FileDialogHook SetFileDialogHook(FileDialogHook hook);
+
+// Hears each toolkit assertion that the layer logged (file, line, function, condition and
+// message in one text); the program goes on either way.
+using AssertHook = std::function<void(const CString& text)>;
+KES_UI_API AssertHook SetAssertHook(AssertHook hook);
 
 }  // namespace kes::ui
