@@ -87,10 +87,8 @@ int RunManage(CommandContext& context) {
     // kesmaterial is no toolkit application, and the other commands run without a display:
     // the toolkit is started for this one command.
     kes::ui::ToolkitSession toolkit;
-    if (!toolkit.Start()) {
-        return context.Fail(kExitStore,
-                            "no display: the management dialog needs an X display (set DISPLAY)");
-    }
+    // The session's reason names the display it could not open.
+    if (!toolkit.Start()) return context.Fail(kExitStore, toolkit.Error());
     if (!bStoreOpen) {
         if (const int status = context.OpenStore(); status != kExitOk) return status;
     }

@@ -451,16 +451,21 @@ TEST_F(EndToEndTest, TheManageCommandOnAStoreWithoutACatalogue) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
-// Without a display the management command says so in one line and fails; the store is not
-// touched.
+// Without a display the management command says so in one line and fails, naming the display
+// it could not open; the store is not touched.
 TEST_F(EndToEndTest, TheManageCommandWithoutADisplay) {
     const std::string before = TestStores::Snapshot(m_store);
     const struct {
         const char* name;
         Environment env;
+        const char* message;
     } cases[] = {
-        {"no DISPLAY", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}},
-        {"a DISPLAY nobody serves", {{"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", std::nullopt}}},
+        {"no DISPLAY",
+         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+         "kesmaterial: no display: the dialogs need an X display (set DISPLAY)\n"},
+        {"a DISPLAY nobody serves",
+         {{"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", std::nullopt}},
+         "kesmaterial: cannot open the display ':4711' (DISPLAY): the dialogs cannot run\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,8 +473,7 @@ TEST_F(EndToEndTest, TheManageCommandWithoutADisplay) {
             RunKesmaterial(m_dir, {"--store", m_store, "manage", "--view"}, c.env);
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_TRUE(run.out.empty()) << run.out;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_EQ(run.err.rfind("kesmaterial: no display", 0), 0U) << run.err;
+        EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(TestStores::Snapshot(m_store), before);
     }
 }
