@@ -24,6 +24,7 @@
 
 using namespace librarytest;
 using kes::testing::AnswerNextFileDialog;
+using kes::testing::AnswerNextMessageBox;
 using kes::testing::ChooseInNextMenu;
 using kes::testing::MessageBoxes;
 using kes::testing::PressButton;
@@ -110,12 +111,88 @@ TEST_F(LibraryExchangeTest, TheMenuIsOnTheUserRootAndTypesWhenManaging) {
     onType.insert(onType.end(), imports.begin(), imports.end());
     EXPECT_EQ(menus[1], onType);
 
-    // Browsing: no menu at all.
+    // Browsing: export only, on the same nodes; nothing that changes the library.
     Run(false, [&](CDlgPipeLibManage& dlg) {
-        kes::testing::RightClickTreeItem(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot}));
+        ASSERT_TRUE(Choose(dlg, {kUserRoot}, CString()));
+        ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, CString()));
+        for (const std::vector<CString>& path : {std::vector<CString>{kSystemRoot},
+                                                 {kSystemRoot, kDuct},
+                                                 {kUserRoot, kDuct, kSteelName}}) {
+            kes::testing::RightClickTreeItem(dlg.GetTree(), FindNode(dlg.GetTree(), path));
+        }
         EXPECT_TRUE(PressButton(dlg, IDCANCEL));
     });
-    EXPECT_EQ(kes::testing::MenusShown().size(), 2U);
+    ASSERT_EQ(menus.size(), 4U);
+    EXPECT_EQ(menus[2], std::vector<CString>{kExportAll});
+    EXPECT_EQ(menus[3], (std::vector<CString>{kExportType, kExportAll}));
+}
+
+// Browsing, the user can still take their materials along: export writes the file.
+TEST_F(LibraryExchangeTest, ExportWhileBrowsing) {
+    const std::string before = CKesDPMManager::GetKesDPMManager()->DumpDocument();
+    const INT_PTR result = Run(false, [&](CDlgPipeLibManage& dlg) {
+        AnswerNextFileDialog(Path("duct.json"));
+        ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, kExportType));
+        AnswerNextFileDialog(Path("all.json"));
+        ASSERT_TRUE(Choose(dlg, {kUserRoot}, kExportAll));
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+    const std::string duct = kes::testing::ReadBytes(m_dir / "duct.json");
+    EXPECT_NE(duct.find(Utf8(kSteelName)), std::string::npos) << duct;
+    EXPECT_EQ(duct.find(Utf8(kWoolName)), std::string::npos);
+    EXPECT_NE(kes::testing::ReadBytes(m_dir / "all.json").find(Utf8(kWoolName)), std::string::npos);
+    EXPECT_TRUE(MessageBoxes().empty());
+    EXPECT_EQ(CKesDPMManager::GetKesDPMManager()->DumpDocument(), before);
+}
+
+// Export over a file that exists asks first, whether the user typed the extension or the
+// dialog added it; 否 goes back to the file dialog and leaves the file as it was, 是
+// replaces it. A new file is written without a question.
+TEST_F(LibraryExchangeTest, ExportAsksBeforeItReplacesAFile) {
+    const std::string original = "the user's own file\n";
+    const struct {
+        const char* typed;  // what the file dialog gives
+        const char* file;   // the file that is written
+        bool bExists;
+        int nAnswer;  // to the question, when there is one
+    } cases[] = {
+        {"mine", "mine.json", true, IDNO},      {"mine", "mine.json", true, IDYES},
+        {"mine.json", "mine.json", true, IDNO}, {"mine.json", "mine.json", true, IDYES},
+        {"mine.csv", "mine.csv", true, IDNO},   {"mine.csv", "mine.csv", true, IDYES},
+        {"fresh", "fresh.json", false, IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.nAnswer == IDYES ? " yes" : " no"));
+        const std::filesystem::path file = m_dir / c.file;
+        std::filesystem::remove(file);
+        if (c.bExists) kes::testing::WriteBytes(file, original);
+        kes::testing::ClearMessageBoxes();
+        Run(true, [&](CDlgPipeLibManage& dlg) {
+            AnswerNextFileDialog(Path(c.typed));
+            if (c.bExists) {
+                AnswerNextMessageBox(c.nAnswer);
+                if (c.nAnswer == IDNO) AnswerNextFileDialog(CString());  // then cancelled
+            }
+            ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, kExportType));
+            EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+        });
+        const std::string bytes = kes::testing::ReadBytes(file);
+        if (!c.bExists) {
+            EXPECT_TRUE(MessageBoxes().empty());
+            EXPECT_NE(bytes.find(Utf8(kSteelName)), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(MessageBoxes().size(), 1U);
+        EXPECT_EQ(MessageBoxes()[0].text,
+                  CString::FromUtf8(std::string(c.file) + " 已存在。\n要替换它吗？"));
+        EXPECT_EQ(MessageBoxes()[0].type, MB_YESNO | MB_ICONWARNING);
+        if (c.nAnswer == IDNO) {
+            EXPECT_EQ(bytes, original);
+        } else {
+            EXPECT_NE(bytes.find(Utf8(kSteelName)), std::string::npos) << bytes;
+        }
+    }
 }
 
 TEST_F(LibraryExchangeTest, ExportWritesTheTypeOrEverythingAsJsonOrCsv) {

@@ -71,6 +71,7 @@ UINT AnswerMenu(const std::vector<kes::ui::MenuHookItem>& items) {
     }
     const CString wanted = MenuAnswers().front();
     MenuAnswers().pop_front();
+    if (wanted.IsEmpty()) return 0;  // dismissed
     for (const auto& item : items) {
         if (item.strText == wanted) return item.nID;
     }

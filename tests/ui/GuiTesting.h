@@ -116,9 +116,9 @@ bool ClickToolBarButton(CButtonToolBar& toolbar, UINT nID);
 bool RightClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem);
 
 // The answers to the next popup menus and file dialogs, in order: a menu chooses the item of
-// that text, a file dialog gives that path (an empty one cancels). A menu or file dialog
-// with no answer waiting fails the test and is dismissed; GuiTest fails a test that leaves
-// an answer unused.
+// that text (an empty one dismisses it), a file dialog gives that path (an empty one cancels). A
+// menu or file dialog with no answer waiting fails the test and is dismissed; GuiTest fails a test
+// that leaves an answer unused.
 void ChooseInNextMenu(const CString& strItem);
 void AnswerNextFileDialog(const CString& strPath);
 // The items' texts of every menu shown since the test began (separators as empty texts).

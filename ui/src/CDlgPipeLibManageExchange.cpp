@@ -29,6 +29,8 @@ const char16_t* const kMenuImportSkip = u"导入（冲突时跳过）…";
 const char16_t* const kMenuImportReplace = u"导入（冲突时替换）…";
 const char16_t* const kMenuImportRename = u"导入（冲突时重命名）…";
 
+const char16_t* const kExportTitle = u"导出材料";
+const char16_t* const kImportTitle = u"导入材料";
 const char16_t* const kFilter = u"材料文件 (*.json)|*.json|CSV 文件 (*.csv)|*.csv||";
 const char16_t* const kAllMaterialsFile = u"用户材料.json";
 const char16_t* const kCsvNeedsType = u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。";
@@ -101,7 +103,7 @@ bool ReadFile(const CString& strPath, std::string& bytes) {
 
 void CDlgPipeLibManage::OnRclickTree(NMHDR*, LRESULT* pResult) {
     if (pResult != nullptr) *pResult = 0;
-    if (!m_bEdit || m_pManage == nullptr) return;
+    if (m_pManage == nullptr) return;
     // The tree has selected the node under the mouse: the user root or a user type node.
     HTREEITEM hSelected = m_treeLib.GetSelectedItem();
     if (hSelected == nullptr) return;
@@ -116,11 +118,14 @@ void CDlgPipeLibManage::OnRclickTree(NMHDR*, LRESULT* pResult) {
     menu.CreatePopupMenu();
     if (pType != nullptr) menu.AppendMenu(MF_STRING, kCmdExportType, kMenuExportType);
     menu.AppendMenu(MF_STRING, kCmdExportAll, kMenuExportAll);
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendMenu(MF_STRING, kCmdImport, kMenuImport);
-    menu.AppendMenu(MF_STRING, kCmdImportSkip, kMenuImportSkip);
-    menu.AppendMenu(MF_STRING, kCmdImportReplace, kMenuImportReplace);
-    menu.AppendMenu(MF_STRING, kCmdImportRename, kMenuImportRename);
+    // Browsing changes nothing in the library: export only.
+    if (m_bEdit) {
+        menu.AppendMenu(MF_SEPARATOR);
+        menu.AppendMenu(MF_STRING, kCmdImport, kMenuImport);
+        menu.AppendMenu(MF_STRING, kCmdImportSkip, kMenuImportSkip);
+        menu.AppendMenu(MF_STRING, kCmdImportReplace, kMenuImportReplace);
+        menu.AppendMenu(MF_STRING, kCmdImportRename, kMenuImportRename);
+    }
     CRect rc;
     m_treeLib.GetItemRect(hSelected, rc, TRUE);
     m_treeLib.ClientToScreen(rc);
@@ -152,6 +157,7 @@ void CDlgPipeLibManage::ExportMaterials(CMaterialTypeItem* pType) {
     const CString strName =
         pType != nullptr ? pType->GetTypeName() + u".json" : CString(kAllMaterialsFile);
     CFileDialog dlg(FALSE, u"json", strName, OFN_OVERWRITEPROMPT, kFilter, this);
+    dlg.SetTitle(kExportTitle);
     if (dlg.DoModal() != IDOK) return;
     const CString strPath = dlg.GetPathName();
     const bool bCsv = IsCsvPath(strPath);
@@ -168,6 +174,7 @@ void CDlgPipeLibManage::ExportMaterials(CMaterialTypeItem* pType) {
 
 void CDlgPipeLibManage::ImportMaterials(CMaterialTypeItem* pType, ex::ConflictPolicy ePolicy) {
     CFileDialog dlg(TRUE, u"json", CString(), OFN_FILEMUSTEXIST, kFilter, this);
+    dlg.SetTitle(kImportTitle);
     if (dlg.DoModal() != IDOK) return;
     const CString strPath = dlg.GetPathName();
     const bool bCsv = IsCsvPath(strPath);

@@ -4,6 +4,7 @@
 #include <wx/filename.h>
 
 #include "Hooks.h"
+#include "kes/ui/MessageBox.h"
 #include "Toolkit.h"
 #include "kes/ui/Wnd.h"
 
@@ -16,32 +17,61 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, const CString& strDefExt, const C
       m_strFilter(strFilter),
       m_pParent(pParentWnd) {}
 
-INT_PTR CFileDialog::DoModal() {
-    m_strPath.Empty();
+namespace {
+
+const char16_t* const kOpenTitle = u"打开";
+const char16_t* const kSaveTitle = u"另存为";
+const char16_t* const kReplaceQuestion = u"%s 已存在。\n要替换它吗？";
+
+}  // namespace
+
+bool CFileDialog::AskForFile(const CString& strFileName, CString& strPath) const {
     bool bChosen = false;
-    CString strPath;
-    if (kes::ui::RunFileDialogHook(m_bOpen, m_strFileName, m_strFilter, bChosen, strPath)) {
-        if (!bChosen) return IDCANCEL;
-        m_strPath = strPath;
-        return IDOK;
-    }
+    if (kes::ui::RunFileDialogHook(m_bOpen, strFileName, m_strFilter, bChosen, strPath))
+        return bChosen;
     // "text|patterns|text|patterns||" is the toolkit's form without the last separators.
     wxString filter = kes::ui::ToWx(m_strFilter);
     while (filter.EndsWith("|")) filter.RemoveLast();
+    // No overwrite prompt of the toolkit's: it would judge the name before the default
+    // extension is added (DoModal asks).
     long style = m_bOpen ? wxFD_OPEN : wxFD_SAVE;
-    if ((m_dwFlags & OFN_OVERWRITEPROMPT) != 0) style |= wxFD_OVERWRITE_PROMPT;
     if ((m_dwFlags & OFN_FILEMUSTEXIST) != 0) style |= wxFD_FILE_MUST_EXIST;
     wxWindow* parent = m_pParent != nullptr ? m_pParent->GetSafeHwnd() : nullptr;
-    wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxString(), kes::ui::ToWx(m_strFileName),
+    const CString strTitle =
+        !m_strTitle.IsEmpty() ? m_strTitle : CString(m_bOpen ? kOpenTitle : kSaveTitle);
+    // A name with a folder opens the dialog in that folder.
+    const wxFileName proposed(kes::ui::ToWx(strFileName));
+    wxFileDialog dialog(parent, kes::ui::ToWx(strTitle), proposed.GetPath(), proposed.GetFullName(),
                         filter, style);
-    if (dialog.ShowModal() != wxID_OK) return IDCANCEL;
-    wxFileName chosen(dialog.GetPath());
-    // A saved file gets the default extension when the user typed none.
-    if (!m_bOpen && chosen.GetExt().empty() && !m_strDefExt.IsEmpty()) {
-        chosen.SetExt(kes::ui::ToWx(m_strDefExt));
+    if (dialog.ShowModal() != wxID_OK) return false;
+    strPath = kes::ui::FromWx(dialog.GetPath());
+    return true;
+}
+
+INT_PTR CFileDialog::DoModal() {
+    m_strPath.Empty();
+    CString strFileName = m_strFileName;
+    for (;;) {
+        CString strAnswer;
+        if (!AskForFile(strFileName, strAnswer)) return IDCANCEL;
+        wxFileName chosen(kes::ui::ToWx(strAnswer));
+        // A saved file gets the default extension when the user typed none.
+        if (!m_bOpen && chosen.GetExt().empty() && !m_strDefExt.IsEmpty()) {
+            chosen.SetExt(kes::ui::ToWx(m_strDefExt));
+        }
+        const CString strPath = kes::ui::FromWx(chosen.GetFullPath());
+        if (!m_bOpen && (m_dwFlags & OFN_OVERWRITEPROMPT) != 0 && chosen.Exists()) {
+            CString strQuestion;
+            strQuestion.Format(kReplaceQuestion, kes::ui::FromWx(chosen.GetFullName()));
+            if (AfxMessageBox(strQuestion, MB_YESNO | MB_ICONWARNING) != IDYES) {
+                // Back to the dialog, on the name the user gave.
+                strFileName = strPath;
+                continue;
+            }
+        }
+        m_strPath = strPath;
+        return IDOK;
     }
-    m_strPath = kes::ui::FromWx(chosen.GetFullPath());
-    return IDOK;
 }
 
 CString CFileDialog::GetFileExt() const {

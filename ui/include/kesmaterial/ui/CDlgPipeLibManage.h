@@ -121,8 +121,8 @@ protected:
     afx_msg void OnBnClickedOk();
 
     // The context menu of the user root and its type nodes: export and import of user
-    // materials (CDlgPipeLibManageExchange.cpp). An import changes the dialog's catalogue
-    // only; like every other change it reaches the store with OK.
+    // materials (CDlgPipeLibManageExchange.cpp); when browsing, export only. An import changes
+    // the dialog's catalogue only; like every other change it reaches the store with OK.
     afx_msg void OnRclickTree(NMHDR* pNMHDR, LRESULT* pResult);
     // pType null: every type's user materials.
     void ExportMaterials(CMaterialTypeItem* pType);

@@ -3,7 +3,13 @@
 //
 //   CFileDialog dlg(FALSE, u"json", u"材料.json", OFN_OVERWRITEPROMPT,
 //                   u"材料文件 (*.json)|*.json|CSV 文件 (*.csv)|*.csv||", this);
+//   dlg.SetTitle(u"导出材料");
 //   if (dlg.DoModal() == IDOK) ... dlg.GetPathName()
+//
+// A file to save gets the default extension when the user typed none; with
+// OFN_OVERWRITEPROMPT, a file of the name then chosen that exists already is replaced only
+// when the user says so (否 opens the file dialog again), whether the extension was typed or
+// added.
 
 #include "kes/CString.h"
 #include "kes/ui/UiExport.h"
@@ -22,6 +28,8 @@ public:
                 const CString& strFileName = CString(), DWORD dwFlags = 0,
                 const CString& strFilter = CString(), CWnd* pParentWnd = nullptr);
 
+    // The dialog's title; without one it is 打开 or 另存为.
+    void SetTitle(const CString& strTitle) { m_strTitle = strTitle; }
     // IDOK once a file is chosen, IDCANCEL otherwise.
     INT_PTR DoModal();
     CString GetPathName() const { return m_strPath; }
@@ -29,11 +37,15 @@ public:
     CString GetFileExt() const;
 
 private:
+    // The toolkit's dialog (or the test hook in its place) once: false for cancel.
+    bool AskForFile(const CString& strFileName, CString& strPath) const;
+
     bool m_bOpen;
     CString m_strDefExt;
     CString m_strFileName;
     DWORD m_dwFlags;
     CString m_strFilter;
     CWnd* m_pParent;
+    CString m_strTitle;
     CString m_strPath;
 };
