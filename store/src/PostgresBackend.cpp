@@ -101,7 +101,16 @@ KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& er
     } catch (const ServerError& e) {
         m_pConn->Rollback();
         error = "cannot read store '" + m_strShown + "': " + e.message;
-        return e.status == KES::eBadFile || e.status == KES::eReadOnly ? e.status : KES::eIoError;
+        switch (e.status) {
+            case KES::eBadFile:
+            case KES::eReadOnly:
+            case KES::eNoRight:
+            case KES::eUnreachable:
+            case KES::eBusy:
+                return e.status;
+            default:
+                return KES::eIoError;
+        }
     }
     return KES::eOk;
 }
@@ -160,7 +169,7 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
             PQtransactionStatus(m_pConn->Get()) == PQTRANS_UNKNOWN || !m_pConn->IsConnected();
         m_pConn->Rollback();
         error = failed + e.message;
-        if (unknown && e.status == KES::eIoError) {
+        if (unknown && e.status == KES::eUnreachable) {
             error += " (the server may or may not have taken the save: reopen the store to see)";
         }
         if (m_bCreating && e.message.find("already exists") != std::string::npos) {

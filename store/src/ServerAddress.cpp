@@ -95,7 +95,7 @@ std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri) {
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string reason = FirstLine(PQerrorMessage(conn));
         PQfinish(conn);
-        ThrowServer(KES::eIoError, "cannot connect to the server: " + reason);
+        ThrowServer(KES::eUnreachable, "cannot connect to the server: " + reason);
     }
     // Notices (a table that was not there to drop, and such) are no business of the user's.
     PQsetNoticeProcessor(

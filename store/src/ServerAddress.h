@@ -14,7 +14,7 @@ std::string SchemaOf(const std::string& options);
 
 // Connects with the address as libpq takes it (passwords from the address, the password
 // file, the service file or the environment). Throws ServerError: eBadFile for an address
-// that is not one, eIoError for a server that cannot be reached or refuses the login.
+// that is not one, eUnreachable for a server that cannot be reached or refuses the login.
 std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri);
 
 }  // namespace kesdpm

@@ -10,9 +10,14 @@ namespace kesdpm {
 namespace {
 
 KES::ErrorStatus StatusOfState(const std::string& state, PGconn* conn) {
-    if (PQstatus(conn) != CONNECTION_OK) return KES::eIoError;
-    // No right to write, or a server (or role) that only reads.
-    if (state == "42501" || state == "25006") return KES::eReadOnly;
+    if (PQstatus(conn) != CONNECTION_OK) return KES::eUnreachable;
+    // The role may not write there (a grant or a row's policy).
+    if (state == "42501") return KES::eNoRight;
+    // A server (or a session) that only reads.
+    if (state == "25006") return KES::eReadOnly;
+    if (state == "53100") return KES::eNoSpace;
+    // The connection failed, or the server is shutting down or restarting.
+    if (state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0) return KES::eUnreachable;
     // Another program saved first: the same name or id taken, or its transaction and ours
     // waited on each other.
     if (state == "23505" || state == "40001" || state == "40P01") return KES::eConflict;
@@ -89,7 +94,7 @@ void ServerConnection::Reconnect() {
     PQreset(m_pConn);
     LeavePipeline();
     if (!IsConnected()) {
-        ThrowServer(KES::eIoError,
+        ThrowServer(KES::eUnreachable,
                     "cannot connect to the server: " + FirstLine(PQerrorMessage(m_pConn)));
     }
 }
@@ -122,8 +127,8 @@ void ServerConnection::RunScript(SqlText sql) {
 
 void ServerConnection::Fail(const PGresult* result) const {
     if (!IsConnected()) {
-        ThrowServer(KES::eIoError, "lost the connection to the server (" +
-                                       FirstLine(PQerrorMessage(m_pConn)) + ")");
+        ThrowServer(KES::eUnreachable, "lost the connection to the server (" +
+                                           FirstLine(PQerrorMessage(m_pConn)) + ")");
     }
     const char* stateField = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const std::string state = stateField != nullptr ? stateField : "";
@@ -131,8 +136,10 @@ void ServerConnection::Fail(const PGresult* result) const {
     std::string message = primary != nullptr ? primary : FirstLine(PQerrorMessage(m_pConn));
     const char* constraint = result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;
     const KES::ErrorStatus mapped = StatusOfState(state, m_pConn);
-    if (mapped == KES::eReadOnly) {
+    if (mapped == KES::eNoRight) {
         message = "this role has no right to make this change (" + message + ")";
+    } else if (mapped == KES::eReadOnly) {
+        message = "the server takes no changes (" + message + ")";
     } else if (state == "23505" && constraint != nullptr &&
                std::strcmp(constraint, "serials_user_name") == 0) {
         ThrowConflict("another material of this type has the same name (saved by another program)");

@@ -1,5 +1,7 @@
 #include "Sql.h"
 
+#include <cerrno>
+
 namespace kesdpm {
 
 // A save waits this long for another program's write lock, then fails with eBusy.
@@ -16,6 +18,8 @@ KES::ErrorStatus StatusOf(int rc) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return KES::eBusy;
+        case SQLITE_FULL:
+            return KES::eNoSpace;
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
         case SQLITE_SCHEMA:
@@ -29,6 +33,12 @@ void ThrowSql(sqlite3* db, int rc) {
     const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     std::string message = text != nullptr ? text : sqlite3_errstr(rc);
     const int primary = rc & 0xFF;
+    // A write that ran out of room may come back as an I/O error (a failed sync, a quota):
+    // the system's own error tells.
+    if (primary == SQLITE_IOERR && db != nullptr &&
+        (sqlite3_system_errno(db) == ENOSPC || sqlite3_system_errno(db) == EDQUOT)) {
+        throw SqlError{KES::eNoSpace, message + " (no space left on the device)"};
+    }
     if (rc == SQLITE_READONLY_DBMOVED) {
         message =
             "the store file was replaced by another program since it was opened (or moved "

@@ -165,6 +165,10 @@ KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats
         stats.recordsWritten = writer.Records();
         stats.definitionsWritten = writer.Definitions();
     } catch (const SqlError& e) {
+        if (IsStoreGone(file, reason)) {
+            error = failed + reason;
+            return KES::eRemoved;
+        }
         error = failed + e.message;
         return e.status == KES::eBadFile ? KES::eIoError : e.status;
     }

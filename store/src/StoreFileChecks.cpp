@@ -158,7 +158,7 @@ KES::ErrorStatus CheckWritable(const std::string& path, std::string& reason) {
     if (::access(path.c_str(), W_OK) != 0) {
         if (errno == ENOENT) {
             reason = "the file no longer exists";
-            return KES::eIoError;
+            return KES::eRemoved;
         }
         reason = "the file is read-only";
         return KES::eReadOnly;
@@ -171,6 +171,20 @@ KES::ErrorStatus CheckWritable(const std::string& path, std::string& reason) {
         return KES::eReadOnly;
     }
     return KES::eOk;
+}
+
+bool IsStoreGone(const std::string& path, std::string& reason) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+        reason = "the file no longer exists";
+        return true;
+    }
+    std::string notOurs;
+    if (CheckHeader(path, notOurs) == KES::eBadFile) {
+        reason = "the file was replaced by something that is no KesMaterial store";
+        return true;
+    }
+    return false;
 }
 
 // Journal and sync: the rollback journal (DELETE) with synchronous=FULL. A commit syncs the

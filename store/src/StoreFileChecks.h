@@ -19,6 +19,9 @@ KES::ErrorStatus CheckHeader(const std::string& path, std::string& error);
 void CheckIdentity(sqlite3* db, const std::string& path);
 // Why a file cannot take a save, before SQLite tries.
 KES::ErrorStatus CheckWritable(const std::string& path, std::string& reason);
+// After a failed save: the path holds no store any more (removed, or something else put in
+// its place), so that nothing a retry could do would save there.
+bool IsStoreGone(const std::string& path, std::string& reason);
 
 // Settings for writing; only ever applied to a file that passed CheckIdentity.
 void ConfigureWriting(sqlite3* db);

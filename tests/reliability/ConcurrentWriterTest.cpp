@@ -5,6 +5,7 @@
 // kesmaterial are the other.
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "ReliabilityFixture.h"
@@ -181,12 +182,45 @@ TEST_F(ConcurrentWriterTest, ASaveIntoAStoreThatAnotherProgramReplacedOrRemovedI
     EXPECT_EQ(Dump(m_store), replacementDump);
     Store().Close();
 
+    // Gone, or something that is no store in its place: no retry could save there.
     OpenAndChange(1);
     std::filesystem::remove(m_store);
-    EXPECT_EQ(Store().SaveWork(), KES::eIoError);
+    EXPECT_EQ(Store().SaveWork(), KES::eRemoved);
     EXPECT_NE(Store().GetLastError().find("no longer exists"), std::string::npos)
         << Store().GetLastError();
     EXPECT_FALSE(std::filesystem::exists(m_store));
+    Store().Close();
+
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> replace;
+    } others[] = {
+        {"a text file renamed over it",
+         [&](const std::filesystem::path& store) {
+             const auto text = Temp("notes.txt");
+             WriteBytes(text, "not a store\n");
+             std::filesystem::rename(text, store);
+         }},
+        {"a folder in its place",
+         [&](const std::filesystem::path& store) {
+             std::filesystem::remove(store);
+             std::filesystem::create_directory(store);
+         }},
+        {"overwritten in place", [&](const std::filesystem::path& store) {
+             WriteBytes(store, std::string(8192, 'x'));
+         }}};
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        std::filesystem::remove_all(m_store);
+        ASSERT_EQ(Kesmaterial(m_store, {"load", "-"}, CatalogueWithUserMaterials(2)).exitCode, 0);
+        OpenAndChange(1);
+        other.replace(m_store);
+        EXPECT_EQ(Store().SaveWork(), KES::eRemoved) << Store().GetLastError();
+        EXPECT_NE(Store().GetLastError().find("replaced by something that is no KesMaterial store"),
+                  std::string::npos)
+            << Store().GetLastError();
+        Store().Close();
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kReadOnly = 5;  // KES::eReadOnly
 constexpr int kIoError = 6;   // KES::eIoError
+constexpr int kNoSpace = 16;  // KES::eNoSpace
 
 bool Shell(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -150,7 +151,7 @@ public:
         return "";
     }
     void Lift() override { std::filesystem::remove(m_filler); }
-    int Status() const override { return kIoError; }
+    int Status() const override { return kNoSpace; }
     const char* Message() const override { return "disk is full"; }
 
 private:
