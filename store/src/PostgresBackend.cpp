@@ -91,14 +91,22 @@ bool PostgresBackend::TakeIds(int& first, int& count) {
     }
 }
 
+void PostgresBackend::EnsureConnected() {
+    if (!m_bReconnect && m_pConn->IsConnected()) return;
+    m_pConn->Reconnect();
+    m_bReconnect = false;
+}
+
 KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& error) {
     try {
+        EnsureConnected();
         ServerReader reader(*m_pConn, content);
         reader.ReadAll();
         m_nGeneration = reader.Generation();
         m_nEpoch = reader.Epoch();
         m_known = std::move(reader.Known());
     } catch (const ServerError& e) {
+        if (e.status == KES::eUnreachable) m_bReconnect = true;
         m_pConn->Rollback();
         error = "cannot read store '" + m_strShown + "': " + e.message;
         switch (e.status) {
@@ -138,7 +146,7 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
                                         std::string& error) {
     const std::string failed = "cannot save store '" + m_strShown + "': ";
     try {
-        if (!m_pConn->IsConnected()) m_pConn->Reconnect();
+        EnsureConnected();
         ServerWriter writer(*m_pConn, m_known,
                             changes.replaceAll != nullptr ? changes.replaceAll : changes.content);
         m_pConn->Run("BEGIN");
@@ -167,6 +175,8 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
     } catch (const ServerError& e) {
         const bool unknown =
             PQtransactionStatus(m_pConn->Get()) == PQTRANS_UNKNOWN || !m_pConn->IsConnected();
+        // Whatever libpq still thinks of it, the connection is not to be trusted again.
+        if (e.status == KES::eUnreachable) m_bReconnect = true;
         m_pConn->Rollback();
         error = failed + e.message;
         if (unknown && e.status == KES::eUnreachable) {

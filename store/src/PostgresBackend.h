@@ -37,10 +37,13 @@ private:
     bool TakeIds(int& first, int& count);
     // Checks the meta row this save depends on and locks it for the save.
     void CheckCounters(bool whole);
+    // A connection that was lost (or found broken) is made again before the next statement.
+    void EnsureConnected();
 
     std::string m_strShown;  // the address without its password, for messages
     std::unique_ptr<ServerConnection> m_pConn;
     bool m_bCreating = false;
+    bool m_bReconnect = false;    // the last statement lost the connection
     long long m_nGeneration = 0;  // the store's save counter as last read or written; -1: unknown
     long long m_nEpoch = 0;       // how many times its whole content was replaced
     KnownRecords m_known;

@@ -126,11 +126,14 @@ void ServerConnection::RunScript(SqlText sql) {
 }
 
 void ServerConnection::Fail(const PGresult* result) const {
+    const char* stateField = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    // An error of libpq's own (no SQLSTATE) may be a socket the server closed that libpq has
+    // not yet marked: a send that failed leaves the connection looking good until a read.
+    if (stateField == nullptr && IsConnected()) PQconsumeInput(m_pConn);
     if (!IsConnected()) {
         ThrowServer(KES::eUnreachable, "lost the connection to the server (" +
                                            FirstLine(PQerrorMessage(m_pConn)) + ")");
     }
-    const char* stateField = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const std::string state = stateField != nullptr ? stateField : "";
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string message = primary != nullptr ? primary : FirstLine(PQerrorMessage(m_pConn));

@@ -194,21 +194,20 @@ TEST_F(ConcurrentWriterTest, ASaveIntoAStoreThatAnotherProgramReplacedOrRemovedI
     const struct {
         const char* name;
         std::function<void(const std::filesystem::path&)> replace;
-    } others[] = {
-        {"a text file renamed over it",
-         [&](const std::filesystem::path& store) {
-             const auto text = Temp("notes.txt");
-             WriteBytes(text, "not a store\n");
-             std::filesystem::rename(text, store);
-         }},
-        {"a folder in its place",
-         [&](const std::filesystem::path& store) {
-             std::filesystem::remove(store);
-             std::filesystem::create_directory(store);
-         }},
-        {"overwritten in place", [&](const std::filesystem::path& store) {
-             WriteBytes(store, std::string(8192, 'x'));
-         }}};
+    } others[] = {{"a text file renamed over it",
+                   [&](const std::filesystem::path& store) {
+                       const auto text = Temp("notes.txt");
+                       WriteBytes(text, "not a store\n");
+                       std::filesystem::rename(text, store);
+                   }},
+                  {"a folder in its place",
+                   [&](const std::filesystem::path& store) {
+                       std::filesystem::remove(store);
+                       std::filesystem::create_directory(store);
+                   }},
+                  {"overwritten in place", [&](const std::filesystem::path& store) {
+                       WriteBytes(store, std::string(8192, 'x'));
+                   }}};
     for (const auto& other : others) {
         SCOPED_TRACE(other.name);
         std::filesystem::remove_all(m_store);

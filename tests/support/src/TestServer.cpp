@@ -65,6 +65,11 @@ std::string TestServer::AdminUri() { return StateFile("uri"); }
 
 std::string TestServer::StoreUri(const std::string& schema, const std::string& user,
                                  const std::string& password) {
+    return StoreUriAt(Socket(), schema, user, password);
+}
+
+std::string TestServer::StoreUriAt(const std::string& socket, const std::string& schema,
+                                   const std::string& user, const std::string& password) {
     std::string uri = "postgresql://";
     if (!user.empty()) {
         uri += Encoded(user);
@@ -73,7 +78,7 @@ std::string TestServer::StoreUri(const std::string& schema, const std::string& u
     } else {
         uri += "postgres@";
     }
-    uri += "/postgres?host=" + Encoded(Socket());
+    uri += "/postgres?host=" + Encoded(socket);
     if (!schema.empty()) uri += "&options=" + Encoded("-c search_path=" + schema);
     return uri;
 }

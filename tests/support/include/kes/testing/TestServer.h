@@ -18,6 +18,9 @@ public:
     // (empty: the superuser) with `password`.
     static std::string StoreUri(const std::string& schema, const std::string& user = "",
                                 const std::string& password = "");
+    // The same for the server whose socket is in the folder `socket`.
+    static std::string StoreUriAt(const std::string& socket, const std::string& schema,
+                                  const std::string& user = "", const std::string& password = "");
     // Runs SQL as the superuser; an error fails the calling test (and is returned).
     static std::string Exec(const std::string& sql);
     // The first column of the first row of a query, as text ("" for none).
