@@ -716,7 +716,13 @@ TEST_F(LibraryDialogTest, FailedSaveKeepsTheDialogOpenWithTheChanges) {
         bool bRetry;
     } cases[] = {
         {"unwritable, retried", KES::eReadOnly, kes::testing::kSaveFailedText16, MB_OK, true},
-        {"I/O error, cancelled", KES::eIoError, kes::testing::kSaveFailedText16, MB_OK, false},
+        {"I/O error, cancelled", KES::eIoError, kes::testing::kIoErrorText16, MB_OK, false},
+        {"no right, cancelled", KES::eNoRight, kes::testing::kNoRightText16, MB_OK, false},
+        {"server gone, retried", KES::eUnreachable, kes::testing::kUnreachableText16, MB_OK, true},
+        {"no space, retried", KES::eNoSpace, kes::testing::kNoSpaceText16, MB_OK, true},
+        {"file removed, cancelled", KES::eRemoved, kes::testing::kRemovedText16, MB_OK, false},
+        {"locked, retried", KES::eBusy, kes::testing::kBusyText16, MB_OK, true},
+        {"no cause given, cancelled", KES::eFailed, kes::testing::kSaveFailedText16, MB_OK, false},
         {"changed by another program, retried", KES::eConflict, kConflictOffer,
          MB_YESNO | MB_ICONQUESTION, true},
         {"changed by another program, cancelled", KES::eConflict, kConflictOffer,

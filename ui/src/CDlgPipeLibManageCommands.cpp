@@ -110,7 +110,7 @@ void CDlgPipeLibManage::OnBnClickedOk() {
             if (OfferMerge()) CDialog::OnOK();
             return;
         }
-        AfxMessageBox(kesmaterial::ui::kSaveFailedText, MB_OK);
+        AfxMessageBox(kesmaterial::ui::LastSaveFailureText(), MB_OK);
         return;
     }
     CDialog::OnOK();

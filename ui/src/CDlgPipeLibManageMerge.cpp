@@ -77,7 +77,7 @@ bool CDlgPipeLibManage::OfferMerge() {
         }
         CMaterialMerge merge(*m_pManage);
         if (!merge.Prepare()) {
-            AfxMessageBox(kesmaterial::ui::kSaveFailedText, MB_OK);
+            AfxMessageBox(kesmaterial::ui::LastSaveFailureText(), MB_OK);
             return false;
         }
         std::vector<MaterialMergeConflict>& conflicts = merge.GetConflicts();
@@ -93,7 +93,7 @@ bool CDlgPipeLibManage::OfferMerge() {
         const CString strChosen = m_pCurItem != nullptr ? m_pCurItem->GetGUID() : CString();
         if (!merge.Finish()) {
             if (IsConflict(pStore->GetLastStatus())) continue;
-            AfxMessageBox(kesmaterial::ui::kSaveFailedText, MB_OK);
+            AfxMessageBox(kesmaterial::ui::LastSaveFailureText(), MB_OK);
             return false;
         }
         ShowMergedCatalogue(strChosen, bUserSide);

@@ -1,9 +1,61 @@
 #pragma once
-// Messages of the library dialog that more than one of its files shows.
+// Messages of the library dialog that more than one of its files shows, and the words for
+// a save the store refused, one for each cause the store reports.
+
+#include "kesdpm/CKesDPMManager.h"
+#include "kesdpm/KesTypes.h"
+#include "kesdpm/StoreLocation.h"
 
 namespace kesmaterial::ui {
 
+// The file cannot be written (and what a save says when the store gives no cause).
 inline constexpr char16_t kSaveFailedText[] = u"材料保存失败，请检查材料库文件是否可写。";
 inline constexpr char16_t kChangedByOthersText[] = u"材料库已被其他程序修改，本次修改未保存。";
+
+inline constexpr char16_t kServerReadOnlyText[] = u"材料库服务器只允许读取，本次修改未保存。";
+inline constexpr char16_t kNoRightText[] =
+    u"当前用户无权修改材料库中的这些材料，本次修改未保存。请联系材料库管理员。";
+inline constexpr char16_t kUnreachableText[] =
+    u"无法连接材料库服务器，或与服务器的连接已断开（服务器可能已重新启动），本次修改未保存。"
+    u"请再按“确定”，将重新连接并保存。";
+inline constexpr char16_t kRemovedText[] =
+    u"材料库文件已被删除，或已被其他不是材料库的文件替换，本次修改未保存。";
+inline constexpr char16_t kNoSpaceText[] =
+    u"磁盘空间不足，本次修改未保存。请释放磁盘空间后再按“确定”。";
+inline constexpr char16_t kServerNoSpaceText[] =
+    u"材料库服务器的磁盘空间不足，本次修改未保存。请联系材料库管理员。";
+inline constexpr char16_t kBusyText[] =
+    u"材料库正被其他程序占用，本次修改未保存。请稍后再按“确定”。";
+inline constexpr char16_t kIoErrorText[] = u"读写材料库时出错，本次修改未保存。";
+
+// What the dialog says of a save the store refused with `status` (not a conflict, which
+// offers a merge); bServer: the store is on a server, not in a file.
+inline const char16_t* SaveFailureText(KES::ErrorStatus status, bool bServer) {
+    switch (status) {
+        case KES::eReadOnly:
+            return bServer ? kServerReadOnlyText : kSaveFailedText;
+        case KES::eNoRight:
+            return kNoRightText;
+        case KES::eUnreachable:
+            return kUnreachableText;
+        case KES::eRemoved:
+            return kRemovedText;
+        case KES::eNoSpace:
+            return bServer ? kServerNoSpaceText : kNoSpaceText;
+        case KES::eBusy:
+            return kBusyText;
+        case KES::eIoError:
+        case KES::eBadFile:
+            return kIoErrorText;
+        default:
+            return kSaveFailedText;
+    }
+}
+
+// The same for the store's last status.
+inline const char16_t* LastSaveFailureText() {
+    const CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
+    return SaveFailureText(pStore->GetLastStatus(), kesdpm::IsServerStore(pStore->GetPath()));
+}
 
 }  // namespace kesmaterial::ui

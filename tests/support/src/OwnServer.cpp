@@ -80,10 +80,11 @@ std::string OwnServer::Exec(const std::string& sql) const {
 
 int OwnServer::EndSessions() const {
     std::string ended;
-    const std::string error = Run(StoreUri(""),
-                                  "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                                  "WHERE pid <> pg_backend_pid() AND backend_type = 'client backend'",
-                                  &ended);
+    const std::string error =
+        Run(StoreUri(""),
+            "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+            "WHERE pid <> pg_backend_pid() AND backend_type = 'client backend'",
+            &ended);
     EXPECT_EQ(error, "");
     return std::atoi(ended.c_str());
 }

@@ -20,6 +20,20 @@ KES_TESTING_USER_TEXT(kSelectUserMaterialText, "请选择用户材料")
 // The library dialog's save that the store refused.
 KES_TESTING_USER_TEXT(kSaveFailedText, "材料保存失败，请检查材料库文件是否可写。")
 KES_TESTING_USER_TEXT(kChangedElsewhereText, "材料库已被其他程序修改，本次修改未保存。")
+// The same for each other cause the store reports.
+KES_TESTING_USER_TEXT(kServerReadOnlyText, "材料库服务器只允许读取，本次修改未保存。")
+KES_TESTING_USER_TEXT(kNoRightText,
+                      "当前用户无权修改材料库中的这些材料，本次修改未保存。请联系材料库管理员。")
+KES_TESTING_USER_TEXT(kUnreachableText,
+                      "无法连接材料库服务器，或与服务器的连接已断开（服务器可能已重新启动），"
+                      "本次修改未保存。请再按“确定”，将重新连接并保存。")
+KES_TESTING_USER_TEXT(kRemovedText,
+                      "材料库文件已被删除，或已被其他不是材料库的文件替换，本次修改未保存。")
+KES_TESTING_USER_TEXT(kNoSpaceText, "磁盘空间不足，本次修改未保存。请释放磁盘空间后再按“确定”。")
+KES_TESTING_USER_TEXT(kServerNoSpaceText,
+                      "材料库服务器的磁盘空间不足，本次修改未保存。请联系材料库管理员。")
+KES_TESTING_USER_TEXT(kBusyText, "材料库正被其他程序占用，本次修改未保存。请稍后再按“确定”。")
+KES_TESTING_USER_TEXT(kIoErrorText, "读写材料库时出错，本次修改未保存。")
 // Its offer, in the dialog, to bring the work over onto the other program's save.
 KES_TESTING_USER_TEXT(kMergeOfferText,
                       "材料库已被其他程序修改，本次修改未保存。\n"
