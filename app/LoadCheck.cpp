@@ -153,11 +153,17 @@ private:
         }
     }
 
-    // The editor's messages may break the line (the list of forbidden characters does).
+    // The editor's messages may break the line: the list of forbidden characters follows its
+    // lead-in at once, and a further line (the character the list leaves out) is set off.
     static std::string OneLine(std::string text) {
         std::string out;
+        int nBreaks = 0;
         for (const char c : text) {
-            if (c != '\n') out += c;
+            if (c != '\n') {
+                out += c;
+            } else if (++nBreaks > 1) {
+                out += "；";
+            }
         }
         return out;
     }

@@ -6,9 +6,11 @@
 
 namespace {
 
-// The first air-duct material named `strName` (suffix removed, letter case ignored) that has
-// a value of the property `strPropName`. A name without "(系统)" is searched among the user
-// materials only. strName is left without its suffix.
+// The air-duct material named `strName` (suffix removed) that has a value of the property
+// `strPropName`: the first whose name is exactly `strName`, else the first whose name
+// matches when letter case is ignored. Names are unique only as typed, so `Steel` and
+// `steel` may both exist, and each must answer for itself. A name without "(系统)" is
+// searched among the user materials only. strName is left without its suffix.
 CMaterialLibPropVal* FindDuctValue(CMaterialManage& manage, CString& strName,
                                    const CString& strPropName) {
     CMaterialTypeItem* pType = manage.GetDuctWindSet();
@@ -18,10 +20,17 @@ CMaterialLibPropVal* FindDuctValue(CMaterialManage& manage, CString& strName,
         CString());
     if (pType == nullptr) return nullptr;
     const int nCount = bSys ? pType->GetCountSys() : pType->GetCountUser();
-    for (int i = 0; i < nCount; ++i) {
-        CMaterialLibItem* pItem = bSys ? pType->GetItemSys(i) : pType->GetItemUser(i);
-        if (pItem == nullptr || pItem->GetMaterialName().CompareNoCase(strName) != 0) continue;
-        if (CMaterialLibPropVal* pVal = pItem->GetPropW(strPropName)) return pVal;
+    for (const bool bExact : {true, false}) {
+        for (int i = 0; i < nCount; ++i) {
+            CMaterialLibItem* pItem = bSys ? pType->GetItemSys(i) : pType->GetItemUser(i);
+            if (pItem == nullptr) continue;
+            const CString& strItemName = pItem->GetMaterialName();
+            const bool bMatch =
+                bExact ? strItemName == strName
+                       : strItemName != strName && strItemName.CompareNoCase(strName) == 0;
+            if (!bMatch) continue;
+            if (CMaterialLibPropVal* pVal = pItem->GetPropW(strPropName)) return pVal;
+        }
     }
     return nullptr;
 }

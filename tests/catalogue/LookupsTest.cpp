@@ -47,7 +47,9 @@ TEST_F(Lookups, DensityAndShortNameFollowTheSuffixAndIgnoreLetterCase) {
         {"Steel(用户)", 0, "Steel"},
         {"(系统)Steel(系统)", 7900, "ST"},  // every occurrence goes, wherever it stands
         {"TWIN(系统)", 100, "T1"},          // the first match answers
-        {"alu(用户)", 0, ""},               // not a number; an empty short name as it is
+        {"twin(系统)", 200, "T2"},          // an exact name before one in other letter case
+        {"Twin(系统)", 100, "T1"},
+        {"alu(用户)", 0, ""},  // not a number; an empty short name as it is
         {"铝板(系统)", 0, "铝板"},
         {"镀锌钢板(用户)(系统)", 0, "镀锌钢板(用户)"},  // "(系统)" wins; the rest is the name
         {"镀锌钢板 (系统)", 0, "镀锌钢板 "},            // no trimming

@@ -20,6 +20,13 @@ const std::string kExists = kes::testing::kNameExistsText;
 const std::string kNotNumeric = kes::testing::kNotNumericText;
 const std::string kRange = kes::testing::kOutOfRangeText;
 const std::string kAccepted;  // no message
+// The line a refusal adds for a character that the list of forbidden characters leaves out.
+std::string Invisible(const std::string& character) {
+    return kes::testing::kInvisibleCharLeadText + character + "）";
+}
+const std::string kBlank = kes::testing::kForbiddenBlankText;
+const std::string kTab = Invisible("制表符 U+0009");
+const std::string kLineFeed = Invisible("换行符 U+000A");
 
 class MaterialValueCheckTest : public CatalogueFixture {
 protected:
@@ -58,8 +65,8 @@ struct Case {
 TEST_F(MaterialValueCheckTest, NameAndAbbreviationRows) {
     const std::vector<Case> cases = {
         {"名称", "", kEmpty},
-        {"名称", " ", kForbidden},  // blanks only: the blank is forbidden, the text not empty
-        {"名称", "   ", kForbidden},
+        {"名称", " ", kBlank},  // blanks only: the blank is forbidden, the text not empty
+        {"名称", "   ", kBlank},
         {"名称", "a\\b", kForbidden},
         {"名称", "a/b", kForbidden},
         {"名称", "a:b", kForbidden},
@@ -69,16 +76,18 @@ TEST_F(MaterialValueCheckTest, NameAndAbbreviationRows) {
         {"名称", "<ab", kForbidden},
         {"名称", "ab>", kForbidden},
         {"名称", "a|b", kForbidden},
-        {"名称", "甲 ", kForbidden},
+        {"名称", "甲 ", kBlank},
         {"名称", "甲", kAccepted},  // its own name
         {"名称", "乙", kExists},    // another user material's
         {"名称", "Steel", kExists},
         {"名称", "steel", kAccepted},  // names are compared with their case
         {"名称", "钢", kAccepted},     // system names are not compared
         {"名称", "新名字-1.5", kAccepted},
-        {"名称", "a\tb", kAccepted},  // only the blank among the white space
+        {"名称", "a\tb", kTab},
+        {"名称", "a/b\tc", kForbidden},  // the list's characters first
         {"缩写", "", kEmpty},
-        {"缩写", "A B", kForbidden},
+        {"缩写", "A B", kBlank},
+        {"缩写", "A\nB", kLineFeed},
         {"缩写", "A/B", kForbidden},
         {"缩写", "CD", kAccepted},  // abbreviations may repeat
         {"缩写", "GI", kAccepted},
@@ -86,6 +95,55 @@ TEST_F(MaterialValueCheckTest, NameAndAbbreviationRows) {
         {"缩写", "乙", kAccepted},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(Verdict(c.caption, c.text), c.expected) << c.caption << "=" << c.text;
+    }
+}
+
+// Characters that draw as nothing or break a line, anywhere in a name; other blanks only at
+// either end, where nobody sees them.
+TEST_F(MaterialValueCheckTest, InvisibleCharactersAreRefusedAndNamed) {
+    struct Refusal {
+        const char* caption;
+        std::string text;
+        std::string expected;  // made here, so held by value
+    };
+    const std::vector<Refusal> cases = {
+        {"名称", std::string("a\0b", 3), Invisible("空字符 U+0000")},
+        {"名称", "a\tb", kTab},
+        {"名称", "a\nb", kLineFeed},
+        {"名称", "a\rb", Invisible("回车符 U+000D")},
+        {"名称",
+         "a\x1b"
+         "[31mb",
+         Invisible("转义符 U+001B")},
+        {"名称",
+         "a\x01"
+         "b",
+         Invisible("控制字符 U+0001")},
+        {"名称",
+         "a\x1f"
+         "b",
+         Invisible("控制字符 U+001F")},
+        {"名称", "a\x7f", Invisible("控制字符 U+007F")},
+        {"名称", "a\u0085b", Invisible("控制字符 U+0085")},  // next line
+        {"名称", "a\u009fb", Invisible("控制字符 U+009F")},
+        {"名称", "a\u2028b", Invisible("行分隔符 U+2028")},
+        {"名称", "a\u2029b", Invisible("段落分隔符 U+2029")},
+        {"名称", "a\u200bb", Invisible("零宽字符 U+200B")},
+        {"名称", "a\u200db", Invisible("零宽字符 U+200D")},
+        {"名称", "\ufeffa", Invisible("零宽字符 U+FEFF")},
+        {"名称", "\u3000钢板", Invisible("空白字符 U+3000")},  // ideographic space
+        {"名称", "钢板\u3000", Invisible("空白字符 U+3000")},
+        {"名称", "钢板\u00a0", Invisible("空白字符 U+00A0")},
+        {"名称", "\u2009钢板", Invisible("空白字符 U+2009")},
+        {"名称", "\u3000", Invisible("空白字符 U+3000")},
+        {"名称", "镀锌\u3000钢板", kAccepted},  // inside a name, a blank of another width
+        {"名称", "钢板\u00a0B", kAccepted},
+        {"名称", "不锈钢\u00b7304", kAccepted},  // a middle dot is no blank
+        {"缩写", "G\tI", kTab},
+        {"缩写", "\u3000GI", Invisible("空白字符 U+3000")},
+    };
+    for (const Refusal& c : cases) {
         EXPECT_EQ(Verdict(c.caption, c.text), c.expected) << c.caption << "=" << c.text;
     }
 }

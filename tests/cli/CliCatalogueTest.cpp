@@ -12,6 +12,10 @@ namespace clitest {
 namespace {
 
 const std::string kForbidden = kes::testing::kForbiddenCharsText;
+const std::string kBlank = kes::testing::kForbiddenBlankText;
+std::string Invisible(const std::string& character) {
+    return kes::testing::kInvisibleCharLeadText + character + "）";
+}
 const std::string kEmpty = kes::testing::kEmptyNameText;
 const std::string kExists = kes::testing::kNameExistsText;
 const std::string kNotNumeric = kes::testing::kNotNumericText;
@@ -213,27 +217,30 @@ TEST_F(CliCatalogueTest, UnknownKindsAndTypesAreUsageErrorsThatListTheValidOnes)
     EXPECT_EQ(Run({"--store", m_store, "manage", "--type", "风管管材"}, "", noDisplay).exitCode, 3);
 }
 
-// A name may hold a tab or a line break (the editor allows them); the output still has one
-// record a line and one field a tab, and says which character was there.
+// A name may hold a tab or a line break in an older store or one another program wrote (no
+// writer of ours takes them); the output still has one record a line and one field a tab,
+// and says which character was there.
 TEST_F(CliCatalogueTest, ControlCharactersInTextsAreEscapedSoThatEveryRecordStaysOneLine) {
     struct Case {
         std::string text;
         std::string printed;
+        std::string refused;  // the character a writer names when it refuses the text
     };
     const std::vector<Case> cases = {
-        {"a\tb", "a\\tb"},
-        {"a\nb", "a\\nb"},
-        {"a\r\nb", "a\\r\\nb"},
+        {"a\tb", "a\\tb", "制表符 U+0009"},
+        {"a\nb", "a\\nb", "换行符 U+000A"},
+        {"a\r\nb", "a\\r\\nb", "回车符 U+000D"},
         {"a\x01\x1b\x7f"
          "b",
-         "a\\x01\\x1b\\x7fb"},
-        {"a\u0085b\u2028c\u2029d", "a\\x85b\\u2028c\\u2029d"},
-        {"\t", "\\t"},
-        {"板\n", "板\\n"},
+         "a\\x01\\x1b\\x7fb", "控制字符 U+0001"},
+        {"a\u0085b\u2028c\u2029d", "a\\x85b\\u2028c\\u2029d", "控制字符 U+0085"},
+        {"\t", "\\t", "制表符 U+0009"},
+        {"板\n", "板\\n", "换行符 U+000A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printed);
-        const std::string guid = New({"名称=" + c.text, "缩写=" + c.text});
+        const std::string guid =
+            NewUnchecked(m_store, "风管管材", {"名称=" + c.text, "缩写=" + c.text});
         const std::vector<std::string> list = Lines(Ok({"list", "风管管材"}));
         EXPECT_EQ(list.back(), "user\t1\t" + guid + "\t" + c.printed + "\t0");
         EXPECT_EQ(Lines(Ok({"names", "管材"})).back(), c.printed + "(用户)");
@@ -242,10 +249,15 @@ TEST_F(CliCatalogueTest, ControlCharactersInTextsAreEscapedSoThatEveryRecordStay
         EXPECT_EQ(show[0], "名称\t" + c.printed);
         EXPECT_EQ(show[1], "缩写\t" + c.printed);
         EXPECT_EQ(Ok({"short", c.text + "(用户)"}), c.printed + "\n");
+        // The writers refuse the text, naming the character.
+        const std::string before = StoreSnapshot(m_store);
+        const CliResult refused = RunOn(m_store, {"new", "风管管材", "名称=" + c.text});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, "kesmaterial: 名称: " + Invisible(c.refused) + "\n");
+        const CliResult renamed = RunOn(m_store, {"set", guid, "缩写=" + c.text + "x"});
+        EXPECT_EQ(renamed.err, "kesmaterial: 缩写: " + Invisible(c.refused) + "\n");
+        EXPECT_EQ(StoreSnapshot(m_store), before);
         // Messages that quote the text stay one line as well.
-        const CliResult taken =
-            RunOn(m_store, {"new", "风管管材", "名称=" + c.text, "名称=" + c.text});
-        EXPECT_EQ(taken.err, "kesmaterial: 名称: " + kExists + "\n");
         const CliResult noType = RunOn(m_store, {"list", c.text});
         EXPECT_EQ(noType.err, "kesmaterial: no material type is called '" + c.printed + "'\n");
         Ok({"delete", guid});
@@ -343,11 +355,16 @@ TEST_F(CliCatalogueTest, EveryErrorLeavesTheStoreAsItWas) {
         {{"delete", kSteelGuid}, 2, kUserOnly},
         // The editor's checks.
         {{"set", a, "名称="}, 2, "名称: " + kEmpty},
-        {{"set", a, "名称=   "}, 2, "名称: " + kForbidden},
+        {{"set", a, "名称=   "}, 2, "名称: " + kBlank},
+        {{"set", a, "名称=a\tb"}, 2, "名称: " + Invisible("制表符 U+0009")},
+        {{"set", a, "名称=\u3000甲"}, 2, "名称: " + Invisible("空白字符 U+3000")},
+        {{"set", a, "名称=甲\u200b"}, 2, "名称: " + Invisible("零宽字符 U+200B")},
+        {{"new", "风管管材", "名称=两行\n名称"}, 2, "名称: " + Invisible("换行符 U+000A")},
+        {{"new", "风管管材", "缩写=\x1b"}, 2, "缩写: " + Invisible("转义符 U+001B")},
         {{"set", a, "名称=a/b"}, 2, "名称: " + kForbidden},
         {{"set", a, "名称=乙"}, 2, "名称: " + kExists},
         {{"set", a, "缩写="}, 2, "缩写: " + kEmpty},
-        {{"set", a, "缩写=A B"}, 2, "缩写: " + kForbidden},
+        {{"set", a, "缩写=A B"}, 2, "缩写: " + kBlank},
         {{"set", a, "密度=0.000001"}, 2, "密度: " + kRange},
         {{"set", a, "密度=0"}, 2, "密度: " + kRange},
         {{"set", a, "密度=-5"}, 2, "密度: " + kRange},

@@ -13,13 +13,12 @@ const char* const kSystemGuid = "2df04d65-1d87-4aef-b8ae-a75168ebc739";  // 镀�
 
 class CliExchangeTest : public CliTest {
 protected:
-    // A store with user materials whose names a file must carry whole: a comma, a quote-free
-    // line break, Chinese; in two types. Returns the GUIDs.
+    // A store with user materials whose names a file must carry whole: a comma, Chinese; in
+    // two types. Returns the GUIDs.
     std::vector<std::string> MakeSource(const std::filesystem::path& store) {
         std::vector<std::string> guids;
         const std::vector<std::vector<std::string>> news = {
             {"风管管材", "名称=钢板,甲型", "缩写=GA,B", "密度=7900"},
-            {"风管管材", "名称=两行\n名称", "缩写=第二\n行"},
             {"保温材料", "名称=岩棉板（中文）", "导热系数=0.04"},
         };
         for (std::vector<std::string> args : news) {
@@ -40,12 +39,12 @@ TEST_F(CliExchangeTest, AMaterialsFileTravelsToAnotherStoreAndBackUnchanged) {
     EXPECT_EQ(exported.out, "");
     const std::string file = ReadBytes(Temp("a.json"));
     EXPECT_NE(file.find("\"format\": \"kesmaterial-materials\""), std::string::npos);
-    EXPECT_NE(file.find("\"名称\": \"两行\\n名称\""), std::string::npos) << file;
+    EXPECT_NE(file.find("\"名称\": \"钢板,甲型\""), std::string::npos) << file;
 
     const auto target = NewStore("target.db");
     const CliResult imported = RunOn(target, {"import", Temp("a.json").string()});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_EQ(imported.out, "added 3, replaced 0, renamed 0, unchanged 0, skipped 0\n");
+    EXPECT_EQ(imported.out, "added 2, replaced 0, renamed 0, unchanged 0, skipped 0\n");
     EXPECT_EQ(RunOn(target, {"export"}).out, file);  // standard output, the same bytes
     // The GUID is the material's identity in the other store too.
     const CliResult shown = RunOn(target, {"show", guids[0]});
@@ -55,7 +54,7 @@ TEST_F(CliExchangeTest, AMaterialsFileTravelsToAnotherStoreAndBackUnchanged) {
     // Again: every material is there with the same values, and the store file stays as it is.
     const std::string before = StoreSnapshot(target);
     const CliResult again = RunOn(target, {"import", "-"}, file);
-    EXPECT_EQ(again.out, "added 0, replaced 0, renamed 0, unchanged 3, skipped 0\n");
+    EXPECT_EQ(again.out, "added 0, replaced 0, renamed 0, unchanged 2, skipped 0\n");
     EXPECT_EQ(StoreSnapshot(target), before);
 
     // Only the types asked for, in the order asked for.
@@ -74,13 +73,39 @@ TEST_F(CliExchangeTest, CsvTravelsToAnotherStoreAndBackUnchanged) {
               0u)
         << csv;
     EXPECT_NE(csv.find("\r\n\"钢板,甲型\",\"GA,B\",7900,"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\r\n\"两行\n名称\",\"第二\n行\","), std::string::npos) << csv;
 
     const auto target = NewStore("target.db");
     const CliResult imported = RunOn(target, {"import", "--csv", "--type", "风管管材", "-"}, csv);
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_EQ(imported.out, "added 2, replaced 0, renamed 0, unchanged 0, skipped 0\n");
+    EXPECT_EQ(imported.out, "added 1, replaced 0, renamed 0, unchanged 0, skipped 0\n");
     EXPECT_EQ(RunOn(target, {"export", "--csv", "--type", "风管管材"}).out, csv);
+}
+
+// An older store may hold a name with a line break, which no writer takes now: the files
+// carry it out whole, and an import refuses it, naming the character.
+TEST_F(CliExchangeTest, ALineBreakInAnOlderStoreTravelsOutWholeAndIsRefusedOnTheWayIn) {
+    const auto source = NewStore("source.db");
+    NewUnchecked(source, "风管管材", {"名称=两行\n名称", "缩写=第二\n行"});
+    const CliResult json = RunOn(source, {"export", "--type", "风管管材"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("\"名称\": \"两行\\n名称\""), std::string::npos) << json.out;
+    const CliResult csv = RunOn(source, {"export", "--csv", "--type", "风管管材"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_NE(csv.out.find("\r\n\"两行\n名称\",\"第二\n行\","), std::string::npos) << csv.out;
+
+    const auto target = NewStore("target.db");
+    ASSERT_EQ(RunOn(target, {"types"}).exitCode, 0);
+    const std::string before = StoreSnapshot(target);
+    const std::string refusal =
+        std::string(kes::testing::kInvisibleCharLeadText) + "换行符 U+000A）";
+    for (const auto& [args, input] :
+         {std::pair<std::vector<std::string>, std::string>{{"import", "-"}, json.out},
+          {{"import", "--csv", "--type", "风管管材", "-"}, csv.out}}) {
+        const CliResult refused = RunOn(target, args, input);
+        EXPECT_EQ(refused.exitCode, 2) << refused.err;
+        EXPECT_NE(refused.err.find(refusal), std::string::npos) << refused.err;
+        EXPECT_EQ(StoreSnapshot(target), before);
+    }
 }
 
 TEST_F(CliExchangeTest, CsvFromASpreadsheetWithSemicolonsAndNoMarkAddsNewRows) {
@@ -124,6 +149,12 @@ TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
          file("风管管材", R"({"guid": "n1", "values": {"颜色": "红"}})"),
          "types[0].materials[0].values.颜色: material type '风管管材' has no property '颜色'"},
         {{"import", "-"},
+         file("风管管材", R"({"guid": "n1", "values": {"名称": "两行\n名称"}})"),
+         std::string("types[0].materials[0].values.名称: ") + kes::testing::kInvisibleCharLeadText},
+        {{"import", "--csv", "--type", "风管管材", "-"},
+         "名称,密度(kg/m³)\n\"新\t板\",7800\n",
+         std::string("row 2, column 1 (名称): ") + kes::testing::kInvisibleCharLeadText},
+        {{"import", "-"},
          file("风管管材", R"({"guid": "n1", "values": {"密度": "0"}})"),
          std::string("types[0].materials[0].values.密度: ") + kes::testing::kOutOfRangeText},
         {{"import", "-"},
@@ -163,7 +194,7 @@ TEST_F(CliExchangeTest, ADryRunPrintsTheSummaryAndChangesNothing) {
         {"type": "风管管材", "materials": [
           {"guid": ")" + guid +
                               R"(", "values": {"密度": "1"}},
-          {"guid": "", "values": {"名称": "两行\n名称"}},
+          {"guid": "", "values": {"名称": "钢板,甲型"}},
           {"guid": "", "values": {"名称": "新的"}} ]}]})";
     const std::string before = StoreSnapshot(store);
     const CliResult dry =
@@ -179,7 +210,7 @@ TEST_F(CliExchangeTest, ADryRunPrintsTheSummaryAndChangesNothing) {
     EXPECT_EQ(real.out, dry.out);
     const CliResult list = RunOn(store, {"list", "风管管材"});
     EXPECT_NE(list.out.find("\t钢板,甲型-2\t"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("\t两行\\n名称-2\t"), std::string::npos) << list.out;  // escaped
+    EXPECT_NE(list.out.find("\t钢板,甲型-3\t"), std::string::npos) << list.out;
 }
 
 TEST_F(CliExchangeTest, OptionsAndFilesAreChecked) {

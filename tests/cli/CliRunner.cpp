@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 extern char** environ;
@@ -133,6 +135,33 @@ CliResult CliTest::RunOn(const std::string& store, std::vector<std::string> args
                          const std::string& input) {
     args.insert(args.begin(), {"--store", store});
     return Run(args, input);
+}
+
+std::string CliTest::NewUnchecked(const std::string& store, const std::string& type,
+                                  const std::vector<std::string>& values) {
+    std::vector<std::string> args = {"new", type};
+    std::vector<std::pair<std::string, std::string>> standIns;  // stand-in, real text
+    for (const std::string& value : values) {
+        const std::size_t equals = value.find('=');
+        const std::string standIn = "stand-in-" + std::to_string(standIns.size() + 1) + "-";
+        standIns.emplace_back(standIn, value.substr(equals + 1));
+        args.push_back(value.substr(0, equals + 1) + standIn);
+    }
+    const CliResult made = RunOn(store, args);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    const CliResult dumped = RunOn(store, {"dump"});
+    EXPECT_EQ(dumped.exitCode, 0) << dumped.err;
+    std::string document = dumped.out;
+    for (const auto& [standIn, text] : standIns) {
+        const std::string quoted = "\"" + standIn + "\"";
+        const std::size_t at = document.find(quoted);
+        EXPECT_NE(at, std::string::npos) << standIn;
+        if (at != std::string::npos)
+            document.replace(at, quoted.size(), nlohmann::json(text).dump());
+    }
+    const CliResult loaded = RunOn(store, {"load", "--no-check", "-"}, document);
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
+    return made.out.substr(0, made.out.empty() ? 0 : made.out.size() - 1);
 }
 
 }  // namespace clitest

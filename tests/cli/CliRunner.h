@@ -60,6 +60,11 @@ protected:
     static bool LeftNoStore(const std::string& store) {
         return TestStores::OnServer() || !StoreExists(store);
     }
+    // A new user material of `type` with `values` ("名称=…" as `new` takes them) that no
+    // writer would take, as older stores or other programs may hold it: made under stand-in
+    // texts, then given the real ones in a dump loaded back with --no-check. Its GUID.
+    std::string NewUnchecked(const std::string& store, const std::string& type,
+                             const std::vector<std::string>& values);
     // What the store holds, to compare before and after a command.
     static std::string StoreSnapshot(const std::string& store) {
         return TestStores::Snapshot(store);

@@ -382,7 +382,7 @@ TEST_F(CliStoreTest, LoadRefusesWhatTheEditorWouldNotAcceptAndNamesThePlace) {
 TEST_F(CliStoreTest, LoadNamesEveryProblemOnALineOfItsOwn) {
     Json document = DocumentWithUserMaterials();
     Json& serials = document["libraries"][0]["dpds"][0]["serials"];
-    serials[0]["values"]["11"] = "名\n称";  // a line break is no forbidden character
+    serials[0]["values"]["11"] = "名\n称";
     serials[0]["values"]["13"] = "-1";
     serials[2]["values"]["12"] = "";
     const auto store = NewStore("store.db");
@@ -391,10 +391,15 @@ TEST_F(CliStoreTest, LoadNamesEveryProblemOnALineOfItsOwn) {
     const std::string prefix =
         "kesmaterial: cannot load standard input: libraries[0].dpds[0].serials";
     EXPECT_EQ(result.err,
-              prefix + "[0].values[\"13\"]: 密度(kg/m³) '-1': " + kes::testing::kOutOfRangeText +
-                  "\n" + prefix + "[2].values[\"12\"]: 缩写 '': " + kes::testing::kEmptyNameText +
+              prefix +
+                  "[0].values[\"11\"]: 名称 '名\\n称': 名字不能包含下列任何字符：\\/:*?\"<>|；"
+                  "也不能包含空格、控制字符或零宽字符，不能以空白开头或结尾（此处有换行符 "
+                  "U+000A）\n" +
+                  prefix +
+                  "[0].values[\"13\"]: 密度(kg/m³) '-1': " + kes::testing::kOutOfRangeText + "\n" +
+                  prefix + "[2].values[\"12\"]: 缩写 '': " + kes::testing::kEmptyNameText +
                   "\n"
-                  "kesmaterial: standard input: 2 problems, nothing loaded "
+                  "kesmaterial: standard input: 3 problems, nothing loaded "
                   "(load --no-check loads it as it is)\n");
     EXPECT_TRUE(LeftNoStore(store));
 }

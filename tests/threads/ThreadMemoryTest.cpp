@@ -55,8 +55,8 @@ TEST(ThreadMemory, ShortLivedThreadsDoingLookupsLeaveNothingBehind) {
 
     const std::size_t after = HeapInUse();
     const std::size_t grown = after > before ? after - before : 0;
-    EXPECT_LT(grown, std::size_t{8} << 20) << kThreads << " threads grew the heap by " << grown
-                                            << " bytes";
+    EXPECT_LT(grown, std::size_t{8} << 20)
+        << kThreads << " threads grew the heap by " << grown << " bytes";
     store.Close();
 }
 

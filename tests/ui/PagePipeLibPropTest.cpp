@@ -26,6 +26,7 @@ namespace {
 
 const CString kEmptyName = kes::testing::kEmptyNameText16;
 const CString kForbidden = kes::testing::kForbiddenCharsText16;
+const CString kForbiddenBlank = kes::testing::kForbiddenBlankText16;
 const CString kNameExists = kes::testing::kNameExistsText16;
 const CString kNotNumeric = kes::testing::kNotNumericText16;
 const CString kOutOfRange = kes::testing::kOutOfRangeText16;
@@ -278,8 +279,9 @@ TEST_F(PagePipeLibPropTest, NameRowChecksAndRenamesTheMaterial) {
         CMaterialLibPropVal* value = mine->GetPropW(CString(u"名称"));
         const CString rejected[][2] = {
             {u"", kEmptyName},
-            {u"   ", kForbidden},  // blanks only: the blank is a forbidden character
-            {u"钢 板", kForbidden},
+            {u"   ", kForbiddenBlank},  // blanks only: the blank is a forbidden character
+            {u"钢 板", kForbiddenBlank},
+            {u"钢\n板", CString(kes::testing::kInvisibleCharLeadText16) + u"换行符 U+000A）"},
             {u"a\\b", kForbidden},
             {u"a/b", kForbidden},
             {u"a:b", kForbidden},
@@ -331,7 +333,7 @@ TEST_F(PagePipeLibPropTest, AbbreviationRowNeedsTextWithoutForbiddenCharactersOn
         CXTPPropertyGridItem* row = Row(page, u"缩写");
         CMaterialLibPropVal* value = mine->GetPropW(CString(u"缩写"));
         ExpectEdit(row, u"", kEmptyName);
-        ExpectEdit(row, u"Z G", kForbidden);
+        ExpectEdit(row, u"Z G", kForbiddenBlank);
         ExpectEdit(row, u"Z|G", kForbidden);
         EXPECT_EQ(row->GetValue(), CString(u"ZG"));
         EXPECT_FALSE(value->IsModified());

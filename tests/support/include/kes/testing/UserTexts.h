@@ -15,6 +15,14 @@ KES_TESTING_USER_TEXT(kNotNumericText, "输入值包含非法字符！")
 KES_TESTING_USER_TEXT(kOutOfRangeText, "取值范围需大于0.000001！")
 KES_TESTING_USER_TEXT(kForbiddenCharsText, "名字不能包含下列任何字符：\n\\/:*?\"<>|")
 KES_TESTING_USER_TEXT(kNameExistsText, "材料已经存在")
+// The refusal of a character the list above leaves out: this, the character's description
+// ("空格", "换行符 U+000A", ...) and "）".
+KES_TESTING_USER_TEXT(kInvisibleCharLeadText,
+                      "名字不能包含下列任何字符：\n\\/:*?\"<>|\n"
+                      "也不能包含空格、控制字符或零宽字符，不能以空白开头或结尾（此处有")
+KES_TESTING_USER_TEXT(kForbiddenBlankText,
+                      "名字不能包含下列任何字符：\n\\/:*?\"<>|\n"
+                      "也不能包含空格、控制字符或零宽字符，不能以空白开头或结尾（此处有空格）")
 // A command that only a user material takes, asked of a system material or of none.
 KES_TESTING_USER_TEXT(kSelectUserMaterialText, "请选择用户材料")
 // The library dialog's save that the store refused.
