@@ -38,6 +38,7 @@ public:
             ExplainNoCatalogue();
         } else {
             for (int i = 0; i < manage.GetCount(); ++i) CheckUserMaterials(*manage.GetItem(i));
+            CheckReachable(manage);
         }
         return std::move(m_problems);
     }
@@ -86,6 +87,48 @@ private:
                                                             ")");
                     }
                 }
+            }
+        }
+    }
+
+    // Every user record is a material of some type: one in a definition named after no type,
+    // or of a product its type does not have, would vanish from every command and the dialog
+    // while it stays in the store and in every dump.
+    void CheckReachable(CMaterialManage& manage) {
+        std::unordered_map<const CKesDPM_DPD_Serial*, bool> reached;
+        std::unordered_map<std::u16string, bool> typeNames;
+        for (int i = 0; i < manage.GetCount(); ++i) {
+            CMaterialTypeItem* pType = manage.GetItem(i);
+            if (pType == nullptr) continue;
+            typeNames.emplace(pType->GetTypeName().str(), true);
+            for (int k = 0; k < pType->GetCountUser(); ++k) {
+                if (CMaterialLibItem* pItem = pType->GetItemUser(k))
+                    reached.emplace(pItem->GetSerial(), true);
+            }
+        }
+        CKesDPMLibraryManager* pUser = nullptr;
+        if (m_store.GetLibrary(kUserLibrary, pUser) != KES::eOk || pUser == nullptr) return;
+        CStringArray dpdNames;
+        pUser->GetAllDPDName(dpdNames);
+        for (int di = 0; di < dpdNames.GetSize(); ++di) {
+            CKesDPMDPD* pDPD = nullptr;
+            if (pUser->GetDPD(dpdNames[di], pDPD) != KES::eOk || !pDPD) continue;
+            const bool bTypeNamed = typeNames.count(dpdNames[di].str()) != 0;
+            CStoreList<CKesDPM_DPD_Serial*> serials;
+            pDPD->GetAllSerial(serials, 0);
+            for (int si = 0; si < serials.GetCount(); ++si) {
+                CKesDPM_DPD_Serial* pSerial = serials.GetAt(si);
+                if (pSerial == nullptr || reached.count(pSerial) != 0) continue;
+                const auto found = m_places.find(pSerial);
+                const std::string place =
+                    found != m_places.end() ? found->second.Text() : LibraryPlace(kUserLibrary);
+                Problem(place, bTypeNamed
+                                   ? "product " + std::to_string(pSerial->GetProductId()) +
+                                         " is none of the material type " + Quoted(dpdNames[di]) +
+                                         "'s: no command could reach it"
+                                   : "the definition " + Quoted(dpdNames[di]) +
+                                         " is named after no material type: no command could "
+                                         "reach it");
             }
         }
     }

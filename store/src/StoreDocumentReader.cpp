@@ -313,6 +313,19 @@ void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKes
 
 std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error,
                                                  bool bUniqueKeys) {
+    // The parser takes a NUL byte for the end of its input, so that whatever follows one would
+    // pass unread; JSON text holds none anywhere.
+    if (const std::size_t nul = json.find('\0'); nul != std::string_view::npos) {
+        const std::string_view before = json.substr(0, nul);
+        const std::size_t lineStart = before.rfind('\n');
+        const std::size_t line =
+            static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+        const std::size_t column =
+            nul - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+        error = "document: not valid JSON: a NUL byte at line " + std::to_string(line) +
+                ", column " + std::to_string(column);
+        return nullptr;
+    }
     Json document;
     try {
         if (bUniqueKeys) {

@@ -326,6 +326,13 @@ TEST_F(CliStoreTest, LoadRefusesWhatTheEditorWouldNotAcceptAndNamesThePlace) {
          edited([&](Json& d) { serial(d, 0, 2)["guid"] = serial(d, 0, 0)["guid"]; }),
          base + "[2].guid: duplicate GUID '00000000-0000-4000-8000-000000000001' (also at " + base +
              "[0])"},
+        {"a user material of a product its type does not have",
+         edited([&](Json& d) { serial(d, 0, 1)["product"] = 4; }),
+         base + "[1]: product 4 is none of the material type '风管管材''s"},
+        {"a user definition named after no type",
+         edited([](Json& d) { d["libraries"][0]["dpds"][1]["name"] = "防火材料"; }),
+         "libraries[0].dpds[1].serials[0]: the definition '防火材料' is named after no material "
+         "type"},
         {"an empty GUID", edited([&](Json& d) { serial(d, 1, 0)["guid"] = ""; }),
          "libraries[0].dpds[1].serials[0].guid: empty"},
         {"a member twice in a record's values",

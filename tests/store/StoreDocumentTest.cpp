@@ -147,6 +147,41 @@ TEST_F(StoreDocumentTest, InvalidUtf8IsRefused) {
     EXPECT_NE(Store().GetLastError().find("not valid JSON"), std::string::npos);
 }
 
+// Only blanks may follow the document: the parser stops at a NUL byte as at the end of its
+// input, so that bytes after one (not UTF-8, even) would otherwise pass unread.
+TEST_F(StoreDocumentTest, AnythingButBlanksAfterTheDocumentIsRefused) {
+    ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+    const std::string dumpBefore = Store().DumpDocument();
+    struct Case {
+        std::string after;
+        std::string error;  // the start of it; empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {std::string("\0", 1), "document: not valid JSON: a NUL byte at line "},
+        {std::string("\0\xff\xfe junk", 6), "document: not valid JSON: a NUL byte at line "},
+        {std::string("\n\n\0", 3), "document: not valid JSON: a NUL byte at line "},
+        {"x", "document: not valid JSON: parse error"},
+        {" {}", "document: not valid JSON: parse error"},
+        {" \t\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.after));
+        const KES::ErrorStatus status = Store().LoadDocument(std::string(kSmallDocument) + c.after);
+        if (c.error.empty()) {
+            EXPECT_EQ(status, KES::eOk) << Store().GetLastError();
+            continue;
+        }
+        EXPECT_EQ(status, KES::eBadDocument);
+        EXPECT_EQ(Store().GetLastError().rfind(c.error, 0), 0u) << Store().GetLastError();
+        EXPECT_EQ(Store().DumpDocument(), dumpBefore);
+    }
+    // The place is where the NUL stands.
+    std::string inside = kSmallDocument;
+    inside.insert(inside.find('\n') + 3, 1, '\0');
+    EXPECT_EQ(Store().LoadDocument(inside), KES::eBadDocument);
+    EXPECT_EQ(Store().GetLastError(), "document: not valid JSON: a NUL byte at line 2, column 3");
+}
+
 // JSON leaves a member name given twice to the reader; a loader that must not guess refuses
 // it, naming the object as the other refusals name places.
 TEST_F(StoreDocumentTest, AMemberGivenTwiceCountsWithItsLastValueOrIsRefused) {

@@ -110,8 +110,7 @@ protected:
             EXPECT_FALSE(dlg.HasEnded()) << "the work stays in the open dialog";
             ASSERT_EQ(MessageBoxes().size(), 1U);
             EXPECT_EQ(MessageBoxes()[0].text, CString(expected))
-                << MessageBoxes()[0].text.ToUtf8() << "\n(store: " << Store().GetLastError()
-                << ")";
+                << MessageBoxes()[0].text.ToUtf8() << "\n(store: " << Store().GetLastError() << ")";
             EXPECT_EQ(FindNode(dlg.GetTree(), {kUserRoot, kDuct, kSteelName}), nullptr);
             if (cause.lift) cause.lift();
             if (bSavesAfter) {
@@ -197,8 +196,7 @@ TEST_F(LibrarySaveFailureTest, AFullDiskGivesItsMessageAndOkSavesOnceThereIsRoom
             std::FILE* out = std::fopen(filler.c_str(), "wb");
             const std::string block(64 * 1024, 'x');
             for (std::size_t size = block.size(); out != nullptr && size > 0; size /= 2) {
-                while (std::fwrite(block.data(), 1, size, out) == size && std::fflush(out) == 0) {
-                }
+                while (std::fwrite(block.data(), 1, size, out) == size && std::fflush(out) == 0) {}
                 std::clearerr(out);
             }
             if (out != nullptr) std::fclose(out);
