@@ -78,7 +78,7 @@ int SaveCatalogue(CommandContext& context, CMaterialManage& manage) {
     // The store's reason names the store and says that it cannot be saved.
     const std::string& reason = CKesDPMManager::GetKesDPMManager()->GetLastError();
     const KES::ErrorStatus status = CKesDPMManager::GetKesDPMManager()->GetLastStatus();
-    if (status == KES::eConflict || status == KES::eBusy) context.NoteSaveConflict();
+    context.NoteRefusal(status);
     return context.Fail(kExitStore, reason.empty() ? "cannot save the store" : reason);
 }
 

@@ -47,6 +47,10 @@ public:
     void ShareSeen(SeenMaterials& seen) { m_pSeen = &seen; }
     SeenMaterials* Seen() { return m_pSeen; }
     void NoteSaveConflict() { m_bSaveConflict = true; }
+    // Notes a conflict for a store call that failed with `status` when it is one to redo: a
+    // conflict, or a file held past SQLite's short wait. A server's lock wait that ran out
+    // already waited as long as the office allows, and is not waited out again.
+    void NoteRefusal(KES::ErrorStatus status);
     // The GUID a `new` printed on its first try, which its redoing keeps.
     std::string& MadeGuid() { return m_pSeen != nullptr ? (*m_pSeen)[""] : m_strMadeGuid; }
     bool SaveConflicted() const { return m_bSaveConflict; }

@@ -5,6 +5,7 @@
 #include "ExitCode.h"
 #include "RecordOutput.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kesdpm/StoreLocation.h"
 
 namespace kesmaterial {
 
@@ -82,12 +83,20 @@ int CommandContext::FlushOutput() {
     return kesmaterial::FlushOutput(m_out, error) ? kExitOk : Fail(kExitStore, error);
 }
 
+void CommandContext::NoteRefusal(KES::ErrorStatus status) {
+    if (status == KES::eConflict ||
+        (status == KES::eBusy && !kesdpm::IsServerStore(m_location.path))) {
+        NoteSaveConflict();
+    }
+}
+
 int CommandContext::OpenStore() {
     std::string error;
     if (!m_session.Open(m_location, error)) {
         // Another program's save held the file past the wait: nothing was read, so a change
         // may simply start again.
-        if (CKesDPMManager::GetKesDPMManager()->GetLastStatus() == KES::eBusy) NoteSaveConflict();
+        if (CKesDPMManager::GetKesDPMManager()->GetLastStatus() == KES::eBusy)
+            NoteRefusal(KES::eBusy);
         return Fail(kExitStore, error);
     }
     return kExitOk;

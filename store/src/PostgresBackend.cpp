@@ -115,6 +115,7 @@ KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& er
             case KES::eNoRight:
             case KES::eUnreachable:
             case KES::eBusy:
+            case KES::eCancelled:
                 return e.status;
             default:
                 return KES::eIoError;

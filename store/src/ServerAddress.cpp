@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ServerLimits.h"
+
 namespace kesdpm {
 namespace {
 
 constexpr const char* kDefaultSchema = "kesmaterial";
-// Seconds to wait for a server when the address names no connect_timeout.
-constexpr const char* kDefaultConnectTimeout = "5";
 
 // The value of the address's `options` parameter ("" when it has none).
 std::string ServerOptionsOf(const std::string& uri) {
@@ -80,17 +80,30 @@ std::string SchemaOf(const std::string& options) {
 }
 
 std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri) {
-    const std::string schema = SchemaOf(ServerOptionsOf(uri));
+    const std::string serverOptions = ServerOptionsOf(uri);
+    const std::string schema = SchemaOf(serverOptions);
     if (schema.empty() || schema.size() > 63 || schema.find('\0') != std::string::npos ||
         schema.front() == '$') {
         ThrowServer(KES::eBadFile, "the address names no usable schema in its search_path option");
     }
-    // The address comes after the defaults, so that its own connect_timeout wins; the
-    // encoding comes after it, for every text is sent and read as UTF-8.
-    const char* keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
-                              nullptr};
-    const char* values[] = {kDefaultConnectTimeout, "kesmaterial", uri.c_str(), "UTF8", nullptr};
-    PGconn* conn = PQconnectdbParams(keywords, values, 1);
+    ServerLimits limits = LimitsFor(serverOptions);
+    // The address comes after the defaults, so that its own connect_timeout and keepalives
+    // win; the encoding comes after it, for every text is sent and read as UTF-8.
+    std::vector<const char*> keywords;
+    std::vector<const char*> values;
+    for (const auto& [keyword, value] : limits.connection) {
+        keywords.push_back(keyword.c_str());
+        values.push_back(value.c_str());
+    }
+    for (const auto& [keyword, value] :
+         {std::pair<const char*, const char*>{"application_name", "kesmaterial"},
+          {"dbname", uri.c_str()},
+          {"client_encoding", "UTF8"},
+          {nullptr, nullptr}}) {
+        keywords.push_back(keyword);
+        values.push_back(value);
+    }
+    PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (conn == nullptr) ThrowServer(KES::eIoError, "cannot connect to the server: out of memory");
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string reason = FirstLine(PQerrorMessage(conn));
@@ -107,7 +120,7 @@ std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri) {
         PQfinish(conn);
         throw;
     }
-    return std::make_unique<ServerConnection>(conn, schema, std::move(quoted));
+    return std::make_unique<ServerConnection>(conn, schema, std::move(quoted), std::move(limits));
 }
 
 }  // namespace kesdpm

@@ -19,6 +19,7 @@ std::atomic<unsigned long long> g_nStatements{0};
 }  // namespace
 
 ServerBatch::ServerBatch(ServerConnection& conn) : m_conn(conn) {
+    m_conn.StartWaits();
     if (PQenterPipelineMode(m_conn.Get()) != 1) m_conn.Fail(nullptr);
     m_bOn = true;
 }
@@ -92,6 +93,7 @@ std::vector<ServerResult> ServerBatch::Collect(ServerResult& failure) {
     // Each statement's results end with a null; the sync point's own result ends the batch.
     bool bInStatement = false;
     while (m_conn.IsConnected()) {
+        AwaitAnswer(conn, m_conn.Waits());
         ServerResult result(PQgetResult(conn), &PQclear);
         if (!result) {
             if (!bInStatement) break;  // out of step: nothing more will come

@@ -9,8 +9,14 @@
 namespace kesdpm {
 namespace {
 
+// Lock not available (a lock wait ran out), a statement cancelled (by its time limit, or by
+// someone else's pg_cancel_backend).
+constexpr const char* kLockTimeout = "55P03";
+constexpr const char* kCancelled = "57014";
+
 KES::ErrorStatus StatusOfState(const std::string& state, PGconn* conn) {
     if (PQstatus(conn) != CONNECTION_OK) return KES::eUnreachable;
+    if (state == kLockTimeout || state == kCancelled) return KES::eBusy;
     // The role may not write there (a grant or a row's policy).
     if (state == "42501") return KES::eNoRight;
     // A server (or a session) that only reads.
@@ -69,11 +75,49 @@ void Params::Prepare() {
 
 // ---- ServerConnection ----
 
-ServerConnection::ServerConnection(PGconn* conn, std::string schema, std::string quoted)
+ServerConnection::ServerConnection(PGconn* conn, std::string schema, std::string quoted,
+                                   ServerLimits limits)
     : m_pConn(conn),
       m_strSchema(std::move(schema)),
       m_strQuoted(std::move(quoted)),
-      m_nOwner(static_cast<int>(::getpid())) {}
+      m_nOwner(static_cast<int>(::getpid())),
+      m_limits(std::move(limits)) {
+    try {
+        SetLimits();
+    } catch (const ServerError&) {
+        PQfinish(m_pConn);
+        throw;
+    }
+}
+
+void ServerConnection::SetLimits() {
+    // A setting the address's options give stays as the server took it from there.
+    Params params;
+    for (const auto* value :
+         {&m_limits.lockTimeout, &m_limits.statementTimeout, &m_limits.idleInTransactionTimeout}) {
+        if (value->has_value())
+            params.Add(**value);
+        else
+            params.AddNull();
+    }
+    ServerResult set(nullptr, &PQclear);
+    try {
+        set = Run(
+            "SELECT set_config('lock_timeout', coalesce($1, current_setting('lock_timeout')), "
+            "false), "
+            "set_config('statement_timeout', coalesce($2, current_setting('statement_timeout')), "
+            "false), set_config('idle_in_transaction_session_timeout', coalesce($3, "
+            "current_setting('idle_in_transaction_session_timeout')), false)",
+            std::move(params));
+    } catch (const ServerError& e) {
+        if (!IsConnected()) throw;
+        ThrowServer(KES::eBadFile, std::string("the server refuses the time limits of the address "
+                                               "or of ") +
+                                       kTimeLimitsVariable + " (" + e.message + ")");
+    }
+    m_sessionLimits = {PQgetvalue(set.get(), 0, 0), PQgetvalue(set.get(), 0, 1),
+                       PQgetvalue(set.get(), 0, 2)};
+}
 
 ServerConnection::~ServerConnection() {
     // The child of a fork holds a copy of its parent's connection: ending the session from
@@ -97,6 +141,8 @@ void ServerConnection::Reconnect() {
         ThrowServer(KES::eUnreachable,
                     "cannot connect to the server: " + FirstLine(PQerrorMessage(m_pConn)));
     }
+    // A new session: the limits go on it again.
+    SetLimits();
 }
 
 std::string ServerConnection::WithSchema(SqlText sql) const {
@@ -108,19 +154,42 @@ std::string ServerConnection::WithSchema(SqlText sql) const {
     return text;
 }
 
+ServerResult ServerConnection::TakeResults() {
+    ServerResult kept(nullptr, &PQclear);
+    bool keptFailure = false;
+    while (true) {
+        AwaitAnswer(m_pConn, m_waits);
+        ServerResult result(PQgetResult(m_pConn), &PQclear);
+        if (!result) break;
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (!keptFailure) {
+            keptFailure = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+            kept = std::move(result);
+        }
+        if (!IsConnected()) break;  // as PQexec: nothing more will come
+    }
+    return kept;
+}
+
 ServerResult ServerConnection::Run(SqlText sql, Params params, bool binary) {
     params.Prepare();
-    ServerResult result(
-        PQexecParams(m_pConn, WithSchema(sql).c_str(), params.Count(), nullptr, params.Values(),
-                     params.Lengths(), params.Formats(), binary ? 1 : 0),
-        &PQclear);
+    StartWaits();
+    // Sent, then waited for as the host's hook allows, instead of PQexecParams' blind wait.
+    if (PQsendQueryParams(m_pConn, WithSchema(sql).c_str(), params.Count(), nullptr,
+                          params.Values(), params.Lengths(), params.Formats(),
+                          binary ? 1 : 0) != 1) {
+        Fail(nullptr);
+    }
+    ServerResult result = TakeResults();
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
     Fail(result.get());
 }
 
 void ServerConnection::RunScript(SqlText sql) {
-    const ServerResult result(PQexec(m_pConn, WithSchema(sql).c_str()), &PQclear);
+    StartWaits();
+    if (PQsendQuery(m_pConn, WithSchema(sql).c_str()) != 1) Fail(nullptr);
+    const ServerResult result = TakeResults();
     if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) return;
     Fail(result.get());
 }
@@ -139,7 +208,15 @@ void ServerConnection::Fail(const PGresult* result) const {
     std::string message = primary != nullptr ? primary : FirstLine(PQerrorMessage(m_pConn));
     const char* constraint = result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;
     const KES::ErrorStatus mapped = StatusOfState(state, m_pConn);
-    if (mapped == KES::eNoRight) {
+    if (state == kCancelled && m_waits.cancelled) {
+        ThrowServer(KES::eCancelled, "the wait for the server was cancelled");
+    } else if (state == kLockTimeout) {
+        ThrowServer(KES::eBusy, BusyMessage());
+    } else if (state == kCancelled && message.find("statement timeout") != std::string::npos) {
+        ThrowServer(KES::eBusy, "the server took longer than the statement limit (" +
+                                    m_sessionLimits.statementTimeout + ") over one statement (" +
+                                    kesdpm::FirstLine(message.c_str()) + ")");
+    } else if (mapped == KES::eNoRight) {
         message = "this role has no right to make this change (" + message + ")";
     } else if (mapped == KES::eReadOnly) {
         message = "the server takes no changes (" + message + ")";
@@ -150,6 +227,16 @@ void ServerConnection::Fail(const PGresult* result) const {
         ThrowConflict("another program saved at the same moment (" + message + ")");
     }
     ThrowServer(mapped, message);
+}
+
+std::string ServerConnection::BusyMessage() const {
+    const std::string limit = "the lock limit (" + m_sessionLimits.lockTimeout + ")";
+    if (m_waits.blocker.empty()) {
+        return "the library is busy: another session held a lock on it for longer than " + limit +
+               " (the server did not say whose); try again later";
+    }
+    return "the library is busy: " + m_waits.blocker + " held a lock on it for longer than " +
+           limit + "; try again later";
 }
 
 void ServerConnection::LeavePipeline() noexcept {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ServerLimits.h"
+#include "ServerWait.h"
 #include "SqlText.h"
 #include "kes/CString.h"
 #include "kesdpm/KesTypes.h"
@@ -65,7 +67,8 @@ private:
 // value (a sequence for nextval) goes as a parameter, made by Qualified.
 class ServerConnection {
 public:
-    ServerConnection(PGconn* conn, std::string schema, std::string quoted);
+    // Sets the limits on the session (throws ServerError when the server refuses them).
+    ServerConnection(PGconn* conn, std::string schema, std::string quoted, ServerLimits limits);
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
@@ -77,6 +80,12 @@ public:
     bool IsConnected() const { return PQstatus(m_pConn) == CONNECTION_OK; }
     // One new try to reach a server that went away since the last call.
     void Reconnect();
+    // The session's time limits, as the server took them.
+    const SessionLimits& Limits() const { return m_sessionLimits; }
+    // What the waits of the statement (or batch) under way met; Run starts it afresh, a
+    // batch with StartWaits.
+    WaitOutcome& Waits() { return m_waits; }
+    void StartWaits() { m_waits = {}; }
 
     // Runs one statement; `binary`: the rows come in the server's binary form.
     ServerResult Run(SqlText sql, Params params = {}, bool binary = false);
@@ -92,11 +101,20 @@ public:
 
 private:
     void LeavePipeline() noexcept;
+    void SetLimits();
+    // A lock wait that ran out, and who held the lock as far as the server said.
+    std::string BusyMessage() const;
+    // The results of what was sent, each waited for as the host's hook allows; the first
+    // failed one, else the last.
+    ServerResult TakeResults();
 
     PGconn* m_pConn;
     std::string m_strSchema;
     std::string m_strQuoted;  // quoted once, for every statement
     int m_nOwner;             // the process that connected
+    ServerLimits m_limits;
+    SessionLimits m_sessionLimits;
+    WaitOutcome m_waits;
 };
 
 // The rows an INSERT, UPDATE or DELETE changed.

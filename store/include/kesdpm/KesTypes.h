@@ -30,6 +30,7 @@ enum ErrorStatus : int {
     eNoDisplay = 12,    // the dialogs cannot run: the toolkit cannot start (no display)
     eNoRight = 13,      // the role or user may not do this: the server refused the right
     eUnreachable = 14,  // the server cannot be reached, or the connection was lost (a restart)
+    eCancelled = 15,    // the user or host cancelled a wait
     eNoSpace = 16,      // no space left on the device that holds the store
     eRemoved = 17,      // the store file was removed, or replaced by something that is no store
 };

@@ -1,0 +1,28 @@
+#pragma once
+// Waiting for the server's answer on a connection without freezing the program: the socket
+// is polled, the host's wait hook (kesdpm/StoreWait.h) runs every ~50 ms and may cancel the
+// statement, and a wait that lasts is asked about on a second connection, so that the
+// message of a lock wait that runs out can say who held the lock.
+
+#include <libpq-fe.h>
+
+#include <string>
+
+namespace kesdpm {
+
+// Whether the thread's wait hook asks to stop waiting; false without one.
+bool HostAsksToStopWaiting();
+
+// What happened during the waits of one statement (or one batch).
+struct WaitOutcome {
+    bool cancelled = false;  // the host asked to stop, and the server was asked to cancel
+    // Who held what this connection waited for, when the server said: "role 'x' (psql), in a
+    // transaction since ... UTC,".
+    std::string blocker;
+};
+
+// Returns once PQgetResult will not block: the answer (or the next part of it) is in, or
+// the connection failed.
+void AwaitAnswer(PGconn* conn, WaitOutcome& outcome);
+
+}  // namespace kesdpm
