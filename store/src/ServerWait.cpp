@@ -57,8 +57,8 @@ std::string WhoBlocks(PGconn* waiting, Connection& asker) {
     if (!asker || PQstatus(asker.get()) != CONNECTION_OK) return {};
     const std::string pid = std::to_string(PQbackendPID(waiting));
     const char* params[] = {pid.c_str()};
-    const Result rows(PQexecParams(asker.get(), kBlockerSql, 1, nullptr, params, nullptr, nullptr, 0),
-                      &PQclear);
+    const Result rows(
+        PQexecParams(asker.get(), kBlockerSql, 1, nullptr, params, nullptr, nullptr, 0), &PQclear);
     if (!rows || PQresultStatus(rows.get()) != PGRES_TUPLES_OK || PQntuples(rows.get()) == 0)
         return {};
     const auto field = [&](int column) -> std::string {
@@ -69,8 +69,9 @@ std::string WhoBlocks(PGconn* waiting, Connection& asker) {
     std::string who = "role '" + field(0) + "'";
     if (!field(1).empty()) who += " (" + field(1) + ")";
     if (field(2).empty()) return who + ", since a time the server shows only to that role,";
-    return who + (field(3) == "idle in transaction" ? ", idle in a transaction since "
-                                                     : ", in a transaction since ") +
+    return who +
+           (field(3) == "idle in transaction" ? ", idle in a transaction since "
+                                              : ", in a transaction since ") +
            field(2) + " UTC,";
 }
 

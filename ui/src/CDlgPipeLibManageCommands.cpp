@@ -2,6 +2,7 @@
 // OK, which saves the catalogue.
 
 #include "kesdpm/CKesDPMManager.h"
+#include "kesdpm/StoreWait.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/CatalogueTexts.h"
@@ -90,7 +91,25 @@ LRESULT CDlgPipeLibManage::OnDeleteMaterial(WPARAM, LPARAM) {
     return 0;
 }
 
+bool CDlgPipeLibManage::SaveResponsively() {
+    CBusyWait busy(*this, IDCANCEL);
+    m_bSaving = true;
+    m_bCancelAsked = false;
+    bool bSaved = false;
+    {
+        const kesdpm::ScopedWaitHook hook([this, &busy] {
+            busy.Pump();
+            return m_bCancelAsked;
+        });
+        bSaved = m_pManage->Save();
+    }
+    m_bSaving = false;
+    return bSaved;
+}
+
 void CDlgPipeLibManage::OnBnClickedOk() {
+    // Enter while a save waits: that save is still under way.
+    if (m_bSaving) return;
     CMaterialLibItem* pChosen = nullptr;
     if (HTREEITEM hSelected = m_treeLib.GetSelectedItem()) {
         HTREEITEM hParent = m_treeLib.GetParentItem(hSelected);
@@ -102,10 +121,12 @@ void CDlgPipeLibManage::OnBnClickedOk() {
         return;
     }
     if (pChosen != nullptr) m_pCurItem = pChosen;
-    if (m_pManage != nullptr && !m_pManage->Save()) {
+    if (m_pManage != nullptr && !SaveResponsively()) {
         // Nothing is lost yet: the edits stay in the open dialog, to save again or cancel.
         m_bSaveFailed = true;
         const KES::ErrorStatus status = CKesDPMManager::GetKesDPMManager()->GetLastStatus();
+        // The user gave the wait up: the dialog stays as it was, the next Cancel discards.
+        if (status == KES::eCancelled) return;
         if (status == KES::eConflict || status == KES::eStale) {
             if (OfferMerge()) CDialog::OnOK();
             return;
@@ -117,6 +138,12 @@ void CDlgPipeLibManage::OnBnClickedOk() {
 }
 
 void CDlgPipeLibManage::OnCancel() {
+    // Cancel (the button, Escape, the close box) while a save waits gives up the wait only;
+    // the save itself ends the modal loop's step.
+    if (m_bSaving) {
+        m_bCancelAsked = true;
+        return;
+    }
     if (m_bSaveFailed) CKesDPMManager::GetKesDPMManager()->DiscardWork();
     CDialog::OnCancel();
 }

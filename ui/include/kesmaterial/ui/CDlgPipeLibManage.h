@@ -119,6 +119,11 @@ protected:
     afx_msg LRESULT OnEditMaterial(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeleteMaterial(WPARAM wParam, LPARAM lParam);
     afx_msg void OnBnClickedOk();
+    // The catalogue's save, which on a server may wait for a lock another program holds:
+    // meanwhile the busy cursor shows, every control but Cancel is disabled, the dialog
+    // paints and takes input, and Cancel gives the wait up (eCancelled: the store as it was,
+    // the work still in the dialog).
+    bool SaveResponsively();
 
     // The context menu of the user root and its type nodes: export and import of user
     // materials (CDlgPipeLibManageExchange.cpp); when browsing, export only. An import changes
@@ -180,6 +185,8 @@ protected:
     CSize m_sizeMinTrack;  // the window's size at start-up, the smallest the border gives
     CString m_strTypeFilter;
     bool m_bSaveFailed = false;
+    bool m_bSaving = false;       // inside SaveResponsively
+    bool m_bCancelAsked = false;  // Cancel pressed while it waited
     CEdit m_editFind;
     // What the search field holds; empty shows everything.
     CString m_strFind;

@@ -3,6 +3,7 @@
 
 #include "kes/CString.h"
 #include "kes/CStringArray.h"
+#include "kes/ui/BusyWait.h"
 #include "kes/ui/ButtonToolBar.h"
 #include "kes/ui/Dialog.h"
 #include "kes/ui/Edit.h"
