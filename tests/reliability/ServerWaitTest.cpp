@@ -60,7 +60,8 @@ protected:
         if (!TestServer::Available()) GTEST_SKIP() << "no test server (run through ctest)";
         m_schema = TestServer::UniqueName("waits");
         m_store = TestServer::StoreUri(m_schema);
-        const RunResult loaded = Kesmaterial(m_store, {"load", "-"}, CatalogueWithUserMaterials(40));
+        const RunResult loaded =
+            Kesmaterial(m_store, {"load", "-"}, CatalogueWithUserMaterials(40));
         ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
     }
 
@@ -130,8 +131,8 @@ protected:
     }
 
     std::string UserGuid(int id) {
-        return TestServer::Value("SELECT guid FROM " + m_schema + ".serials WHERE id = " +
-                                 std::to_string(id));
+        return TestServer::Value("SELECT guid FROM " + m_schema +
+                                 ".serials WHERE id = " + std::to_string(id));
     }
 
     void TearDown() override {
@@ -223,8 +224,7 @@ TEST_F(ServerWaitTest, AProgramStoppedInItsSaveHoldsOthersOnlyUntilTheServerEnds
     std::unique_ptr<Child> writer;
     {
         const LimitsForChildren set("lock_timeout=60s idle_in_transaction_session_timeout=1s");
-        ChildOptions options =
-            WriterOptions({"edit", m_store, "1", "2", "stopped-", "--wait"});
+        ChildOptions options = WriterOptions({"edit", m_store, "1", "2", "stopped-", "--wait"});
         options.inputPipe = true;
         options.outputPipe = true;
         writer = std::make_unique<Child>(options);
@@ -238,6 +238,8 @@ TEST_F(ServerWaitTest, AProgramStoppedInItsSaveHoldsOthersOnlyUntilTheServerEnds
                    " = ANY(pg_blocking_pids(pid))");
     ASSERT_FALSE(waiting.empty()) << "the writer never waited for the holder";
     writer->Kill(SIGSTOP);
+    ASSERT_FALSE(writer->Ended()) << "the writer ended while it waited: signal "
+                                  << writer->Wait().signal << ", exit " << writer->Wait().exitCode;
     Release();
     // Its statement done, the stopped writer's session sits in its transaction.
     EXPECT_EQ(AwaitValue("SELECT 1 FROM pg_stat_activity WHERE pid = " + waiting +
