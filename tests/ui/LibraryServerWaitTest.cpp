@@ -82,9 +82,10 @@ protected:
     void HoldTheSaveCounter() {
         m_holder.reset(PQconnectdb(TestServer::AdminUri().c_str()));
         ASSERT_EQ(PQstatus(m_holder.get()), CONNECTION_OK);
-        const std::string sql = "SET idle_in_transaction_session_timeout = '60s'; BEGIN; "
-                                "SELECT value FROM " +
-                                m_schema + ".meta WHERE key = 'generation' FOR UPDATE";
+        const std::string sql =
+            "SET idle_in_transaction_session_timeout = '60s'; BEGIN; "
+            "SELECT value FROM " +
+            m_schema + ".meta WHERE key = 'generation' FOR UPDATE";
         PQclear(PQexec(m_holder.get(), sql.c_str()));
         ASSERT_EQ(PQtransactionStatus(m_holder.get()), PQTRANS_INTRANS);
     }
