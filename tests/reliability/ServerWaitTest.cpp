@@ -293,6 +293,25 @@ TEST_F(ServerWaitTest, TheAddressWinsOverTheVariableAndABadVariableIsRefused) {
     }
 }
 
+// The server shows another role's session to a normal role without its times: the line
+// names the holder's role and program, and says that since when is not shown.
+TEST_F(ServerWaitTest, ANormalRoleIsToldWhoHoldsTheLockButNotSinceWhen) {
+    const std::string role = TestServer::UniqueName("reader");
+    const std::string password = "Pw-Wait-5521";
+    TestServer::Exec("CREATE ROLE " + role + " LOGIN PASSWORD '" + password +
+                     "'; GRANT USAGE ON SCHEMA " + m_schema + " TO " + role +
+                     "; GRANT SELECT ON ALL TABLES IN SCHEMA " + m_schema + " TO " + role);
+    Hold("BEGIN; LOCK TABLE {S}.meta");
+    const RunResult result =
+        RunWithin({"types"}, "lock_timeout=300ms", TestServer::StoreUri(m_schema, role, password));
+    ExpectBusyLine(result, "types");
+    EXPECT_NE(result.err.find(std::string("role 'postgres' (") + kHolderName +
+                              "), since a time the server shows only to that role, held a lock"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find(password), std::string::npos);
+}
+
 // The host's wait hook runs while a save waits for a lock: it may give the wait up, which
 // ends the save with eCancelled and nothing written, the changes still pending for a later
 // save; or let the wait run to its limit, which ends it with eBusy.

@@ -12,7 +12,9 @@ namespace kesdpm {
 // for the server's answer (a lock another program holds, a slow network). Returns true to
 // give the wait up: the call then ends with KES::eCancelled, its transaction rolled back,
 // and nothing of it in the store. While the hook runs, the store does not call it again
-// (calls into the store from inside it do not wait for it).
+// (calls into the store from inside it do not wait for it). It should return within moments:
+// once the server has answered, the store's transaction sits open until the hook returns,
+// and the server ends a session left idle in a transaction for too long.
 using WaitHook = std::function<bool()>;
 
 // Installs the hook for the calling thread (empty: none); returns the previous one.
