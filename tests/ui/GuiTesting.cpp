@@ -253,6 +253,28 @@ void RealMessageBoxes::ScreenshotBox(std::size_t nBox, const std::string& name) 
 
 const std::string& RealMessageBoxes::ScreenshotPath() const { return m_watch->screenshotPath; }
 
+struct RealParts::Saved {
+    unsigned parts;
+    kes::ui::MenuHook menu;
+    kes::ui::FileDialogHook fileDialog;
+    kes::ui::MessageBoxHook messageBox;
+};
+
+RealParts::RealParts(unsigned parts) : m_saved(std::make_unique<Saved>()) {
+    m_saved->parts = parts;
+    if ((parts & kMenus) != 0) m_saved->menu = kes::ui::SetMenuHook(nullptr);
+    if ((parts & kFileDialogs) != 0) m_saved->fileDialog = kes::ui::SetFileDialogHook(nullptr);
+    if ((parts & kMessageBoxes) != 0) m_saved->messageBox = kes::ui::SetMessageBoxHook(nullptr);
+}
+
+RealParts::~RealParts() {
+    if ((m_saved->parts & kMenus) != 0) kes::ui::SetMenuHook(std::move(m_saved->menu));
+    if ((m_saved->parts & kFileDialogs) != 0)
+        kes::ui::SetFileDialogHook(std::move(m_saved->fileDialog));
+    if ((m_saved->parts & kMessageBoxes) != 0)
+        kes::ui::SetMessageBoxHook(std::move(m_saved->messageBox));
+}
+
 void DriveNextModal(ModalStep step) { Steps().push_back(std::move(step)); }
 
 std::size_t PendingModalSteps() { return Steps().size(); }
@@ -402,6 +424,16 @@ std::string SaveScreenshot(CWnd& window, const std::string& name) {
     }
     return SaveTopLevel(wxGetTopLevelParent(window.m_hWnd), name);
 }
+
+std::string SaveScreenshot(wxWindow* top, const std::string& name) {
+    if (top == nullptr) {
+        ADD_FAILURE() << "no window to take a screenshot of (" << name << ")";
+        return {};
+    }
+    return SaveTopLevel(wxGetTopLevelParent(top), name);
+}
+
+std::string ScreenshotPath(const std::string& name) { return ScreenshotFile(name).string(); }
 
 void GuiTest::SetUp() {
     Steps().clear();

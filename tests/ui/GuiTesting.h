@@ -38,6 +38,7 @@ inline void PrintTo(const CPoint& p, std::ostream* os) { *os << "(" << p.x << ",
 class CButtonToolBar;
 class CTreeCtrl;
 class CXTPPropertyGridItem;
+class wxWindow;
 
 namespace kes::testing {
 
@@ -80,6 +81,22 @@ public:
 private:
     struct Watch;
     std::unique_ptr<Watch> m_watch;
+};
+
+// Lets the parts named show for real while it lives, instead of answering them from the
+// queues below or recording them: a test under the window manager drives them with real
+// input, so that what the hooks stand in for is met as a user meets it.
+class RealParts {
+public:
+    enum : unsigned { kMenus = 1, kFileDialogs = 2, kMessageBoxes = 4 };
+    explicit RealParts(unsigned parts);
+    ~RealParts();
+    RealParts(const RealParts&) = delete;
+    RealParts& operator=(const RealParts&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> m_saved;
 };
 
 // Clicks a button of the dialog as a user would; false when the dialog has no such button
@@ -130,6 +147,10 @@ void ProcessEvents(int ms = 50);
 // Saves a picture of the window as <build>/tests/ui/screenshots/NAME.png, prints the path
 // and returns it; empty when it could not be saved.
 std::string SaveScreenshot(CWnd& window, const std::string& name);
+// The same of a top-level window of the toolkit's (a file dialog, a message box).
+std::string SaveScreenshot(wxWindow* top, const std::string& name);
+// Where the screenshot of that name goes (the folder is made).
+std::string ScreenshotPath(const std::string& name);
 
 // Clears the driver queue and the message-box record around each test, and fails a test
 // that leaves a step unused.

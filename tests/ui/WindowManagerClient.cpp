@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 
+#include <wx/image.h>
 #include <wx/time.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -28,6 +30,48 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
         ProcessEvents(10);
     }
     return true;
+}
+
+std::string SaveScreenArea(const CRect& rcScreen, const std::string& name) {
+    ProcessEvents(300);  // what was just shown is drawn
+    const std::string path = ScreenshotPath(name);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        ADD_FAILURE() << "no display for the screenshot " << path;
+        return {};
+    }
+    const int screen = DefaultScreen(display);
+    const int left = std::max(0, static_cast<int>(rcScreen.left));
+    const int top = std::max(0, static_cast<int>(rcScreen.top));
+    const int right = std::min(DisplayWidth(display, screen), static_cast<int>(rcScreen.right));
+    const int bottom = std::min(DisplayHeight(display, screen), static_cast<int>(rcScreen.bottom));
+    XImage* shot = right > left && bottom > top
+                       ? XGetImage(display, DefaultRootWindow(display), left, top,
+                                   static_cast<unsigned>(right - left),
+                                   static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap)
+                       : nullptr;
+    bool saved = false;
+    if (shot != nullptr) {
+        wxImage image(right - left, bottom - top);
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, static_cast<unsigned char>((pixel & shot->red_mask) >> 16),
+                             static_cast<unsigned char>((pixel & shot->green_mask) >> 8),
+                             static_cast<unsigned char>(pixel & shot->blue_mask));
+            }
+        }
+        XDestroyImage(shot);
+        saved = image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    }
+    XCloseDisplay(display);
+    if (!saved) {
+        ADD_FAILURE() << "could not save the screenshot " << path;
+        return {};
+    }
+    std::printf("screenshot: %s\n", path.c_str());
+    std::fflush(stdout);
+    return path;
 }
 
 WmWindow::WmWindow(CWnd& dialog) : m_top(dynamic_cast<wxTopLevelWindow*>(dialog.m_hWnd)) {

@@ -16,6 +16,12 @@ namespace kes::testing {
 // within the time.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 
+// Saves what the screen shows in a rectangle (screen coordinates, clipped to the screen) as
+// the screenshot of that name, and returns its path (empty when it could not be saved): a
+// popup menu, which is no window of the toolkit's, with the dialog under it. Read from the X
+// server, which holds what every window drew.
+std::string SaveScreenArea(const CRect& rcScreen, const std::string& name);
+
 class WmWindow {
 public:
     explicit WmWindow(CWnd& dialog);

@@ -1,7 +1,9 @@
 // The dialogs as a user meets them on a desktop: under a window manager (started by the
 // test run's fixture on the same display), with real keyboard and mouse input through the
-// toolkit's input simulator. The window manager is asked what it offers the dialogs, resizes
-// and maximises them as its border and its maximise button would.
+// toolkit's input simulator (XTest). The window manager is asked what it offers the dialogs,
+// resizes and maximises them as its border and its maximise button would. The real popup
+// menu, file dialog and message box, which the other GUI tests answer through hooks, are met
+// here as a user meets them.
 
 #include <algorithm>
 #include <functional>
@@ -9,8 +11,19 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
@@ -19,7 +32,10 @@
 #include "GuiTesting.h"
 #include "LibraryTestSupport.h"
 #include "WindowManagerClient.h"
+#include "kes/testing/FileBytes.h"
+#include "kes/ui/MessageBox.h"
 #include "kes/resources/ResourceIds.h"
+#include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialManage.h"
@@ -494,6 +510,467 @@ TEST_F(WindowManagerTest, DoubleClickOnAMaterialEditsOrChoosesIt) {
     EXPECT_EQ(result, IDOK);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->GetMaterialName(), sysDuct);
+}
+
+// -------------------------------------------------------------------------------------------
+// The real menu, file dialog and message box
+
+// Real input that goes on while a popup menu or a file dialog holds an event loop of its own:
+// the steps run from a timer, each once its condition holds. A step that does not come in
+// time fails the test, and what is open is closed, so that no test hangs on it.
+class InputScript {
+public:
+    InputScript() {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+    }
+    ~InputScript() { m_timer.Stop(); }
+    InputScript(const InputScript&) = delete;
+    InputScript& operator=(const InputScript&) = delete;
+
+    InputScript& Then(std::string what, std::function<bool()> ready, std::function<void()> act) {
+        m_steps.push_back({std::move(what), std::move(ready), std::move(act)});
+        return *this;
+    }
+    void Start() {
+        m_since = wxGetLocalTimeMillis();
+        m_timer.Start(20);
+    }
+    bool Finished() const { return m_next >= m_steps.size(); }
+
+private:
+    struct Step {
+        std::string what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    static constexpr int kStepTimeoutMs = 8000;
+
+    void Tick() {
+        if (m_bBusy) return;  // an action lets events through, this timer's among them
+        if (Finished()) {
+            m_timer.Stop();
+            return;
+        }
+        Step& step = m_steps[m_next];
+        if (step.ready()) {
+            m_bBusy = true;
+            step.act();
+            m_bBusy = false;
+            ++m_next;
+            m_since = wxGetLocalTimeMillis();
+        } else if (wxGetLocalTimeMillis() - m_since > kStepTimeoutMs) {
+            ADD_FAILURE() << "no " << step.what << " within " << kStepTimeoutMs << " ms";
+            m_next = m_steps.size();
+            CloseWhatIsOpen();
+        }
+    }
+
+    static void CloseWhatIsOpen() {
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(top);
+            if (dialog != nullptr && dialog->IsModal() &&
+                (dynamic_cast<wxFileDialog*>(dialog) != nullptr ||
+                 dialog->GetName() == kMessageBoxName))
+                dialog->EndModal(wxID_CANCEL);
+        }
+        wxUIActionSimulator().Char(WXK_ESCAPE);  // a popup menu, which is no window of wx's
+    }
+
+    wxTimer m_timer;
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    wxLongLong m_since;
+    bool m_bBusy = false;
+};
+
+// The toolkit's file dialog is no top-level window of its lists: the modal dialogs are
+// known as they start and end.
+class ModalDialogs : public wxModalDialogHook {
+public:
+    ModalDialogs() { Register(); }
+    ~ModalDialogs() override { Unregister(); }
+    ModalDialogs(const ModalDialogs&) = delete;
+    ModalDialogs& operator=(const ModalDialogs&) = delete;
+
+    // The innermost modal dialog when it is of that kind, on screen and has the keyboard;
+    // else null.
+    template <typename Dialog>
+    Dialog* Active(const char* name = nullptr) const {
+        if (m_open.empty()) return nullptr;
+        auto* dialog = dynamic_cast<Dialog*>(m_open.back());
+        if (dialog == nullptr || (name != nullptr && dialog->GetName() != name)) return nullptr;
+        using IsActiveFn = int (*)(void*);
+        static auto* isActive =
+            reinterpret_cast<IsActiveFn>(dlsym(RTLD_DEFAULT, "gtk_window_is_active"));
+        const bool bActive = isActive != nullptr && dialog->GetHandle() != nullptr &&
+                             isActive(dialog->GetHandle()) != 0;
+        return dialog->IsShown() && bActive ? dialog : nullptr;
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        m_open.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { std::erase(m_open, dialog); }
+
+private:
+    std::vector<wxDialog*> m_open;
+};
+
+// The name in a save dialog's name field, through GTK (only its runtime is installed).
+std::string FileDialogName(wxFileDialog* dialog) {
+    using GetName = char* (*)(void*);
+    using Free = void (*)(void*);
+    static auto* getName =
+        reinterpret_cast<GetName>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_current_name"));
+    static auto* gFree = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+    if (getName == nullptr || gFree == nullptr || dialog == nullptr) return {};
+    char* name = getName(dialog->GetHandle());
+    std::string text = name != nullptr ? name : "";
+    gFree(name);
+    return text;
+}
+
+// The title the window manager is given, through GTK: the toolkit keeps none of its own for
+// its file dialog.
+std::string GtkTitle(wxWindow* window) {
+    using GetTitle = const char* (*)(void*);
+    static auto* getTitle = reinterpret_cast<GetTitle>(dlsym(RTLD_DEFAULT, "gtk_window_get_title"));
+    const char* title =
+        getTitle != nullptr && window != nullptr ? getTitle(window->GetHandle()) : nullptr;
+    return title != nullptr ? title : "";
+}
+
+// What a popup menu of the dialog shows while it is up: the toolkit tells its window.
+class MenuWatch {
+public:
+    explicit MenuWatch(CWnd& wnd) : m_window(wnd.m_hWnd) {
+        m_window->Bind(wxEVT_MENU_OPEN, &MenuWatch::OnOpen, this);
+        m_window->Bind(wxEVT_MENU_CLOSE, &MenuWatch::OnClose, this);
+    }
+    ~MenuWatch() {
+        m_window->Unbind(wxEVT_MENU_OPEN, &MenuWatch::OnOpen, this);
+        m_window->Unbind(wxEVT_MENU_CLOSE, &MenuWatch::OnClose, this);
+    }
+    MenuWatch(const MenuWatch&) = delete;
+    MenuWatch& operator=(const MenuWatch&) = delete;
+
+    bool IsOpen() const { return m_bOpen; }
+    int Opened() const { return m_nOpened; }
+    // The items' texts of the last menu opened, separators as empty texts.
+    const std::vector<CString>& Items() const { return m_items; }
+
+private:
+    void OnOpen(wxMenuEvent& event) {
+        event.Skip();
+        if (event.GetMenu() == nullptr) return;
+        m_items.clear();
+        for (const wxMenuItem* item : event.GetMenu()->GetMenuItems()) {
+            m_items.push_back(item->IsSeparator()
+                                  ? CString()
+                                  : CString::FromWide(item->GetItemLabelText().ToStdWstring()));
+        }
+        m_bOpen = true;
+        ++m_nOpened;
+    }
+    void OnClose(wxMenuEvent& event) {
+        event.Skip();
+        m_bOpen = false;
+    }
+
+    wxWindow* m_window;
+    bool m_bOpen = false;
+    int m_nOpened = 0;
+    std::vector<CString> m_items;
+};
+
+const char16_t* const kExportType = u"导出本类型…";
+const char16_t* const kExportAll = u"导出全部用户材料…";
+
+std::vector<CString> MenuOnTheUserSide(bool bType, bool bEdit) {
+    std::vector<CString> items;
+    if (bType) items.emplace_back(kExportType);
+    items.emplace_back(kExportAll);
+    if (bEdit) {
+        for (const char16_t* text : {u"", u"导入…", u"导入（冲突时跳过）…", u"导入（冲突时替换）…",
+                                     u"导入（冲突时重命名）…"})
+            items.emplace_back(text);
+    }
+    return items;
+}
+
+// A right click and Shift+F10 on the user root and on a user type open the real menu, with
+// its items, and no toolkit assertion on the way (its command ids are above what the
+// toolkit's menus take); Escape closes it and leaves the dialog as it was. Browsing, the menu
+// holds the exports only.
+TEST_F(WindowManagerTest, TheRealContextMenuOpensOnTheUserSideAndEscapeClosesIt) {
+    const struct {
+        const char* name;
+        bool bEdit;
+        std::vector<CString> path;
+        bool bKeyboard;
+        const char* screenshot;
+    } cases[] = {
+        {"right click on the user root", true, {kUserRoot}, false, nullptr},
+        {"Shift+F10 on the user root", true, {kUserRoot}, true, nullptr},
+        {"right click on a user type", true, {kUserRoot, kDuct}, false, "context_menu_user_type"},
+        {"Shift+F10 on a user type", true, {kUserRoot, kDuct}, true, nullptr},
+        {"right click on a user type, browsing",
+         false,
+         {kUserRoot, kDuct},
+         false,
+         "context_menu_browsing"},
+        {"Shift+F10 on the user root, browsing", false, {kUserRoot}, true, nullptr},
+    };
+    for (const bool bEdit : {true, false}) {
+        RunLibrary(bEdit, [&](CDlgPipeLibManage& dlg, WmWindow&) {
+            const kes::testing::RealParts real(kes::testing::RealParts::kMenus);
+            MenuWatch menus(dlg);
+            for (const auto& c : cases) {
+                if (c.bEdit != bEdit) continue;
+                SCOPED_TRACE(c.name);
+                CTreeCtrl& tree = dlg.GetTree();
+                HTREEITEM node = FindNode(tree, c.path);
+                ASSERT_NE(node, nullptr);
+                tree.EnsureVisible(node);
+                ProcessEvents(20);
+                CRect rc;
+                ASSERT_TRUE(tree.GetItemRect(node, rc, TRUE));
+                const wxPoint at = ScreenCentreOf(tree, rc);
+                const int nOpened = menus.Opened();
+                InputScript script;
+                script.Then(
+                    "menu", [&] { return menus.IsOpen(); },
+                    [&] {
+                        if (c.screenshot != nullptr) {
+                            CRect area;
+                            dlg.GetWindowRect(area);
+                            area.right += 60;  // a menu may reach past the dialog
+                            area.bottom += 40;
+                            kes::testing::SaveScreenArea(area, c.screenshot);
+                        }
+                        m_input.Char(WXK_ESCAPE);
+                    });
+                ::testing::internal::CaptureStderr();
+                script.Start();
+                if (c.bKeyboard) {
+                    tree.SelectItem(node);
+                    tree.SetFocus();
+                    WaitFor([&] { return FocusOf(dlg) == "tree"; });
+                    m_input.Char(WXK_F10, wxMOD_SHIFT);
+                } else {
+                    m_input.MouseMove(at);
+                    ProcessEvents(20);
+                    m_input.MouseClick(wxMOUSE_BTN_RIGHT);
+                }
+                const bool bClosed = WaitFor(
+                    [&] {
+                        return script.Finished() && menus.Opened() > nOpened && !menus.IsOpen();
+                    },
+                    10000);
+                const std::string err = ::testing::internal::GetCapturedStderr();
+                EXPECT_TRUE(bClosed) << "the menu did not open and close";
+                EXPECT_EQ(err.find("assert"), std::string::npos) << err;
+                EXPECT_EQ(menus.Opened(), nOpened + 1);
+                EXPECT_EQ(menus.Items(), MenuOnTheUserSide(c.path.size() == 2, bEdit));
+                // Escape went to the menu, not to the dialog, which goes on as it was.
+                ProcessEvents(100);
+                EXPECT_FALSE(dlg.HasEnded());
+                EXPECT_EQ(tree.GetSelectedItem(), node);
+                EXPECT_TRUE(kes::testing::MessageBoxes().empty());
+                if (dlg.HasEnded()) break;
+            }
+        });
+    }
+}
+
+// Export to a file that exists, through the real file dialog and the real question, typed as
+// a user types: the name without its extension (which the dialog adds) or with it. 否 (here
+// Escape) goes back to the file dialog, which proposes that file again; cancelled there, the
+// file is byte for byte as it was. 是 (Return, the default button) replaces it.
+TEST_F(WindowManagerTest, TheRealFileDialogAsksBeforeExportReplacesAFile) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kes-ui-wm-export-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::filesystem::path file = dir / "mine.json";
+    const std::string original = "{\"the user's own\": \"file\"}\n";
+    // The save dialog opens in the working folder: the test's own, for a name without one.
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+
+    const struct {
+        const char* typed;
+        bool bReplace;
+        const char* screenshot;
+    } cases[] = {
+        {"mine", false, "export_replace_question"},
+        {"mine.json", false, nullptr},
+        {"mine", true, nullptr},
+    };
+    RunLibrary(true, [&](CDlgPipeLibManage& dlg, WmWindow&) {
+        const kes::testing::RealParts real(kes::testing::RealParts::kFileDialogs |
+                                           kes::testing::RealParts::kMessageBoxes);
+        const ModalDialogs modal;
+        const auto activeFileDialog = [&] { return modal.Active<wxFileDialog>(); };
+        const auto activeMessageBox = [&] { return modal.Active<wxDialog>(kMessageBoxName); };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (c.bReplace ? ", replaced" : ", declined"));
+            ASSERT_TRUE(kes::testing::WriteBytes(file, original));
+            std::string title;
+            std::string question;
+            std::vector<std::string> buttons;
+            std::string proposedAgain;
+            InputScript script;
+            script.Then(
+                "file dialog", [&] { return activeFileDialog() != nullptr; },
+                [&] {
+                    wxFileDialog* fileDialog = activeFileDialog();
+                    title = GtkTitle(fileDialog);
+                    ProcessEvents(300);  // the name field has the keyboard
+                    m_input.Char('a', wxMOD_CONTROL);
+                    m_input.Text(c.typed);
+                    WaitFor([&] { return FileDialogName(fileDialog) == c.typed; }, 2000);
+                    EXPECT_EQ(FileDialogName(fileDialog), c.typed);
+                    m_input.Char(WXK_RETURN);
+                });
+            script.Then(
+                "question", [&] { return activeMessageBox() != nullptr; },
+                [&] {
+                    wxDialog* box = activeMessageBox();
+                    for (wxWindow* child : box->GetChildren()) {
+                        if (auto* text = dynamic_cast<wxStaticText*>(child))
+                            question = text->GetLabelText().utf8_string();
+                        if (auto* button = dynamic_cast<wxButton*>(child))
+                            buttons.push_back(button->GetLabel().utf8_string());
+                    }
+                    if (c.screenshot != nullptr) {
+                        // The question over the dialog it speaks for, with its caption.
+                        CRect area;
+                        dlg.GetWindowRect(area);
+                        kes::testing::SaveScreenArea(area, c.screenshot);
+                    }
+                    m_input.Char(c.bReplace ? WXK_RETURN : WXK_ESCAPE);
+                });
+            if (!c.bReplace) {
+                script.Then(
+                    "file dialog again", [&] { return activeFileDialog() != nullptr; },
+                    [&] {
+                        ProcessEvents(300);
+                        proposedAgain = FileDialogName(activeFileDialog());
+                        m_input.Char(WXK_ESCAPE);
+                    });
+            }
+            kes::testing::ChooseInNextMenu(kExportType);
+            script.Start();
+            ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct}));
+            ASSERT_TRUE(
+                kes::testing::RightClickTreeItem(dlg.GetTree(), dlg.GetTree().GetSelectedItem()));
+            EXPECT_TRUE(WaitFor([&] { return script.Finished(); }, 30000));
+            ProcessEvents(100);
+            EXPECT_EQ(title, "导出材料");
+            EXPECT_EQ(question, "mine.json 已存在。\n要替换它吗？");
+            EXPECT_EQ(buttons, (std::vector<std::string>{"是", "否"}));
+            const std::string bytes = kes::testing::ReadBytes(file);
+            if (c.bReplace) {
+                EXPECT_NE(bytes.find(CString(kSteelName).ToUtf8()), std::string::npos) << bytes;
+            } else {
+                EXPECT_EQ(proposedAgain, "mine.json");
+                EXPECT_EQ(bytes, original);
+            }
+            EXPECT_FALSE(dlg.HasEnded());
+        }
+    });
+    std::filesystem::current_path(home);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+// Browsing, the user takes their materials along with the real menu and the real file
+// dialog, by mouse and keyboard: a right click on a user type, Down and Return on the menu's
+// first item, a new file's name typed without its extension. The library is not touched.
+TEST_F(WindowManagerTest, ExportWhileBrowsingThroughTheRealMenuAndFileDialog) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kes-ui-wm-view-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);  // where the save dialog opens
+    const std::string before = CKesDPMManager::GetKesDPMManager()->DumpDocument();
+
+    std::string importTitle;
+    RunLibrary(false, [&](CDlgPipeLibManage& dlg, WmWindow&) {
+        const kes::testing::RealParts real(kes::testing::RealParts::kMenus |
+                                           kes::testing::RealParts::kFileDialogs);
+        const ModalDialogs modal;
+        MenuWatch menus(dlg);
+        std::string title;
+        InputScript script;
+        script
+            .Then(
+                "menu", [&] { return menus.IsOpen(); },
+                [&] {
+                    ProcessEvents(200);
+                    m_input.Char(WXK_DOWN);
+                    ProcessEvents(100);
+                    m_input.Char(WXK_RETURN);
+                })
+            .Then(
+                "file dialog", [&] { return modal.Active<wxFileDialog>() != nullptr; },
+                [&] {
+                    wxFileDialog* fileDialog = modal.Active<wxFileDialog>();
+                    title = GtkTitle(fileDialog);
+                    ProcessEvents(300);
+                    m_input.Char('a', wxMOD_CONTROL);
+                    m_input.Text("taken-along");
+                    WaitFor([&] { return FileDialogName(fileDialog) == "taken-along"; }, 2000);
+                    m_input.Char(WXK_RETURN);
+                });
+        script.Start();
+        HTREEITEM node = FindNode(dlg.GetTree(), {kUserRoot, kDuct});
+        ASSERT_NE(node, nullptr);
+        CRect rc;
+        ASSERT_TRUE(dlg.GetTree().GetItemRect(node, rc, TRUE));
+        m_input.MouseMove(ScreenCentreOf(dlg.GetTree(), rc));
+        ProcessEvents(20);
+        m_input.MouseClick(wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(WaitFor([&] { return script.Finished() && !menus.IsOpen(); }, 30000));
+        EXPECT_EQ(menus.Items(), MenuOnTheUserSide(true, false));
+        EXPECT_EQ(title, "导出材料");
+        EXPECT_FALSE(dlg.HasEnded());
+    });
+    const std::string bytes = kes::testing::ReadBytes(dir / "taken-along.json");
+    EXPECT_NE(bytes.find(CString(kSteelName).ToUtf8()), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find(CString(kWoolName).ToUtf8()), std::string::npos) << "one type only";
+    EXPECT_EQ(CKesDPMManager::GetKesDPMManager()->DumpDocument(), before);
+    std::filesystem::current_path(home);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+// The import's file dialog is titled as the export's is: ours, not the toolkit's.
+TEST_F(WindowManagerTest, TheRealImportFileDialogHasOurTitle) {
+    std::string title;
+    RunLibrary(true, [&](CDlgPipeLibManage& dlg, WmWindow&) {
+        const kes::testing::RealParts real(kes::testing::RealParts::kFileDialogs);
+        const ModalDialogs modal;
+        InputScript script;
+        script.Then(
+            "file dialog", [&] { return modal.Active<wxFileDialog>() != nullptr; },
+            [&] {
+                title = GtkTitle(modal.Active<wxFileDialog>());
+                m_input.Char(WXK_ESCAPE);
+            });
+        script.Start();
+        kes::testing::ChooseInNextMenu(u"导入…");
+        ASSERT_TRUE(
+            kes::testing::RightClickTreeItem(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot})));
+        EXPECT_TRUE(WaitFor([&] { return script.Finished(); }, 15000));
+        EXPECT_FALSE(dlg.HasEnded());
+    });
+    EXPECT_EQ(title, "导入材料");
+    EXPECT_TRUE(kes::testing::MessageBoxes().empty());
 }
 
 }  // namespace
