@@ -71,6 +71,7 @@ CMaterialTypeItem::~CMaterialTypeItem() {
     m_pUserIndex.reset();
     DestroyMaterials(m_arrUser);
     DestroyMaterials(m_arrDelete);
+    DestroyMaterials(m_arrSetAside);
 }
 
 bool CMaterialTypeItem::Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD, CKesDPMManager* pDPMManager,
@@ -329,6 +330,40 @@ void CMaterialTypeItem::Delete(CMaterialLibItem* pItem) {
         if (pItem->m_pSerial != nullptr) m_setDroppedSerial.insert(pItem->m_pSerial);
         pOwned.reset();
     }
+}
+
+void CMaterialTypeItem::DeleteUndoable(CMaterialLibItem* pItem) {
+    if (pItem == nullptr || pItem->m_pUserListOwner != this) return;
+    if (pItem->m_nMaterialId > 0) {
+        Delete(pItem);
+        return;
+    }
+    const auto it = std::find_if(m_arrUser.begin(), m_arrUser.end(),
+                                 [pItem](const auto& p) { return p.get() == pItem; });
+    m_arrSetAside.push_back(std::move(*it));
+    m_arrUser.erase(it);
+    IndexRemove(pItem);
+    // As for a destroyed one: should its record ever be in the definition, it drops out.
+    if (pItem->m_pSerial != nullptr) m_setDroppedSerial.insert(pItem->m_pSerial);
+}
+
+bool CMaterialTypeItem::Undelete(CMaterialLibItem* pItem, int nTo) {
+    if (pItem == nullptr) return false;
+    for (MaterialList* pList : {&m_arrDelete, &m_arrSetAside}) {
+        const auto it = std::find_if(pList->begin(), pList->end(),
+                                     [pItem](const auto& p) { return p.get() == pItem; });
+        if (it == pList->end()) continue;
+        std::unique_ptr<CMaterialLibItem> pOwned = std::move(*it);
+        pList->erase(it);
+        if (pList == &m_arrSetAside && pItem->m_pSerial != nullptr)
+            m_setDroppedSerial.erase(pItem->m_pSerial);
+        const std::size_t nAt =
+            std::min(static_cast<std::size_t>(std::max(nTo, 0)), m_arrUser.size());
+        m_arrUser.insert(m_arrUser.begin() + static_cast<std::ptrdiff_t>(nAt), std::move(pOwned));
+        IndexAdd(pItem);
+        return true;
+    }
+    return false;
 }
 
 bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude) {

@@ -25,3 +25,7 @@ bool CMaterialTypeItem::MoveUser(CMaterialLibItem* pItem, int nTo) {
     m_bOrderChanged = true;
     return true;
 }
+
+bool CMaterialTypeItem::IsUserOrderChanged() { return m_bOrderChanged; }
+
+void CMaterialTypeItem::RestoreUserOrderChanged(bool bChanged) { m_bOrderChanged = bChanged; }

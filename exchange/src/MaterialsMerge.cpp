@@ -508,6 +508,10 @@ MergeReport Merge::Run(const MaterialsFile& file, bool bDryRun) {
     std::stable_sort(m_conflicts.begin(), m_conflicts.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [plan, conflict] : m_conflicts) m_report.conflicts.push_back(std::move(conflict));
+    for (const EntryPlan& plan : m_plans) {
+        if (plan.eAction == EntryPlan::Action::Replace && plan.pTarget != nullptr)
+            m_report.replaced.push_back(plan.pTarget);
+    }
     if (!m_report.IsRefused(m_policy) && !bDryRun) m_report.bApplied = Apply();
     return std::move(m_report);
 }

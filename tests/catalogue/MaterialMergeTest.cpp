@@ -17,6 +17,7 @@
 #include "kes/testing/TestServer.h"
 #include "kesmaterial/CMaterialMerge.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/CMaterialUndoStep.h"
 
 namespace catalogue_test {
 namespace {
@@ -95,6 +96,21 @@ void Add(CMaterialManage& manage, const char16_t* type, const char16_t* name,
     if (CMaterialLibPropVal* pDensity = pItem->GetPropW(CString(u"密度")))
         pDensity->SetPropVal(CString(density));
     pType->Add(pItem);
+}
+
+// A command on one material (guid), then taken back as the library dialog's undo does;
+// bValues: the command changes its values.
+void TakenBack(CMaterialManage& manage, const char16_t* guid, bool bValues,
+               const std::function<void(CMaterialTypeItem&, CMaterialLibItem&)>& command) {
+    CMaterialTypeItem* pType = nullptr;
+    CMaterialLibItem* pItem = manage.FindItem(CString(guid), &pType);
+    ASSERT_NE(pItem, nullptr);
+    CMaterialUndoStep step;
+    step.NoteBefore(*pType, *pItem, bValues);
+    command(*pType, *pItem);
+    step.NoteAfter();
+    ASSERT_FALSE(step.IsEmpty());
+    step.Undo();
 }
 
 class MaterialMerge : public CatalogueFixture, public ::testing::WithParamInterface<std::string> {
@@ -267,6 +283,59 @@ TEST_P(MaterialMerge, EveryCaseKeepsBothSidesWorkAndListsWhatBothChanged) {
          {},
          {},
          {{"丙:7850:ST", "甲:7850:ST", "己:7850:GB"}, {"我的棉"}}},
+        // Work taken back is no work: what the other program did to it stands, unasked.
+        {"I moved and took it back, they reordered: their order",
+         [](CMaterialManage& m) {
+             SetValue(m, u"u2", u"密度", u"7900");
+             TakenBack(m, u"u3", false, [](CMaterialTypeItem& type, CMaterialLibItem& item) {
+                 ASSERT_TRUE(type.MoveUser(&item, 0));
+             });
+         },
+         {{"move", "u1", "last"}},
+         true,
+         {},
+         {},
+         {{"乙:7900:ST", "丙:7850:ST", "甲:7850:ST"}, {"我的棉"}}},
+        {"I deleted and took it back, they edited it: theirs, no conflict",
+         [](CMaterialManage& m) {
+             SetValue(m, u"u2", u"密度", u"7900");
+             TakenBack(m, u"u3", false, [](CMaterialTypeItem& type, CMaterialLibItem& item) {
+                 type.DeleteUndoable(&item);
+             });
+         },
+         {{"set", "u3", "密度=9000"}},
+         true,
+         {},
+         {},
+         {{"甲:7850:ST", "乙:7900:ST", "丙:9000:ST"}, {"我的棉"}}},
+        {"I edited and took it back, they edited it: theirs, no conflict",
+         [](CMaterialManage& m) {
+             SetValue(m, u"u2", u"密度", u"7900");
+             TakenBack(m, u"u1", true, [](CMaterialTypeItem&, CMaterialLibItem& item) {
+                 item.SetMaterialName(CString(u"甲二"));
+                 item.GetPropW(CString(u"密度"))->SetPropVal(CString(u"7000"));
+             });
+         },
+         {{"set", "u1", "密度=8000"}},
+         true,
+         {},
+         {},
+         {{"甲:8000:ST", "乙:7900:ST", "丙:7850:ST"}, {"我的棉"}}},
+        {"I added and took it back: nothing of it",
+         [](CMaterialManage& m) {
+             SetValue(m, u"u2", u"密度", u"7900");
+             CMaterialTypeItem* pDuct = m.GetItemSetByType(CString(u"风管管材"));
+             Add(m, u"风管管材", u"己");
+             CMaterialUndoStep step;
+             step.NoteAdded(*pDuct, *pDuct->GetItemUser(3));
+             step.NoteAfter();
+             step.Undo();
+         },
+         {{"new", "风管管材", "名称=戊"}},
+         true,
+         {},
+         {},
+         {{"甲:7850:ST", "乙:7900:ST", "丙:7850:ST", "戊:7850:GB"}, {"我的棉"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,7 +86,7 @@ TEST_F(ButtonToolBarTest, ButtonsSitLeftToRightInTheOrderAdded) {
         ASSERT_TRUE(dlg.m_bCreated);
         EXPECT_EQ(bar.GetDlgCtrlID(), static_cast<int>(IDC_STATIC_TOOLBAR));
         EXPECT_EQ(bar.GetParent(), &dlg);
-        EXPECT_EQ(bar.GetImageCount(), 6);
+        EXPECT_EQ(bar.GetImageCount(), 8);
         ASSERT_EQ(bar.GetButtonCount(), 3);
         EXPECT_EQ(bar.GetButtonID(0), kNew);
         EXPECT_EQ(bar.GetButtonID(1), kEdit);

@@ -121,7 +121,10 @@ TEST_F(LibraryDialogTest, OpensOnTheUserRootWithNothingShownInEitherMode) {
                 EXPECT_TRUE(Rows(dlg.GetPage()).empty());
                 EXPECT_EQ(ToolBarState(dlg), kNone);
                 EXPECT_EQ(dlg.GetToolBar().IsWindowVisible() != FALSE, bEdit);
-                EXPECT_EQ(dlg.GetToolBar().GetButtonCount(), 6);
+                EXPECT_EQ(dlg.GetToolBar().GetButtonCount(), 8);
+                // Nothing done yet, nothing to undo or redo.
+                EXPECT_FALSE(dlg.GetToolBar().IsButtonEnabled(CDlgPipeLibManage::kMsgUndo));
+                EXPECT_FALSE(dlg.GetToolBar().IsButtonEnabled(CDlgPipeLibManage::kMsgRedo));
                 for (HTREEITEM hRoot : Children(tree, nullptr)) {
                     EXPECT_NE(tree.GetItemState(hRoot, TVIS_EXPANDED), 0U);
                     for (HTREEITEM hType : Children(tree, hRoot)) {

@@ -446,8 +446,9 @@ TEST_F(LibraryFindArrangeTest, EveryButtonHasItsTooltip) {
         const std::pair<UINT, const char16_t*> tips[] = {
             {Dlg::kMsgNewMaterial, u"新建"},  {Dlg::kMsgDuplicateMaterial, u"复制"},
             {Dlg::kMsgEditMaterial, u"编辑"}, {Dlg::kMsgDeleteMaterial, u"删除"},
-            {Dlg::kMsgMoveUp, u"上移"},       {Dlg::kMsgMoveDown, u"下移"}};
-        ASSERT_EQ(bar.GetButtonCount(), 6);
+            {Dlg::kMsgMoveUp, u"上移"},       {Dlg::kMsgMoveDown, u"下移"},
+            {Dlg::kMsgUndo, u"撤销"},         {Dlg::kMsgRedo, u"重做"}};
+        ASSERT_EQ(bar.GetButtonCount(), 8);
         for (const auto& [nID, text] : tips) {
             EXPECT_EQ(bar.GetButtonToolTip(nID), CString(text));
             // The mouse resting on the button shows it.

@@ -9,6 +9,7 @@
 #include "kesmaterial/CMaterialMatch.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "LibraryTreeImages.h"
+#include "LibraryUndoHistory.h"
 
 IMPLEMENT_DYNAMIC(CDlgPipeLibManage, CDialog)
 
@@ -19,6 +20,8 @@ ON_MESSAGE(CDlgPipeLibManage::kMsgDeleteMaterial, &CDlgPipeLibManage::OnDeleteMa
 ON_MESSAGE(CDlgPipeLibManage::kMsgDuplicateMaterial, &CDlgPipeLibManage::OnDuplicateMaterial)
 ON_MESSAGE(CDlgPipeLibManage::kMsgMoveUp, &CDlgPipeLibManage::OnMoveUp)
 ON_MESSAGE(CDlgPipeLibManage::kMsgMoveDown, &CDlgPipeLibManage::OnMoveDown)
+ON_MESSAGE(CDlgPipeLibManage::kMsgUndo, &CDlgPipeLibManage::OnUndo)
+ON_MESSAGE(CDlgPipeLibManage::kMsgRedo, &CDlgPipeLibManage::OnRedo)
 ON_EN_CHANGE(IDC_EDIT_FIND, &CDlgPipeLibManage::OnChangeFind)
 ON_NOTIFY(TVN_SELCHANGED, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnSelchangedTree)
 ON_NOTIFY(NM_RCLICK, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnRclickTree)
@@ -61,7 +64,9 @@ void MoveEdges(CWnd& dialog, CWnd* pControl, int dLeft, int dTop, int dRight, in
 
 }  // namespace
 
-CDlgPipeLibManage::CDlgPipeLibManage(CWnd* pParent) : CDialog(IDD_PIPELIB_MANAGE, pParent) {}
+CDlgPipeLibManage::CDlgPipeLibManage(CWnd* pParent)
+    : CDialog(IDD_PIPELIB_MANAGE, pParent),
+      m_pUndo(std::make_unique<kesmaterial::ui::LibraryUndoHistory>()) {}
 
 CDlgPipeLibManage::~CDlgPipeLibManage() = default;
 
@@ -131,6 +136,7 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
     m_toolBar.AddButton(1, u"", kMsgEditMaterial);
     m_toolBar.AddButton(2, u"", kMsgDeleteMaterial);
     AddArrangeButtons();
+    AddUndoButtons();
     if (IsWindowEnabled()) m_toolBar.EnableWindow(TRUE);
     m_toolBar.ShowWindow(m_bEdit ? SW_SHOW : SW_HIDE);
     // Tab goes as the eye does: the search field, the tree under it, the toolbar under that,

@@ -3,8 +3,10 @@
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialMatch.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/CMaterialUndoStep.h"
 #include "kesmaterial/MaterialDuplicate.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "LibraryUndoHistory.h"
 
 namespace {
 
@@ -68,9 +70,13 @@ LRESULT CDlgPipeLibManage::OnDuplicateMaterial(WPARAM, LPARAM) {
         AfxMessageBox(kSelectMaterial, MB_OK);
         return 0;
     }
+    const kesmaterial::ui::LibraryView before = CurrentView();
     CMaterialLibItem* pCopy = MaterialDuplicate::Duplicate(*pType, *pSource);
     if (pCopy == nullptr) return 0;
     ShowNewUserMaterial(pType, pCopy);
+    auto pStep = std::make_unique<CMaterialUndoStep>();
+    pStep->NoteAdded(*pType, *pCopy);
+    RecordCommand(std::move(pStep), before);
     return 0;
 }
 
@@ -97,7 +103,11 @@ void CDlgPipeLibManage::MoveSelected(bool bUp) {
     // Among the materials shown: a search may hide some between the two, which keep their
     // places in the list.
     const int nTo = pType->GetUserIndex(MaterialOf(hNeighbour));
-    if (nTo < 0 || !pType->MoveUser(pItem, nTo)) return;
+    if (nTo < 0) return;
+    const kesmaterial::ui::LibraryView before = CurrentView();
+    auto pStep = std::make_unique<CMaterialUndoStep>();
+    pStep->NoteBefore(*pType, *pItem, false);
+    if (!pType->MoveUser(pItem, nTo)) return;
 
     // Right before or after the neighbour, as in the list: the hidden ones keep their places
     // in the tree too.
@@ -109,4 +119,5 @@ void CDlgPipeLibManage::MoveSelected(bool bUp) {
                                             kImageMaterialSelected, hTypeNode, hAfter);
     m_treeLib.SetItemData(hMoved, reinterpret_cast<DWORD_PTR>(pItem));
     m_treeLib.SelectItem(hMoved);
+    RecordCommand(std::move(pStep), before);
 }

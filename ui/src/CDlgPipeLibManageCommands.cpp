@@ -7,8 +7,10 @@
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/CatalogueTexts.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/CMaterialUndoStep.h"
 #include "LibraryDialogTexts.h"
 #include "LibraryTreeImages.h"
+#include "LibraryUndoHistory.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 
@@ -34,6 +36,7 @@ LRESULT CDlgPipeLibManage::OnNewMaterial(WPARAM, LPARAM) {
     if (!StartUserCommand(hTypeNode, hMaterialNode)) return 0;
     CMaterialTypeItem* pType = TypeOf(hTypeNode);
     if (pType == nullptr) return 0;
+    const kesmaterial::ui::LibraryView before = CurrentView();
     CMaterialLibItem* pItem = nullptr;
     pType->New(pItem);
     if (pItem == nullptr) return 0;
@@ -48,6 +51,9 @@ LRESULT CDlgPipeLibManage::OnNewMaterial(WPARAM, LPARAM) {
                              kesmaterial::ui::kImageMaterialSelected, hTypeNode, TVI_LAST);
     m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
     m_treeLib.SelectItem(hNode);
+    auto pStep = std::make_unique<CMaterialUndoStep>();
+    pStep->NoteAdded(*pType, *pItem);
+    RecordCommand(std::move(pStep), before);
     return 0;
 }
 
@@ -57,10 +63,14 @@ LRESULT CDlgPipeLibManage::OnEditMaterial(WPARAM, LPARAM) {
     if (!StartUserCommand(hTypeNode, hMaterialNode)) return 0;
     CMaterialTypeItem* pType = TypeOf(hTypeNode);
     CMaterialLibItem* pItem = MaterialOf(hMaterialNode);
-    if (pItem == nullptr) return 0;
+    if (pType == nullptr || pItem == nullptr) return 0;
 
+    const kesmaterial::ui::LibraryView before = CurrentView();
+    auto pStep = std::make_unique<CMaterialUndoStep>();
+    pStep->NoteBefore(*pType, *pItem, true);
     m_arrOldName.Add(pItem->GetMaterialName());
-    if (RunEditDialog(pType, pItem) == IDOK) {
+    const bool bConfirmed = RunEditDialog(pType, pItem) == IDOK;
+    if (bConfirmed) {
         m_treeLib.SetItemText(hMaterialNode, pItem->GetMaterialName());
         m_arrNewName.Add(pItem->GetMaterialName());
     }
@@ -68,6 +78,7 @@ LRESULT CDlgPipeLibManage::OnEditMaterial(WPARAM, LPARAM) {
     // the page's rows would point at the old ones. Fill the page again either way.
     GetSelNodes(hTypeNode, hMaterialNode);
     ShowSelProp(hTypeNode, hMaterialNode);
+    if (bConfirmed) RecordCommand(std::move(pStep), before, true);
     return 0;
 }
 
@@ -79,15 +90,20 @@ LRESULT CDlgPipeLibManage::OnDeleteMaterial(WPARAM, LPARAM) {
     CMaterialLibItem* pItem = MaterialOf(hMaterialNode);
     if (pType == nullptr || pItem == nullptr) return 0;
 
-    // The page shows the selected material; it must let go of it before the type destroys a
-    // material that was never saved. A sibling selected below fills it again.
+    const kesmaterial::ui::LibraryView before = CurrentView();
+    // The page shows the selected material; it lets go of it, as of anything the user no
+    // longer sees. A sibling selected below fills it again.
     if (m_pageProp.GetSafeHwnd() != nullptr && m_pageProp.GetMaterial() == pItem)
         m_pageProp.ShowMaterial(nullptr, nullptr, true);
-    pType->Delete(pItem);
+    auto pStep = std::make_unique<CMaterialUndoStep>();
+    pStep->NoteBefore(*pType, *pItem, false);
+    // Kept, never-saved or not, for an undo to bring back.
+    pType->DeleteUndoable(pItem);
 
     HTREEITEM hNext = m_treeLib.GetNextSiblingItem(hMaterialNode);
     m_treeLib.DeleteItem(hMaterialNode);
     m_treeLib.SelectItem(hNext);
+    RecordCommand(std::move(pStep), before);
     return 0;
 }
 

@@ -12,11 +12,13 @@
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/CMaterialUndoStep.h"
 #include "kesmaterial/exchange/MaterialsCsv.h"
 #include "kesmaterial/exchange/MaterialsExport.h"
 #include "kesmaterial/exchange/MaterialsJson.h"
 #include "kesmaterial/exchange/MaterialsMerge.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "LibraryUndoHistory.h"
 
 namespace ex = kesmaterial::exchange;
 
@@ -214,6 +216,20 @@ void CDlgPipeLibManage::ImportMaterials(CMaterialTypeItem* pType, ex::ConflictPo
         AfxMessageBox(CString(kImportConflicts) + Listed(lines) + u"\n" + kChoosePolicy, MB_OK);
         return;
     }
+    // What the import changes, for an undo: the values of the materials it replaces, and
+    // the materials it adds at the end of each type's user list.
+    const kesmaterial::ui::LibraryView before = CurrentView();
+    auto pStep = std::make_unique<CMaterialUndoStep>();
+    for (CMaterialLibItem* pTarget : plan.replaced) {
+        CMaterialTypeItem* pOwner = pTarget->GetTypeItem();
+        if (pOwner != nullptr && pOwner->GetUserIndex(pTarget) >= 0)
+            pStep->NoteBefore(*pOwner, *pTarget, true);
+    }
+    std::vector<int> countsBefore;
+    for (int i = 0; i < m_pManage->GetCount(); ++i) {
+        CMaterialTypeItem* pEach = m_pManage->GetItem(i);
+        countsBefore.push_back(pEach != nullptr ? pEach->GetCountUser() : 0);
+    }
     const ex::MergeReport done = ex::MergeMaterials(*m_pManage, file, ePolicy, false);
     if (!done.bApplied) {
         std::vector<CString> lines;
@@ -222,7 +238,15 @@ void CDlgPipeLibManage::ImportMaterials(CMaterialTypeItem* pType, ex::ConflictPo
         AfxMessageBox(CString(kImportRefused) + Listed(lines), MB_OK);
         return;
     }
+    for (int i = 0; i < m_pManage->GetCount(); ++i) {
+        CMaterialTypeItem* pEach = m_pManage->GetItem(i);
+        for (int j = countsBefore[static_cast<std::size_t>(i)];
+             pEach != nullptr && j < pEach->GetCountUser(); ++j) {
+            pStep->NoteAdded(*pEach, *pEach->GetItemUser(j));
+        }
+    }
     RefillUserTree();
+    RecordCommand(std::move(pStep), before);
     CString text = SummaryText(done.summary);
     if (!done.conflicts.empty()) {
         std::vector<CString> lines;

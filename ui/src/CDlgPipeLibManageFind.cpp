@@ -241,6 +241,12 @@ BOOL CDlgPipeLibManage::PreTranslateMessage(MSG* pMsg) {
         return TRUE;
     }
     if (!m_bEdit) return FALSE;
+    // Everywhere in the dialog: the search field keeps no undo of its own.
+    if (bControl && (nKey == 'Z' || nKey == 'Y')) {
+        const bool bRedo = nKey == 'Y' || GetKeyState(VK_SHIFT) < 0;
+        SendMessage(bRedo ? kMsgRedo : kMsgUndo);
+        return TRUE;
+    }
     if (bControl && nKey == 'D') {
         SendMessage(kMsgDuplicateMaterial);
         return TRUE;

@@ -7,6 +7,7 @@
 #include "kesmaterial/CMaterialMerge.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "LibraryDialogTexts.h"
+#include "LibraryUndoHistory.h"
 
 namespace {
 
@@ -117,6 +118,9 @@ void CDlgPipeLibManage::ShowMergedCatalogue(const CString& strChosen, bool bUser
         }
     }
     m_pCurItem = nullptr;
+    // The commands worked on the catalogue that is gone.
+    m_pUndo->Clear();
+    UpdateUndoButtons();
     m_treeLib.DeleteAllItems();
     CMaterialLibItem* pChosen = strChosen.IsEmpty() ? nullptr : m_pManage->FindItem(strChosen);
     HTREEITEM hFound = FillTreeNodes(pChosen, bUserSide);

@@ -61,6 +61,15 @@ public:
     void Add(CMaterialLibItem* pItem);
     // Takes a user material out: kept for the next Save when stored before, else destroyed.
     void Delete(CMaterialLibItem* pItem);
+    // A Delete that can be taken back (the library dialog's undo): the same, but a material
+    // that was never saved is set aside, never written, instead of destroyed; the type keeps
+    // it until it is destroyed itself.
+    void DeleteUndoable(CMaterialLibItem* pItem);
+    // Brings back, as it was and with its record, a material that Delete keeps for the next
+    // Save or that DeleteUndoable set aside, at position nTo of the user list (the end when
+    // past it). False, with nothing changed, for any other material; the pointer is only
+    // compared, so one a Save let go of may be given.
+    bool Undelete(CMaterialLibItem* pItem, int nTo);
     bool IsNameExist(CString strName, CMaterialLibItem* pExclude);
     CString GetNewName();
     KesLong GetNewMaterialId();
@@ -83,6 +92,11 @@ public:
     // order; the next Save writes the list in its new order. False, with nothing changed,
     // for a material that is not in the user list or a position outside it.
     bool MoveUser(CMaterialLibItem* pItem, int nTo);
+    // Whether the user list was reordered since the last Save, and putting that back: an undo
+    // that gives the list back the order it had before a move gives back this too, so that
+    // the next Save and a merge see no rearrangement that is not there.
+    bool IsUserOrderChanged();
+    void RestoreUserOrderChanged(bool bChanged);
 
 protected:
     void InitProp();
@@ -132,6 +146,8 @@ private:
     MaterialList m_arrSys;
     MaterialList m_arrUser;
     MaterialList m_arrDelete;
+    // Never-saved materials that DeleteUndoable took out; no Save writes them.
+    MaterialList m_arrSetAside;
 
     // The names and ids of the user list; null until the first query. The materials of the
     // user list are those whose m_pUserListOwner is this.

@@ -55,7 +55,10 @@ struct MergeSummary {
 struct MergeReport {
     std::vector<std::string> refusals;  // one line each: where, and why
     std::vector<MergeConflict> conflicts;
-    MergeSummary summary;   // what the merge does (or did)
+    MergeSummary summary;  // what the merge does (or did)
+    // The user materials of the catalogue that a Replace gives the file's values, in a dry
+    // run too (the dialog keeps their values to undo the import).
+    std::vector<CMaterialLibItem*> replaced;
     bool bApplied = false;  // the catalogue was changed
 
     // Nothing may change: something was refused, or conflicts met the Fail policy.

@@ -18,6 +18,7 @@
 // of the ones it held, so a caller's pointers into it from before the dialog are gone; the
 // materials keep their GUIDs, and GetCurItem gives the chosen one in the new catalogue.
 
+#include <memory>
 #include <vector>
 
 #include "kes/CString.h"
@@ -30,9 +31,15 @@ class CMaterialLibItem;
 class CMaterialManage;
 class CMaterialMatch;
 class CMaterialTypeItem;
+class CMaterialUndoStep;
 namespace kesmaterial::exchange {
 enum class ConflictPolicy;
 }
+namespace kesmaterial::ui {
+class LibraryUndoHistory;
+struct LibraryCommand;
+struct LibraryView;
+}  // namespace kesmaterial::ui
 
 class KESMATERIAL_DIALOGS_API CDlgPipeLibManage : public CDialog {
     DECLARE_DYNAMIC(CDlgPipeLibManage)
@@ -44,6 +51,10 @@ public:
     static constexpr UINT kMsgDeleteMaterial = WM_USER + 1003;
     static constexpr UINT kMsgMoveUp = WM_USER + 1004;
     static constexpr UINT kMsgMoveDown = WM_USER + 1005;
+    // Undo and redo of the dialog's own commands since it opened (also Ctrl+Z, Ctrl+Y and
+    // Ctrl+Shift+Z).
+    static constexpr UINT kMsgUndo = WM_USER + 1006;
+    static constexpr UINT kMsgRedo = WM_USER + 1007;
     // The commands of the user side's context menu.
     static constexpr UINT kCmdExportType = 0x8101;
     static constexpr UINT kCmdExportAll = 0x8102;
@@ -149,6 +160,22 @@ protected:
     afx_msg LRESULT OnMoveDown(WPARAM wParam, LPARAM lParam);
     afx_msg void OnChangeFind();
 
+    // Undo and redo (CDlgPipeLibManageUndo.cpp). Each command notes what it changes in a
+    // step before it changes it, and records the step when done; undo and redo put the
+    // catalogue back and then the tree, the selection and the page.
+    afx_msg LRESULT OnUndo(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRedo(WPARAM wParam, LPARAM lParam);
+    void AddUndoButtons();
+    void UpdateUndoButtons();
+    kesmaterial::ui::LibraryView CurrentView();
+    // A command done; bEdit: the edit command. A step that changed nothing is dropped.
+    void RecordCommand(std::unique_ptr<CMaterialUndoStep> pStep,
+                       const kesmaterial::ui::LibraryView& before, bool bEdit = false);
+    void ApplyCommand(kesmaterial::ui::LibraryCommand& command, bool bRedo);
+    // Selects what the view names and shows its page, giving up a search that hides it.
+    void ShowView(const kesmaterial::ui::LibraryView& view);
+    HTREEITEM FindViewNode(const kesmaterial::ui::LibraryView& view);
+
     DECLARE_MESSAGE_MAP()
 
     CMaterialTypeItem* TypeOf(HTREEITEM hTypeNode) const;
@@ -198,6 +225,7 @@ protected:
     std::vector<DWORD_PTR> m_vecNodeData;
     std::vector<DWORD_PTR> m_vecItemData;
     std::vector<char> m_vecShown;
+    std::unique_ptr<kesmaterial::ui::LibraryUndoHistory> m_pUndo;
 
 public:
     // For each start of the edit command, the material's name before the edit; for each

@@ -1,0 +1,330 @@
+// Undo and redo in the library dialog, used as a user uses them: every command taken back
+// and done again, in sequences, with the tree, the selection, the page, the buttons and the
+// catalogue looked at after each step against what they were; then OK, and the store holds
+// exactly what the dialog showed.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/window.h>
+
+#include "GuiTesting.h"
+#include "LibraryTestSupport.h"
+#include "kes/testing/FileBytes.h"
+#include "kes/testing/StoreProbe.h"
+#include "kesdpm/CKesDPMDPD.h"
+#include "kesdpm/CKesDPMManager.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialLibPropVal.h"
+#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
+#include "kesmaterial/ui/CPagePipeLibProp.h"
+
+using namespace librarytest;
+using kes::testing::AnswerNextFileDialog;
+using kes::testing::ChooseInNextMenu;
+using kes::testing::DriveNextModal;
+using kes::testing::MessageBoxes;
+using kes::testing::PressButton;
+using kes::testing::PressKey;
+using Dlg = CDlgPipeLibManage;
+
+namespace {
+
+const char16_t* const kImportReplace = u"导入（冲突时替换）…";
+const char16_t* const kNewName = u"新建的岩棉";
+const char16_t* const kRenamed = u"改名的钢板";
+const char16_t* const kImportedName = u"导入的钢板";
+
+std::string Utf8(const CString& text) { return text.ToUtf8(); }
+
+// A material of the catalogue as the store must end up with it.
+std::string Describe(CMaterialLibItem& item) {
+    std::string text = Utf8(item.GetMaterialName()) + " {" + Utf8(item.GetGUID()) + "}";
+    for (int i = 0; i < item.GetCount(); ++i) text += " " + Utf8(item.GetItem(i)->GetPropVal());
+    return text + (item.IsFire() ? " fire" : "");
+}
+
+// Every type's user materials, one line each.
+std::string UserLists(CMaterialManage& manage) {
+    std::string text;
+    for (int i = 0; i < manage.GetCount(); ++i) {
+        CMaterialTypeItem* pType = manage.GetItem(i);
+        text += Utf8(pType->GetTypeName()) + ":\n";
+        for (int j = 0; j < pType->GetCountUser(); ++j)
+            text += "  " + Describe(*pType->GetItemUser(j)) + "\n";
+    }
+    return text;
+}
+
+// What the user sees of the dialog and what its catalogue holds: the user side of the tree,
+// the selection, the page's material and rows, the user lists.
+std::string ViewOf(Dlg& dlg, CMaterialManage& manage) {
+    CTreeCtrl& tree = dlg.GetTree();
+    std::string text = "tree:\n";
+    for (HTREEITEM hType : Children(tree, dlg.GetUserRoot())) {
+        text += "  " + Utf8(tree.GetItemText(hType)) + ":";
+        for (const CString& name : ChildTexts(tree, hType)) text += " [" + Utf8(name) + "]";
+        text += "\n";
+    }
+    text += "selected:";
+    std::vector<std::string> path;
+    for (HTREEITEM h = tree.GetSelectedItem(); h != nullptr; h = tree.GetParentItem(h))
+        path.insert(path.begin(), Utf8(tree.GetItemText(h)));
+    for (const std::string& part : path) text += " /" + part;
+    CMaterialLibItem* pCur = dlg.GetCurItem();
+    text += "\ncurrent: " + (pCur != nullptr ? Utf8(pCur->GetMaterialName()) : std::string("-"));
+    CMaterialLibItem* pPage = dlg.GetPage().GetMaterial();
+    text += "\npage: " + (pPage != nullptr ? Utf8(pPage->GetMaterialName()) : std::string("-"));
+    for (CXTPPropertyGridItem* row : Rows(dlg.GetPage())) text += " " + Utf8(row->GetValue());
+    return text + "\n" + UserLists(manage);
+}
+
+// The records of the user definitions by GUID: a material that comes back keeps its record.
+std::map<std::string, int> RecordIds(CMaterialManage& manage) {
+    std::map<std::string, int> ids;
+    for (int i = 0; i < manage.GetCount(); ++i) {
+        CMaterialTypeItem* pType = manage.GetItem(i);
+        for (int j = 0; j < pType->GetCountUser(); ++j) {
+            CMaterialLibItem* pItem = pType->GetItemUser(j);
+            if (pItem->GetSerial() != nullptr)
+                ids[Utf8(pItem->GetGUID())] = pItem->GetSerial()->GetObjectId();
+        }
+    }
+    return ids;
+}
+
+// One command of the dialog as the user gives it: the clicks that select, then the button.
+struct Command {
+    std::vector<CString> select;
+    std::function<void(Dlg&)> act;
+};
+
+// A step of a sequence: a command by name, or "undo" / "redo" (by key or by button,
+// alternating, so that both ways are used), or "redo-none" (nothing left to redo).
+struct UndoCase {
+    const char* name;
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryUndoTest : public kes::testing::GuiTest,
+                        public ::testing::WithParamInterface<UndoCase> {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        OpenStandardStore();
+        StartCatalogue(m_manage);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kes-ui-undo-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        // Replaces the steel's density (same GUID) and adds a material.
+        const std::string steelGuid = Utf8(UserMaterial(m_manage, kDuct, kSteelName)->GetGUID());
+        kes::testing::WriteBytes(
+            m_dir / "import.json",
+            R"({"format": "kesmaterial-materials", "version": 1, "types": [
+                {"type": "风管管材", "materials": [
+                  {"guid": ")" + steelGuid +
+                R"(", "values": {"名称": "自定义钢板", "缩写": "ZDY", "密度": "7111"}},
+                  {"guid": "0f0f0f0f-0000-4000-8000-0000000000aa",
+                   "values": {"名称": "导入的钢板", "密度": "7222"}}]}]})");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+        GuiTest::TearDown();
+    }
+
+    INT_PTR Run(bool bEdit, std::function<void(Dlg&)> step) {
+        m_dlg = std::make_unique<Dlg>();
+        m_dlg->SetData(&m_manage, nullptr, bEdit);
+        DriveNextModal([this, step = std::move(step)](CDialog&) { step(*m_dlg); });
+        return m_dlg->DoModal();
+    }
+
+    Command CommandNamed(const std::string& name) {
+        if (name == "new") {
+            return {{kUserRoot, kInsulation}, [](Dlg& dlg) {
+                        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+                            EXPECT_TRUE(ChangeRow(edit, u"名称", kNewName));
+                            EXPECT_TRUE(PressButton(edit, IDOK));
+                        });
+                        EXPECT_TRUE(ClickButton(dlg, Dlg::kMsgNewMaterial));
+                    }};
+        }
+        if (name == "edit") {
+            return {{kUserRoot, kDuct, kSteelName}, [](Dlg& dlg) {
+                        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+                            EXPECT_TRUE(ChangeRow(edit, u"名称", kRenamed));
+                            EXPECT_TRUE(ChangeRow(edit, u"密度", u"7000"));
+                            EXPECT_TRUE(PressButton(edit, IDOK));
+                        });
+                        EXPECT_TRUE(ClickButton(dlg, Dlg::kMsgEditMaterial));
+                    }};
+        }
+        if (name == "delete") {
+            return {{kUserRoot, kDuct, kSteelName},
+                    [](Dlg& dlg) { EXPECT_TRUE(ClickButton(dlg, Dlg::kMsgDeleteMaterial)); }};
+        }
+        if (name == "delete-aluminium") {
+            return {{kUserRoot, kDuct, kAluminiumName}, [](Dlg& dlg) {
+                        dlg.GetTree().SetFocus();
+                        PressKey(dlg, WXK_DELETE);
+                    }};
+        }
+        if (name == "delete-new") {  // the material "new" made, never saved
+            return {{kUserRoot, kInsulation, kNewName},
+                    [](Dlg& dlg) { EXPECT_TRUE(ClickButton(dlg, Dlg::kMsgDeleteMaterial)); }};
+        }
+        if (name == "duplicate") {
+            return {{kSystemRoot, kDuct, u"镀锌钢板"},
+                    [](Dlg& dlg) { EXPECT_TRUE(ClickButton(dlg, Dlg::kMsgDuplicateMaterial)); }};
+        }
+        if (name == "down") {
+            return {{kUserRoot, kDuct, kSteelName},
+                    [](Dlg& dlg) { EXPECT_TRUE(ClickButton(dlg, Dlg::kMsgMoveDown)); }};
+        }
+        if (name == "import") {
+            const CString path = CString::FromUtf8((m_dir / "import.json").string());
+            return {{kUserRoot}, [path](Dlg& dlg) {
+                        AnswerNextFileDialog(path);
+                        ChooseInNextMenu(kImportReplace);
+                        EXPECT_TRUE(kes::testing::RightClickTreeItem(
+                            dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot})));
+                    }};
+        }
+        ADD_FAILURE() << "no command " << name;
+        return {};
+    }
+
+    CMaterialManage m_manage;
+    std::unique_ptr<Dlg> m_dlg;
+    std::filesystem::path m_dir;
+};
+
+// Each step against a model of the history: a command done records the view before it
+// (after its clicks) and after it; undo must give back the one before, redo the one after,
+// and a command after an undo drops what could have been redone.
+TEST_P(LibraryUndoTest, EachStepShowsWhatItShouldAndOkSavesWhatIsShown) {
+    const UndoCase& c = GetParam();
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    const std::string dumpBefore = store.DumpDocument();
+    const std::map<std::string, int> recordsBefore = RecordIds(m_manage);
+    std::string shownAtOk;
+    bool bBackAtStart = false;
+    const INT_PTR result = Run(true, [&](Dlg& dlg) {
+        struct Done {
+            std::string before;
+            std::string after;
+        };
+        std::vector<Done> history;
+        std::size_t nDone = 0;
+        const std::string atStart = ViewOf(dlg, m_manage);
+        bool bByKey = true;
+        // Greyed when there is nothing to undo or redo.
+        const auto expectButtons = [&] {
+            CButtonToolBar& bar = dlg.GetToolBar();
+            EXPECT_EQ(bar.IsButtonEnabled(Dlg::kMsgUndo) != FALSE, nDone > 0);
+            EXPECT_EQ(bar.IsButtonEnabled(Dlg::kMsgRedo) != FALSE, nDone < history.size());
+        };
+        expectButtons();
+        for (const std::string& step : c.steps) {
+            SCOPED_TRACE(step);
+            if (step == "undo" || step == "redo" || step == "redo-none") {
+                const bool bUndo = step == "undo";
+                if (bByKey) {
+                    dlg.GetTree().SetFocus();
+                    PressKey(dlg, bUndo ? 'Z' : 'Y', true);
+                } else {
+                    EXPECT_TRUE(ClickButton(dlg, bUndo ? Dlg::kMsgUndo : Dlg::kMsgRedo) ||
+                                step == "redo-none");
+                }
+                bByKey = !bByKey;
+                if (step == "undo") {
+                    ASSERT_GT(nDone, 0U);
+                    --nDone;
+                    EXPECT_EQ(ViewOf(dlg, m_manage), history[nDone].before);
+                } else if (step == "redo") {
+                    ASSERT_LT(nDone, history.size());
+                    EXPECT_EQ(ViewOf(dlg, m_manage), history[nDone].after);
+                    ++nDone;
+                } else {
+                    ASSERT_EQ(nDone, history.size());
+                    EXPECT_EQ(ViewOf(dlg, m_manage),
+                              nDone > 0 ? history[nDone - 1].after : atStart);
+                }
+                expectButtons();
+                continue;
+            }
+            const Command command = CommandNamed(step);
+            ASSERT_TRUE(ClickNode(dlg, command.select));
+            const std::string before = ViewOf(dlg, m_manage);
+            command.act(dlg);
+            kes::testing::ClearMessageBoxes();  // the import's summary
+            const std::string after = ViewOf(dlg, m_manage);
+            EXPECT_NE(after, before) << "the command did nothing";
+            history.resize(nDone);
+            history.push_back({before, after});
+            nDone = history.size();
+            expectButtons();
+        }
+
+        shownAtOk = UserLists(m_manage);
+        bBackAtStart = nDone == 0;
+        EXPECT_TRUE(MessageBoxes().empty());
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+
+    // The store holds what the dialog showed, and a material that came back is the same
+    // record, never deleted and made again.
+    CMaterialManage fresh;
+    StartCatalogue(fresh);
+    EXPECT_EQ(UserLists(fresh), shownAtOk);
+    for (const auto& [guid, id] : RecordIds(fresh)) {
+        const auto it = recordsBefore.find(guid);
+        if (it != recordsBefore.end()) {
+            EXPECT_EQ(id, it->second) << guid;
+        }
+    }
+    // Back where it began, OK has nothing to write: no rearrangement or deletion is left
+    // pending that the list does not show.
+    if (bBackAtStart) {
+        EXPECT_EQ(store.DumpDocument(), dumpBefore);
+        EXPECT_EQ(kes::testing::StoreProbe::WritesAsked(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, LibraryUndoTest,
+    ::testing::Values(
+        UndoCase{"NewUndo", {"new", "undo"}}, UndoCase{"NewUndoRedo", {"new", "undo", "redo"}},
+        UndoCase{"DeleteUndo", {"delete", "undo"}},
+        UndoCase{"DeleteUndoRedo", {"delete", "undo", "redo"}},
+        UndoCase{"EditUndo", {"edit", "undo"}}, UndoCase{"EditUndoRedo", {"edit", "undo", "redo"}},
+        UndoCase{"DuplicateUndo", {"duplicate", "undo"}},
+        UndoCase{"DuplicateUndoRedo", {"duplicate", "undo", "redo"}},
+        UndoCase{"MoveUndo", {"down", "undo"}}, UndoCase{"MoveUndoRedo", {"down", "undo", "redo"}},
+        UndoCase{"ImportUndo", {"import", "undo"}},
+        UndoCase{"ImportUndoRedo", {"import", "undo", "redo"}},
+        UndoCase{"SeveralBackAndForth",
+                 {"new", "down", "delete-aluminium", "edit", "undo", "undo", "undo", "redo", "redo",
+                  "undo", "undo", "redo", "redo", "redo"}},
+        UndoCase{"AllTheWayBack", {"duplicate", "new", "edit", "undo", "undo", "undo"}},
+        UndoCase{"NewCommandDropsTheRedo", {"delete", "undo", "new", "redo-none", "undo"}},
+        UndoCase{"NeverSavedMaterialDeletedAndBack",
+                 {"new", "delete-new", "undo", "undo", "redo", "redo", "undo"}},
+        UndoCase{"MoveThenDeleteTheOther",
+                 {"down", "delete-aluminium", "undo", "undo", "redo"}}),
+    [](const ::testing::TestParamInfo<UndoCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
