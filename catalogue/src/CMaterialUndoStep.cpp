@@ -89,7 +89,9 @@ void CMaterialUndoStep::Undo() { Apply(false); }
 void CMaterialUndoStep::Redo() { Apply(true); }
 
 void CMaterialUndoStep::Apply(bool bAfter) {
-    const auto target = [bAfter](const Entry& e) { return bAfter ? e.nIndexAfter : e.nIndexBefore; };
+    const auto target = [bAfter](const Entry& e) {
+        return bAfter ? e.nIndexAfter : e.nIndexBefore;
+    };
     // The ones to go first, so that every other one finds its place among the ones that stay.
     for (const Entry& entry : m_entries) {
         if (target(entry) < 0) entry.pType->DeleteUndoable(entry.pItem);

@@ -116,8 +116,7 @@ struct UndoCase {
 
 void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.name; }
 
-class LibraryUndoTest : public kes::testing::GuiTest,
-                        public ::testing::WithParamInterface<UndoCase> {
+class LibraryUndo : public kes::testing::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
@@ -133,7 +132,8 @@ protected:
             m_dir / "import.json",
             R"({"format": "kesmaterial-materials", "version": 1, "types": [
                 {"type": "风管管材", "materials": [
-                  {"guid": ")" + steelGuid +
+                  {"guid": ")" +
+                steelGuid +
                 R"(", "values": {"名称": "自定义钢板", "缩写": "ZDY", "密度": "7111"}},
                   {"guid": "0f0f0f0f-0000-4000-8000-0000000000aa",
                    "values": {"名称": "导入的钢板", "密度": "7222"}}]}]})");
@@ -210,6 +210,8 @@ protected:
     std::unique_ptr<Dlg> m_dlg;
     std::filesystem::path m_dir;
 };
+
+class LibraryUndoTest : public LibraryUndo, public ::testing::WithParamInterface<UndoCase> {};
 
 // Each step against a model of the history: a command done records the view before it
 // (after its clicks) and after it; undo must give back the one before, redo the one after,
@@ -323,8 +325,101 @@ INSTANTIATE_TEST_SUITE_P(
         UndoCase{"NewCommandDropsTheRedo", {"delete", "undo", "new", "redo-none", "undo"}},
         UndoCase{"NeverSavedMaterialDeletedAndBack",
                  {"new", "delete-new", "undo", "undo", "redo", "redo", "undo"}},
-        UndoCase{"MoveThenDeleteTheOther",
-                 {"down", "delete-aluminium", "undo", "undo", "redo"}}),
+        UndoCase{"MoveThenDeleteTheOther", {"down", "delete-aluminium", "undo", "undo", "redo"}}),
     [](const ::testing::TestParamInfo<UndoCase>& param) { return std::string(param.param.name); });
+
+// An edit taken back or done again is one more rename for the host: its lists say how the
+// name went, so that a host following them ends at the name the material has.
+TEST_F(LibraryUndo, AnEditUndoneAndRedoneIsLoggedAsTheRenamesItMakes) {
+    const INT_PTR result = Run(true, [&](Dlg& dlg) {
+        const Command edit = CommandNamed("edit");
+        ASSERT_TRUE(ClickNode(dlg, edit.select));
+        edit.act(dlg);
+        PressKey(dlg, 'Z', true);
+        PressKey(dlg, 'Y', true);
+        PressKey(dlg, 'Z', true);
+        EXPECT_EQ(ChildTexts(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct})),
+                  (std::vector<CString>{kSteelName, kAluminiumName}));
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+    const auto list = [](const CStringArray& names) {
+        std::vector<CString> texts;
+        for (int i = 0; i < names.GetSize(); ++i) texts.push_back(names.GetAt(i));
+        return texts;
+    };
+    EXPECT_EQ(list(m_dlg->m_arrOldName),
+              (std::vector<CString>{kSteelName, kRenamed, kSteelName, kRenamed}));
+    EXPECT_EQ(list(m_dlg->m_arrNewName),
+              (std::vector<CString>{kRenamed, kSteelName, kRenamed, kSteelName}));
+}
+
+// A search that would hide what the undo selects again is given up; one that shows it stays.
+TEST_F(LibraryUndo, UndoGivesUpASearchThatHidesWhatItSelects) {
+    Run(true, [&](Dlg& dlg) {
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDeleteMaterial));
+        ASSERT_TRUE(kes::testing::TypeText(dlg.GetFindField(), u"自定义"));
+        EXPECT_EQ(ChildTexts(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct})),
+                  (std::vector<CString>{kAluminiumName}));
+        dlg.GetFindField().SetFocus();
+        PressKey(dlg, 'Z', true);  // in the search field too
+        CString strFind;
+        dlg.GetFindField().GetWindowText(strFind);
+        EXPECT_EQ(strFind, CString(u"自定义")) << "the steel matches: the search stays";
+        EXPECT_EQ(ChildTexts(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct})),
+                  (std::vector<CString>{kSteelName, kAluminiumName}));
+        EXPECT_EQ(dlg.GetCurItem(), UserMaterial(m_manage, kDuct, kSteelName));
+
+        ASSERT_TRUE(kes::testing::ClearText(dlg.GetFindField()));
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDeleteMaterial));
+        ASSERT_TRUE(kes::testing::TypeText(dlg.GetFindField(), u"铝"));
+        PressKey(dlg, 'Z', true);
+        dlg.GetFindField().GetWindowText(strFind);
+        EXPECT_TRUE(strFind.IsEmpty());
+        HTREEITEM hSteel = FindNode(dlg.GetTree(), {kUserRoot, kDuct, kSteelName});
+        ASSERT_NE(hSteel, nullptr);
+        EXPECT_EQ(dlg.GetTree().GetSelectedItem(), hSteel);
+        EXPECT_EQ(dlg.GetPage().GetMaterial(), UserMaterial(m_manage, kDuct, kSteelName));
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+}
+
+// Browsing changes nothing, so there is nothing to undo: no buttons, and the keys and
+// messages do nothing.
+TEST_F(LibraryUndo, BrowsingHasNothingToUndo) {
+    const std::string before = UserLists(m_manage);
+    const INT_PTR result = Run(false, [&](Dlg& dlg) {
+        EXPECT_FALSE(dlg.GetToolBar().IsWindowVisible());
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        const std::string shown = ViewOf(dlg, m_manage);
+        dlg.GetTree().SetFocus();
+        PressKey(dlg, 'Z', true);
+        PressKey(dlg, 'Y', true);
+        EXPECT_EQ(dlg.SendMessage(Dlg::kMsgUndo), 0);
+        EXPECT_EQ(dlg.SendMessage(Dlg::kMsgRedo), 0);
+        EXPECT_FALSE(dlg.GetToolBar().IsButtonEnabled(Dlg::kMsgUndo));
+        EXPECT_FALSE(dlg.GetToolBar().IsButtonEnabled(Dlg::kMsgRedo));
+        EXPECT_EQ(ViewOf(dlg, m_manage), shown);
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(UserLists(m_manage), before);
+}
+
+// A picture of the toolbar with undo enabled and redo greyed, after a duplicate.
+TEST_F(LibraryUndo, ScreenshotOfTheUndoButtons) {
+    std::string path;
+    Run(true, [&](Dlg& dlg) {
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDuplicateMaterial));
+        EXPECT_TRUE(dlg.GetToolBar().IsButtonEnabled(Dlg::kMsgUndo));
+        EXPECT_FALSE(dlg.GetToolBar().IsButtonEnabled(Dlg::kMsgRedo));
+        path = kes::testing::SaveScreenshot(dlg, "library_dialog_undo");
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    ASSERT_FALSE(path.empty());
+}
 
 }  // namespace

@@ -973,4 +973,32 @@ TEST_F(WindowManagerTest, TheRealImportFileDialogHasOurTitle) {
     EXPECT_TRUE(kes::testing::MessageBoxes().empty());
 }
 
+// Undo and redo from the real keyboard: Delete in the tree, Ctrl+Z brings the material back
+// selected, Ctrl+Shift+Z and Ctrl+Y delete it again.
+TEST_F(WindowManagerTest, CtrlZUndoesAndCtrlYOrCtrlShiftZRedoesFromTheKeyboard) {
+    RunLibrary(true, [&](CDlgPipeLibManage& dlg, WmWindow&) {
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        CMaterialLibItem* pSteel = UserMaterial(m_manage, kDuct, kSteelName);
+        dlg.GetTree().SetFocus();
+        ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == dlg.GetTree().m_hWnd; }));
+        const auto shown = [&] {
+            return FindNode(dlg.GetTree(), {kUserRoot, kDuct, kSteelName}) != nullptr;
+        };
+        const auto backAndSelected = [&] {
+            return shown() && dlg.GetCurItem() == pSteel && dlg.GetPage().GetMaterial() == pSteel;
+        };
+        m_input.Char(WXK_DELETE);
+        ASSERT_TRUE(WaitFor([&] { return !shown(); }));
+        m_input.Char('z', wxMOD_CONTROL);
+        EXPECT_TRUE(WaitFor(backAndSelected));
+        m_input.Char('z', wxMOD_CONTROL | wxMOD_SHIFT);
+        EXPECT_TRUE(WaitFor([&] { return !shown(); }));
+        m_input.Char('z', wxMOD_CONTROL);
+        EXPECT_TRUE(WaitFor(backAndSelected));
+        m_input.Char('y', wxMOD_CONTROL);
+        EXPECT_TRUE(WaitFor([&] { return !shown(); }));
+        EXPECT_FALSE(dlg.HasEnded());
+    });
+}
+
 }  // namespace

@@ -48,8 +48,8 @@ LibraryView CDlgPipeLibManage::CurrentView() {
             view.bUserSide = GetSelNodes(hTypeNode, hMaterialNode);
             view.pType = TypeOf(hTypeNode);
             view.pItem = MaterialOf(hMaterialNode);
-            view.eNode = view.pItem != nullptr ? LibraryView::Node::Material
-                                               : LibraryView::Node::Type;
+            view.eNode =
+                view.pItem != nullptr ? LibraryView::Node::Material : LibraryView::Node::Type;
         }
     }
     if (m_pageProp.GetSafeHwnd() != nullptr) {
@@ -146,7 +146,8 @@ HTREEITEM CDlgPipeLibManage::FindViewNode(const LibraryView& view) {
         if (TypeOf(hType) != view.pType) continue;
         if (view.eNode == LibraryView::Node::Type) return hType;
         for (HTREEITEM hNode = m_treeLib.GetChildItem(hType, CTreeCtrl::kWithHidden);
-             hNode != nullptr; hNode = m_treeLib.GetNextSiblingItem(hNode, CTreeCtrl::kWithHidden)) {
+             hNode != nullptr;
+             hNode = m_treeLib.GetNextSiblingItem(hNode, CTreeCtrl::kWithHidden)) {
             if (MaterialOf(hNode) == view.pItem) return hNode;
         }
         return hType;  // the material is not there: its type, rather than nothing
