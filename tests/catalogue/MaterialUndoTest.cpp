@@ -11,10 +11,10 @@ namespace {
 using MaterialUndo = CatalogueFixture;
 
 json ThreeUsers() {
-    return Catalogue({DuctSystem({DuctRecord("s", "钢")})},
-                     {Definition("风管管材", {}, {},
-                                 {DuctRecord("a", "甲"), DuctRecord("b", "乙"),
-                                  DuctRecord("c", "丙")})});
+    return Catalogue(
+        {DuctSystem({DuctRecord("s", "钢")})},
+        {Definition("风管管材", {}, {},
+                    {DuctRecord("a", "甲"), DuctRecord("b", "乙"), DuctRecord("c", "丙")})});
 }
 
 CMaterialLibItem* Made(CMaterialTypeItem& type, const char16_t* name) {
