@@ -139,6 +139,9 @@ TEST_P(LibraryServerWaitTest, OkWaitsResponsivelyAndCancelGivesTheWaitUp) {
             seen.okEnabled = dlg.GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
             seen.treeEnabled = dlg.GetTree().IsWindowEnabled() != FALSE;
             seen.cancelEnabled = dlg.GetDlgItem(IDCANCEL)->IsWindowEnabled() != FALSE;
+            // Undo changes nothing while the save writes: the edit stays (below).
+            kes::testing::PressKey(dlg, 'Z', true);
+            dlg.SendMessage(CDlgPipeLibManage::kMsgUndo);
             if (GetParam().way == WayOut::CancelButton)
                 EXPECT_TRUE(PressButton(dlg, IDCANCEL));
             else

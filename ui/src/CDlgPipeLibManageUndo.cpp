@@ -74,13 +74,17 @@ void CDlgPipeLibManage::RecordCommand(std::unique_ptr<CMaterialUndoStep> pStep,
 }
 
 LRESULT CDlgPipeLibManage::OnUndo(WPARAM, LPARAM) {
-    if (!m_bEdit) return 0;
+    // A key while OK's save waits (the buttons are disabled then, the keys not): the save
+    // is writing the catalogue the step would change.
+    if (!m_bEdit || m_bSaving) return 0;
     if (LibraryCommand* pCommand = m_pUndo->TakeUndo()) ApplyCommand(*pCommand, false);
     return 0;
 }
 
 LRESULT CDlgPipeLibManage::OnRedo(WPARAM, LPARAM) {
-    if (!m_bEdit) return 0;
+    // A key while OK's save waits (the buttons are disabled then, the keys not): the save
+    // is writing the catalogue the step would change.
+    if (!m_bEdit || m_bSaving) return 0;
     if (LibraryCommand* pCommand = m_pUndo->TakeRedo()) ApplyCommand(*pCommand, true);
     return 0;
 }
