@@ -3,7 +3,9 @@
 // painted, against (a) on the same store: opening the store file and CMaterialManage::Init.
 // Then, in the open dialog, the search: a query typed one character at a time, each
 // keystroke timed until the tree is filled again and painted, and the field emptied again
-// (the whole tree back), against the dialog's opening: (h).
+// (the whole tree back), against the dialog's opening: (h). Last, the last user material of
+// the largest user type deleted, the delete undone, redone and undone again, each timed until
+// the tree is drawn again: (k).
 // Needs an X display; bench/run starts it under xvfb-run.
 //
 // bench_library_dialog [--data DIR] [--sizes 10000,100000] [--reps N] [--smoke]
@@ -61,6 +63,7 @@ struct DialogFigures {
     unsigned nodes = 0;           // in the tree when it was shown
     std::vector<double> keys;     // each keystroke of kQuery, then the field emptied
     std::vector<unsigned> shown;  // tree nodes after each of them
+    std::vector<double> undo;     // (k): delete, undo, redo, undo
 };
 
 // Types kQuery into the dialog's search field a key at a time, then empties the field; the
@@ -87,10 +90,47 @@ void TimeSearch(CDialog& dlg, std::vector<std::vector<double>>& keys,
     }
 }
 
+// Deletes the last user material of the largest user type and undoes, redoes and undoes the
+// delete; the time of each, until the toolkit has drawn the tree again.
+void TimeUndo(CDialog& dlg, std::vector<std::vector<double>>& times) {
+    auto* library = dynamic_cast<CDlgPipeLibManage*>(&dlg);
+    if (library == nullptr) Die("no library dialog");
+    CTreeCtrl& tree = library->GetTree();
+    HTREEITEM hLargest = nullptr;
+    std::size_t nLargest = 0;
+    for (HTREEITEM hType = tree.GetChildItem(library->GetUserRoot()); hType != nullptr;
+         hType = tree.GetNextSiblingItem(hType)) {
+        std::size_t n = 0;
+        for (HTREEITEM h = tree.GetChildItem(hType); h != nullptr; h = tree.GetNextSiblingItem(h))
+            ++n;
+        if (n > nLargest) {
+            nLargest = n;
+            hLargest = hType;
+        }
+    }
+    if (hLargest == nullptr) Die("no user material to delete");
+    HTREEITEM hLast = tree.GetChildItem(hLargest);
+    while (HTREEITEM hNext = tree.GetNextSiblingItem(hLast)) hLast = hNext;
+    tree.SelectItem(hLast);
+    wxTheApp->Yield(true);
+    const unsigned nBefore = tree.GetCount();
+    const UINT commands[] = {CDlgPipeLibManage::kMsgDeleteMaterial, CDlgPipeLibManage::kMsgUndo,
+                             CDlgPipeLibManage::kMsgRedo, CDlgPipeLibManage::kMsgUndo};
+    times.resize(std::size(commands));
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        const auto t0 = Clock::now();
+        dlg.SendMessage(commands[i]);
+        wxTheApp->Yield(true);
+        times[i].push_back(Ms(t0, Clock::now()));
+    }
+    if (tree.GetCount() != nBefore) Die("the undone delete did not give the tree back");
+}
+
 DialogFigures Measure(const std::string& path, int reps) {
     std::vector<double> openInit, dialog, close;
     std::vector<std::vector<double>> keys;
     std::vector<unsigned> searchShown;
+    std::vector<std::vector<double>> undo;
     unsigned nodes = 0;
     for (int rep = -1; rep < reps; ++rep) {
         Store().Close();
@@ -113,6 +153,7 @@ DialogFigures Measure(const std::string& path, int reps) {
             if (auto* tree = dynamic_cast<CTreeCtrl*>(dlg.GetDlgItem(IDC_TREE_PIPELIB)))
                 nodes = tree->GetCount();
             TimeSearch(dlg, repKeys, searchShown);
+            if (rep >= 0) TimeUndo(dlg, undo);
             closing = Clock::now();
             dlg.EndDialog(IDCANCEL);
         });
@@ -131,8 +172,10 @@ DialogFigures Measure(const std::string& path, int reps) {
             keys[k].insert(keys[k].end(), repKeys[k].begin(), repKeys[k].end());
     }
     Store().Close();
-    DialogFigures figures{Median(openInit), Median(dialog), Median(close), nodes, {}, searchShown};
+    DialogFigures figures{
+        Median(openInit), Median(dialog), Median(close), nodes, {}, searchShown, {}};
     for (const auto& key : keys) figures.keys.push_back(Median(key));
+    for (const auto& command : undo) figures.undo.push_back(Median(command));
     return figures;
 }
 
@@ -199,6 +242,12 @@ int main(int argc, char** argv) {
         }
         lastSearchRatio = slowest / f.dialog;
         std::printf("  (h) slowest keystroke / dialog\t%.3f\n", lastSearchRatio);
+        if (f.undo.size() == 4) {
+            std::printf("  (k) at %d: delete ms\tundo ms\tredo ms\tundo ms\tslowest / dialog\n",
+                        size);
+            std::printf("  %.2f\t%.2f\t%.2f\t%.2f\t%.3f\n", f.undo[0], f.undo[1], f.undo[2],
+                        f.undo[3], *std::max_element(f.undo.begin(), f.undo.end()) / f.dialog);
+        }
         std::fflush(stdout);
     }
     if (smoke) {

@@ -188,12 +188,14 @@ void CDlgPipeLibManage::ShowView(const LibraryView& view) {
     if (hNode != nullptr) m_treeLib.EnsureVisible(hNode);
 
     if (m_pageProp.GetSafeHwnd() == nullptr) return;
-    // The page as it was, if what it showed is still there.
+    // The page as it was, if what it showed is still there. Usually the selection has just
+    // filled it with that (after the step replaced what it showed): filled again, an undo
+    // would take twice as long (bench/README.md, figure (k)).
     CMaterialLibItem* pPage = view.pPageItem;
     const bool bShown = pPage != nullptr && view.pPageType != nullptr &&
                         (pPage->IsSys() || view.pPageType->GetUserIndex(pPage) >= 0);
-    if (bShown)
-        m_pageProp.ShowMaterial(view.pPageType, pPage, true);
-    else
-        m_pageProp.ShowMaterial(nullptr, nullptr, true);
+    CMaterialTypeItem* pShowType = bShown ? view.pPageType : nullptr;
+    CMaterialLibItem* pShowItem = bShown ? pPage : nullptr;
+    if (m_pageProp.GetMaterial() != pShowItem || m_pageProp.GetTypeItem() != pShowType)
+        m_pageProp.ShowMaterial(pShowType, pShowItem, true);
 }
