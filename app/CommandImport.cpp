@@ -29,6 +29,15 @@ int ReportRefused(CommandContext& context, const exchange::MergeReport& report) 
                             " (--on-conflict skip, replace or rename settles them)");
 }
 
+// A file named like a spreadsheet's CSV, which the materials file's JSON reader would only
+// call invalid.
+bool LooksLikeCsv(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == ".csv";
+}
+
 }  // namespace
 
 int RunImport(CommandContext& context) {
@@ -44,12 +53,17 @@ int RunImport(CommandContext& context) {
                                   "and --type only with --csv");
     }
     const std::string& name = options->files.front();
+    if (!options->bCsv && LooksLikeCsv(name)) {
+        return context.UsageError(
+            kUsage, SourceName(name) + " looks like CSV: read it with --csv --type NAME");
+    }
     std::string bytes;
     std::string error;
     // The input is read before the store is touched, so that a missing file changes nothing.
     if (!ReadInputFile(name, bytes, error)) return context.Fail(kExitRejected, error);
 
     exchange::MaterialsFile file;
+    std::string encoding = "UTF-8";
     if (!options->bCsv && !exchange::ReadMaterialsJson(bytes, file, error)) {
         return context.Fail(kExitRejected, "cannot import " + SourceName(name) + ": " + error);
     }
@@ -65,7 +79,7 @@ int RunImport(CommandContext& context) {
             return context.Fail(kExitRejected, "no material type is called " + Quoted(typeName));
         }
         file.types.emplace_back();
-        if (!exchange::ReadMaterialsCsv(bytes, *pType, file.types.back(), error)) {
+        if (!exchange::ReadMaterialsCsv(bytes, *pType, file.types.back(), error, &encoding)) {
             return context.Fail(kExitRejected, "cannot import " + SourceName(name) + ": " + error);
         }
     }
@@ -77,7 +91,9 @@ int RunImport(CommandContext& context) {
     }
     // As for every command that changes the store: when the summary cannot be printed,
     // nothing is saved either.
-    context.Out() << report.summary.Line() << '\n';
+    context.Out() << report.summary.Line();
+    if (encoding != "UTF-8") context.Out() << " (read as " << encoding << ")";
+    context.Out() << '\n';
     if (const int status = context.FlushOutput(); status != kExitOk) return status;
     return options->bDryRun ? kExitOk : SaveCatalogue(context, manage);
 }

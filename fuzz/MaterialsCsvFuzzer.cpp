@@ -1,5 +1,6 @@
 // The CSV reader of one type (风管管材) against any bytes, and the merge of what it accepts.
-// A file is refused with one line of UTF-8 naming its row, or read whole and merged as the
+// A file is refused with one line of UTF-8 naming its row (or, in no encoding we read, the
+// whole file), or read whole and merged as the
 // merge promises (ExchangeFuzzing.h), under a policy the input's length picks.
 
 #include <cstddef>
@@ -23,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(pDuct != nullptr, "the baseline has 风管管材");
         if (!kesmaterial::exchange::ReadMaterialsCsv(input, *pDuct, file.types.back(), error)) {
             kesfuzz::RequireMessage(error, "a refused file gets one line of text");
-            Require(error.rfind("row ", 0) == 0, "the error names the row", error);
+            // A file in no encoding we read is refused as a whole.
+            Require(error.rfind("row ", 0) == 0 || error.rfind("the file is neither", 0) == 0,
+                    "the error names the row", error);
             return 0;
         }
     }

@@ -7,13 +7,13 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The first comma or semicolon outside quotes before the first line end outside quotes.
+// The first comma, semicolon or tab outside quotes before the first line end outside quotes.
 unsigned char SeparatorOf(std::string_view bytes) {
     bool bQuoted = false;
     for (const char c : bytes) {
         if (c == '"')
             bQuoted = !bQuoted;
-        else if (!bQuoted && (c == ',' || c == ';'))
+        else if (!bQuoted && (c == ',' || c == ';' || c == '\t'))
             return static_cast<unsigned char>(c);
         else if (!bQuoted && (c == '\n' || c == '\r'))
             break;
@@ -68,7 +68,8 @@ bool NeedsQuotes(std::string_view field) {
 
 }  // namespace
 
-bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows, std::string& error) {
+bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows, std::string& error,
+             char* pSeparator) {
     rows.clear();
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         bytes.remove_prefix(kByteOrderMark.size());
@@ -78,7 +79,9 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows, std::string& err
         error = "cannot start the CSV reader";
         return false;
     }
-    csv_set_delim(parser.Get(), SeparatorOf(bytes));
+    const unsigned char separator = SeparatorOf(bytes);
+    if (pSeparator != nullptr) *pSeparator = static_cast<char>(separator);
+    csv_set_delim(parser.Get(), separator);
     csv_set_space_func(parser.Get(), NeverSpace);
     Collector collector{&rows, {}};
     const std::size_t read =

@@ -2,7 +2,9 @@
 
 #include <unordered_map>
 
+#include "CsvText.h"
 #include "Shown.h"
+#include "SpreadsheetNumber.h"
 #include "kesmaterial/MaterialValueCheck.h"
 #include "kesmaterial/exchange/CsvTable.h"
 
@@ -68,11 +70,31 @@ std::string WriteMaterialsCsv(CMaterialTypeItem& type, const TypeEntry& entry) {
 }
 
 bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry& entry,
-                      std::string& error) {
+                      std::string& error, std::string* pEncoding) {
     entry = TypeEntry();
     entry.strTypeName = type.GetTypeName();
+    detail::CsvText decoded;
+    if (!detail::DecodeCsvText(bytes, decoded, error)) {
+        // Name the first cell that is not UTF-8, where the rows can still be told apart.
+        std::vector<CsvRow> raw;
+        std::string ignored;
+        if (ReadCsv(bytes, raw, ignored)) {
+            for (std::size_t r = 0; r < raw.size(); ++r) {
+                for (std::size_t c = 0; c < raw[r].size(); ++c) {
+                    CString cell;
+                    if (CString::TryFromUtf8(raw[r][c], cell)) continue;
+                    error = Cell(r, c) + ": the text is not valid UTF-8, and " + error;
+                    return false;
+                }
+            }
+        }
+        return false;
+    }
+    if (pEncoding != nullptr) *pEncoding = decoded.encoding;
     std::vector<CsvRow> rows;
-    if (!ReadCsv(bytes, rows, error)) return false;
+    char separator = ',';
+    if (!ReadCsv(decoded.utf8, rows, error, &separator)) return false;
+    const bool bDecimalComma = separator != ',';
     if (rows.empty()) {
         error = "row 1: no header (expected the captions of " + detail::Shown(type.GetTypeName()) +
                 " and a " + kGuidCaption + " column)";
@@ -133,6 +155,9 @@ bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry
                 continue;
             }
             const Column& column = columns[static_cast<std::size_t>(meaning[c])];
+            if (MaterialValueCheck::KindOfCaption(column.strCaption) ==
+                MaterialValueCheck::RowKind::Numeric)
+                text = detail::PlainNumber(text, bDecimalComma);
             material.values.push_back({column.strProp, std::move(text),
                                        Cell(r, c) + " (" + detail::Shown(header[c]) + ")"});
         }

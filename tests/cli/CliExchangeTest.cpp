@@ -2,6 +2,8 @@
 // second store, the merge's refusals leaving the store file byte for byte as it was, and
 // the options.
 
+#include <sstream>
+
 #include "CliRunner.h"
 #include "kes/testing/UserTexts.h"
 
@@ -119,6 +121,27 @@ TEST_F(CliExchangeTest, CsvFromASpreadsheetWithSemicolonsAndNoMarkAddsNewRows) {
     EXPECT_NE(list.out.find("\t乙板\t"), std::string::npos) << list.out;
 }
 
+// What a Chinese desktop's spreadsheet saves as plain "CSV": GB18030, semicolons and decimal
+// commas where the locale has them; the summary says how the file was read.
+TEST_F(CliExchangeTest, ALegacyCodePageCsvIsReadAndSaidSo) {
+    const auto store = NewStore("store.db");
+    // "名称;密度(kg/m³)\r\n钢板;7,85\r\n" in GB18030.
+    const std::string csv =
+        "\xc3\xfb\xb3\xc6;\xc3\xdc\xb6\xc8(kg/m\x81\x30\x85\x36)\r\n"
+        "\xb8\xd6\xb0\xe5;7,85\r\n";
+    const CliResult imported = RunOn(store, {"import", "--csv", "--type", "风管管材", "-"}, csv);
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out,
+              "added 1, replaced 0, renamed 0, unchanged 0, skipped 0 (read as GB18030)\n");
+    const CliResult found = RunOn(store, {"find", "钢板"});
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    // 风管管材, user, its place, its GUID, its name, the fire flag.
+    std::istringstream line(found.out.substr(found.out.rfind("风管管材\tuser")));
+    std::string guid;
+    for (int field = 0; field < 4; ++field) std::getline(line, guid, '\t');
+    EXPECT_NE(RunOn(store, {"show", guid}).out.find("密度(kg/m³)\t7.85\n"), std::string::npos);
+}
+
 TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
     const auto store = NewStore("store.db");
     const std::string guid = MakeSource(store).front();
@@ -234,6 +257,8 @@ TEST_F(CliExchangeTest, OptionsAndFilesAreChecked) {
          1,
          "--on-conflict takes fail, skip, replace or rename, not 'merge'"},
         {{"import", Temp("missing.json").string()}, 2, "missing.json"},
+        {{"import", "materials.csv"}, 1, "'materials.csv' looks like CSV: read it with --csv"},
+        {{"import", "BOOK1.CSV", "--dry-run"}, 1, "'BOOK1.CSV' looks like CSV"},
     };
     for (const Case& c : cases) {
         const CliResult result = RunOn(store, c.args);
