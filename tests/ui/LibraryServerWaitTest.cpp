@@ -6,6 +6,7 @@
 // next Cancel drops.
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,9 @@ protected:
         GuiTest::SetUp();
         if (!TestServer::Available()) GTEST_SKIP() << "no test server (run through ctest)";
         ::setenv("KESMATERIAL_PG_TIMEOUTS", kLongLockLimit, 1);
+        std::string pattern = (std::filesystem::temp_directory_path() / "kes-wait-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
         m_schema = TestServer::UniqueName("dialog_wait");
         m_store = TestServer::StoreUri(m_schema);
         CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
@@ -75,6 +79,8 @@ protected:
         Release();
         CKesDPMManager::GetKesDPMManager()->Close();
         ::unsetenv("KESMATERIAL_PG_TIMEOUTS");
+        std::error_code ignored;
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
         GuiTest::TearDown();
     }
 
@@ -104,13 +110,13 @@ protected:
     }
     // The duct materials as another program reads them from the server.
     std::string StoredDucts() {
-        const kes::testing::ProgramRun list =
-            kes::testing::RunProgram({KESMATERIAL_PATH, "--store", m_store, "list", "风管管材"},
-                                     std::filesystem::temp_directory_path());
+        const kes::testing::ProgramRun list = kes::testing::RunProgram(
+            {KESMATERIAL_PATH, "--store", m_store, "list", "风管管材"}, m_dir);
         EXPECT_EQ(list.exitCode, 0) << list.err;
         return list.out;
     }
 
+    std::filesystem::path m_dir;  // the other program's output
     std::string m_schema;
     std::string m_store;
     std::unique_ptr<PGconn, decltype(&PQfinish)> m_holder{nullptr, &PQfinish};
