@@ -82,8 +82,9 @@ bool DecodeCsvText(std::string_view bytes, CsvText& text, std::string& error) {
     }
     // A file with a UTF-8 mark claims to be UTF-8; its faults are its own, not another code.
     if (!bMarked && convert(body, "GB18030")) return true;
-    error = "the file is neither UTF-8, UTF-16 with a byte-order mark nor GB18030: save it "
-            "from the spreadsheet program as \"CSV UTF-8\"";
+    error =
+        "the file is neither UTF-8, UTF-16 with a byte-order mark nor GB18030: save it "
+        "from the spreadsheet program as \"CSV UTF-8\"";
     return false;
 }
 

@@ -10,9 +10,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // What a spreadsheet puts between groups of three digits: a blank, a no-break space, a
 // narrow no-break space or a thin space.
-bool IsGroupSeparator(char16_t c) {
-    return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009;
-}
+bool IsGroupSeparator(char16_t c) { return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009; }
 
 // "d.ddd" times ten to `exponent`, in plain digits; `digits` holds only digits and at most
 // one point.
@@ -49,8 +47,8 @@ CString PlainNumber(const CString& cell, bool bDecimalComma) {
     bool bPoint = false;
     for (; i < nLength; ++i) {
         const char16_t c = cell[i];
-        const bool bBetweenDigits = i > 0 && i + 1 < nLength && IsDigit(cell[i - 1]) &&
-                                    IsDigit(cell[i + 1]);
+        const bool bBetweenDigits =
+            i > 0 && i + 1 < nLength && IsDigit(cell[i - 1]) && IsDigit(cell[i + 1]);
         if (IsDigit(c)) {
             digits += static_cast<char>(c);
         } else if (IsGroupSeparator(c) && bBetweenDigits && !bPoint) {
@@ -67,7 +65,8 @@ CString PlainNumber(const CString& cell, bool bDecimalComma) {
     if (i < nLength && (cell[i] == u'e' || cell[i] == u'E')) {
         int k = i + 1;
         std::string power;
-        if (k < nLength && (cell[k] == u'+' || cell[k] == u'-')) power += static_cast<char>(cell[k++]);
+        if (k < nLength && (cell[k] == u'+' || cell[k] == u'-'))
+            power += static_cast<char>(cell[k++]);
         const int nFirst = k;
         for (; k < nLength && IsDigit(cell[k]) && k - nFirst < 3; ++k)
             power += static_cast<char>(cell[k]);
