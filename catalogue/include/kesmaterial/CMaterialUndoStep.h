@@ -16,6 +16,10 @@
 // same object, with its GUID and its record, so that a Save after an undo writes only what
 // the list then shows. Steps are undone last first and done again first first; applied in
 // any other order, the places they put materials back at are not the ones the user saw.
+//
+// A successful Save lets go of the deleted materials a step holds: a catalogue's steps are
+// dropped when it saves (the library dialog closes then), and when the catalogue they point
+// into is replaced (a merge).
 
 #include <memory>
 #include <vector>
