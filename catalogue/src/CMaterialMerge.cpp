@@ -307,7 +307,14 @@ bool CMaterialMerge::Prepare() {
     }
 }
 
-bool CMaterialMerge::Finish() {
+bool CMaterialMerge::Finish() { return Apply(true); }
+
+bool CMaterialMerge::Carry() {
+    for (MaterialMergeConflict& c : m_arrConflict) c.bKeepMine = true;
+    return Apply(false);
+}
+
+bool CMaterialMerge::Apply(bool bSave) {
     if (!m_bPrepared || m_pReloaded == nullptr || m_pWork == nullptr) {
         Store().SetLastStatus(KES::eFailed, "the merge was not prepared");
         return false;
@@ -391,7 +398,7 @@ bool CMaterialMerge::Finish() {
             }
             if (work.bReordered) Rearrange(*pType, work);
         }
-        if (!m_pReloaded->Save()) return giveUp();
+        if (bSave && !m_pReloaded->Save()) return giveUp();
         MergeAccess::Swap(m_mine, *m_pReloaded);
         m_pReloaded.reset();  // what the catalogue held before
         m_pWork.reset();
@@ -400,5 +407,48 @@ bool CMaterialMerge::Finish() {
     } catch (...) {
         Store().SetLastStatus(KES::eFailed, "the catalogue's work could not be merged");
         return giveUp();
+    }
+}
+
+void CMaterialMerge::TakeTheirs(CMaterialManage& manage,
+                                const std::vector<MaterialMergeConflict>& conflicts) {
+    for (const MaterialMergeConflict& c : conflicts) {
+        CMaterialTypeItem* pType = manage.GetItemSetByType(c.strTypeName);
+        if (pType == nullptr) continue;
+        if (c.eKind == MaterialMergeConflict::I_DELETED) {
+            // Carry deleted their material; it goes back to the end of the user list.
+            CMaterialTypeItem::MaterialList& deleted = MergeAccess::DeletedList(*pType);
+            for (auto it = deleted.begin(); it != deleted.end(); ++it) {
+                if ((*it)->GetGUID() != c.strGuid) continue;
+                CMaterialLibItem* pBack = it->release();
+                deleted.erase(it);
+                pType->Add(pBack);
+                break;
+            }
+            continue;
+        }
+        CMaterialLibItem* pItem = nullptr;
+        for (int i = 0; i < pType->GetCountUser() && pItem == nullptr; ++i) {
+            if (pType->GetItemUser(i) != nullptr && pType->GetItemUser(i)->GetGUID() == c.strGuid)
+                pItem = pType->GetItemUser(i);
+        }
+        if (pItem == nullptr) continue;
+        if (c.eKind == MaterialMergeConflict::THEY_DELETED) {
+            pType->Delete(pItem);  // made again by Carry, never saved
+            continue;
+        }
+        // Their values are still in the record: the catalogue's reach it only with a save.
+        CKesDPM_DPD_Serial* pRecord = pItem->GetSerial();
+        if (pRecord == nullptr) continue;
+        const KesLong nNameProp = NamePropId(*pType);
+        for (int i = 0; i < pItem->GetCount(); ++i) {
+            CMaterialLibPropVal* pVal = pItem->GetItem(i);
+            if (pVal == nullptr) continue;
+            const CString strTheirs = pRecord->GetValue(pVal->GetPropId());
+            if (pVal->GetPropId() == nNameProp)
+                pItem->SetMaterialName(strTheirs);
+            else
+                pVal->SetPropVal(strTheirs);
+        }
     }
 }

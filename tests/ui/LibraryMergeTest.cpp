@@ -212,4 +212,50 @@ TEST_P(LibraryMergeTest, NoKeepsTheWorkAndTheirsCanBeTakenForWhatBothChanged) {
     EXPECT_NE(steel.find("缩写\tOT\n"), std::string::npos) << "theirs: " << steel;
 }
 
+// Cancel in the list of what both changed goes back to the dialog on what the other program
+// saved, with the dialog's work on top: new and duplicate make materials there, and the next
+// OK asks about the list again before it saves.
+TEST_P(LibraryMergeTest, AfterTheListIsCancelledEveryCommandWorksAndOkAsksAgain) {
+    kes::testing::AnswerNextMessageBox(IDYES);     // bring the work over
+    kes::testing::AnswerNextMessageBox(IDCANCEL);  // the list: back to the dialog
+    kes::testing::AnswerNextMessageBox(IDNO);      // asked again at OK: take theirs
+    DriveLibraryDialog([&](CDlgPipeLibManage& dlg) {
+        WorkOnBothSides(dlg);
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+        EXPECT_FALSE(dlg.HasEnded());
+        ASSERT_EQ(MessageBoxes().size(), 2U);
+        EXPECT_EQ(MessageBoxes()[1].type, MB_YESNOCANCEL | MB_ICONQUESTION);
+        // The catalogue the merge read: the other program's material, and the dialog's work.
+        EXPECT_NE(FindNode(dlg.GetTree(), {kUserRoot, kDuct, u"别人的钢板"}), nullptr);
+        EXPECT_NE(FindNode(dlg.GetTree(), {kUserRoot, kInsulation, u"我的岩棉"}), nullptr);
+        EXPECT_EQ(FindNode(dlg.GetTree(), {kUserRoot, kDuct, kAluminiumName}), nullptr);
+
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct}));
+        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+            EXPECT_TRUE(ChangeRow(edit, u"名称", u"新的钢板"));
+            EXPECT_TRUE(PressButton(edit, IDOK));
+        });
+        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgNewMaterial));
+        EXPECT_NE(FindNode(dlg.GetTree(), {kUserRoot, kDuct, u"新的钢板"}), nullptr);
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, u"别人的钢板"}));
+        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgDuplicateMaterial));
+        EXPECT_NE(FindNode(dlg.GetTree(), {kUserRoot, kDuct, u"别人的钢板-副本"}), nullptr);
+        EXPECT_EQ(MessageBoxes().size(), 2U) << MessageBoxes().back().text.ToUtf8();
+
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+        EXPECT_TRUE(dlg.HasEnded());
+    });
+    CManageMaterialTool tool;
+    EXPECT_TRUE(tool.ManageMaterial(nullptr, true));
+
+    ASSERT_EQ(MessageBoxes().size(), 3U);
+    EXPECT_EQ(MessageBoxes()[2].text, MessageBoxes()[1].text) << "the same list, asked again";
+    EXPECT_EQ(StoredNames("风管管材"), (std::vector<std::string>{"自定义钢板", "别人的钢板",
+                                                                 "新的钢板", "别人的钢板-副本"}));
+    EXPECT_EQ(StoredNames("保温材料"), (std::vector<std::string>{"自定义岩棉", "我的岩棉"}));
+    const std::string steel = StoredSteel();
+    EXPECT_NE(steel.find("\t7900\n"), std::string::npos) << "theirs: " << steel;
+    EXPECT_NE(steel.find("缩写\tOT\n"), std::string::npos) << "theirs: " << steel;
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "kes/resources/ResourceIds.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialMerge.h"
 #include "kesmaterial/CMaterialMatch.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "LibraryTreeImages.h"

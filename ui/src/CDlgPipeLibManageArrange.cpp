@@ -7,6 +7,7 @@
 #include "kesmaterial/MaterialDuplicate.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "LibraryUndoHistory.h"
+#include "LibraryDialogTexts.h"
 
 namespace {
 
@@ -72,7 +73,11 @@ LRESULT CDlgPipeLibManage::OnDuplicateMaterial(WPARAM, LPARAM) {
     }
     const kesmaterial::ui::LibraryView before = CurrentView();
     CMaterialLibItem* pCopy = MaterialDuplicate::Duplicate(*pType, *pSource);
-    if (pCopy == nullptr) return 0;
+    if (pCopy == nullptr) {
+        AfxMessageBox(kesmaterial::ui::CannotMakeText(kesmaterial::ui::kCannotDuplicateText),
+                      MB_OK);
+        return 0;
+    }
     ShowNewUserMaterial(pType, pCopy);
     auto pStep = std::make_unique<CMaterialUndoStep>();
     pStep->NoteAdded(*pType, *pCopy);

@@ -39,7 +39,10 @@ LRESULT CDlgPipeLibManage::OnNewMaterial(WPARAM, LPARAM) {
     const kesmaterial::ui::LibraryView before = CurrentView();
     CMaterialLibItem* pItem = nullptr;
     pType->New(pItem);
-    if (pItem == nullptr) return 0;
+    if (pItem == nullptr) {
+        AfxMessageBox(kesmaterial::ui::CannotMakeText(kesmaterial::ui::kCannotNewText), MB_OK);
+        return 0;
+    }
     // Part of the type's user materials while it is edited, so that the name checks see it.
     pType->Add(pItem);
     if (RunEditDialog(pType, pItem) != IDOK) {
@@ -126,6 +129,8 @@ bool CDlgPipeLibManage::SaveResponsively() {
 void CDlgPipeLibManage::OnBnClickedOk() {
     // Enter while a save waits: that save is still under way.
     if (m_bSaving) return;
+    // Taking the other program's side may refill the tree: the choice is read after it.
+    if (!DecidePendingConflicts()) return;
     CMaterialLibItem* pChosen = nullptr;
     if (HTREEITEM hSelected = m_treeLib.GetSelectedItem()) {
         HTREEITEM hParent = m_treeLib.GetParentItem(hSelected);

@@ -81,17 +81,28 @@ bool CDlgPipeLibManage::OfferMerge() {
             AfxMessageBox(kesmaterial::ui::LastSaveFailureText(), MB_OK);
             return false;
         }
-        std::vector<MaterialMergeConflict>& conflicts = merge.GetConflicts();
-        if (!conflicts.empty()) {
-            const int nAnswer =
-                AfxMessageBox(ConflictList(conflicts), MB_YESNOCANCEL | MB_ICONQUESTION);
-            if (nAnswer != IDYES && nAnswer != IDNO) return false;
-            for (MaterialMergeConflict& c : conflicts) c.bKeepMine = nAnswer == IDYES;
-        }
         HTREEITEM hTypeNode = nullptr;
         HTREEITEM hMaterialNode = nullptr;
         const bool bUserSide = GetSelNodes(hTypeNode, hMaterialNode);
         const CString strChosen = m_pCurItem != nullptr ? m_pCurItem->GetGUID() : CString();
+        std::vector<MaterialMergeConflict>& conflicts = merge.GetConflicts();
+        if (!conflicts.empty()) {
+            const int nAnswer =
+                AfxMessageBox(ConflictList(conflicts), MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (nAnswer != IDYES && nAnswer != IDNO) {
+                // Back to the dialog, on what the store now holds: the catalogue it showed is
+                // stale and would refuse new materials. The work comes along, and what both
+                // changed waits for the next OK.
+                if (!merge.Carry()) {
+                    AfxMessageBox(kesmaterial::ui::LastSaveFailureText(), MB_OK);
+                    return false;
+                }
+                m_arrPendingConflict = conflicts;
+                ShowMergedCatalogue(strChosen, bUserSide);
+                return false;
+            }
+            for (MaterialMergeConflict& c : conflicts) c.bKeepMine = nAnswer == IDYES;
+        }
         if (!merge.Finish()) {
             if (IsConflict(pStore->GetLastStatus())) continue;
             AfxMessageBox(kesmaterial::ui::LastSaveFailureText(), MB_OK);
@@ -102,6 +113,23 @@ bool CDlgPipeLibManage::OfferMerge() {
             AfxMessageBox(RenamedList(merge.GetRenamed()), MB_OK | MB_ICONINFORMATION);
         return true;
     }
+}
+
+bool CDlgPipeLibManage::DecidePendingConflicts() {
+    if (m_arrPendingConflict.empty()) return true;
+    const int nAnswer =
+        AfxMessageBox(ConflictList(m_arrPendingConflict), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (nAnswer != IDYES && nAnswer != IDNO) return false;
+    if (nAnswer == IDNO) {
+        HTREEITEM hTypeNode = nullptr;
+        HTREEITEM hMaterialNode = nullptr;
+        const bool bUserSide = GetSelNodes(hTypeNode, hMaterialNode);
+        const CString strChosen = m_pCurItem != nullptr ? m_pCurItem->GetGUID() : CString();
+        CMaterialMerge::TakeTheirs(*m_pManage, m_arrPendingConflict);
+        ShowMergedCatalogue(strChosen, bUserSide);
+    }
+    m_arrPendingConflict.clear();
+    return true;
 }
 
 void CDlgPipeLibManage::ShowMergedCatalogue(const CString& strChosen, bool bUserSide) {

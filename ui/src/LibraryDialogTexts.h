@@ -28,6 +28,18 @@ inline constexpr char16_t kBusyText[] =
     u"材料库正被其他程序占用，本次修改未保存。请稍后再按“确定”。";
 inline constexpr char16_t kIoErrorText[] = u"读写材料库时出错，本次修改未保存。";
 
+// New, duplicate and import when the catalogue cannot make a material.
+inline constexpr char16_t kStaleCatalogueText[] =
+    u"材料库已被其他程序修改，此操作无法进行。请先按“确定”保存本次修改。";
+inline constexpr char16_t kCannotNewText[] = u"无法新建材料。";
+inline constexpr char16_t kCannotDuplicateText[] = u"无法复制材料。";
+
+// Why a command could not make a material: the store's last status says.
+inline const char16_t* CannotMakeText(const char16_t* strOtherwise) {
+    return CKesDPMManager::GetKesDPMManager()->GetLastStatus() == KES::eStale ? kStaleCatalogueText
+                                                                              : strOtherwise;
+}
+
 // What the dialog says of a save the store refused with `status` (not a conflict, which
 // offers a merge); bServer: the store is on a server, not in a file.
 inline const char16_t* SaveFailureText(KES::ErrorStatus status, bool bServer) {

@@ -67,9 +67,24 @@ public:
     // GUIDs) and true is returned. False when the save fails: the catalogue keeps its work,
     // and a new merge may try again.
     bool Finish();
+    // As Finish, but nothing is saved and every conflict is left undecided: the catalogue
+    // given to the constructor then holds what the store now holds with the work on top,
+    // each material both changed as this catalogue has it, so that a caller goes on working
+    // on what the store holds. The conflicts still wait for a decision before its next save
+    // (TakeTheirs for those decided for the other program). False as for Finish.
+    bool Carry();
     const std::vector<MaterialMergeRename>& GetRenamed() const;
 
+    // After Carry: the materials of these conflicts as the other program saved them, in the
+    // catalogue that Carry left (a material changed again since keeps what the other program
+    // saved; one deleted since stays deleted).
+    static void TakeTheirs(CMaterialManage& manage,
+                           const std::vector<MaterialMergeConflict>& conflicts);
+
 private:
+    // Finish and Carry: bSave false leaves the result unsaved.
+    bool Apply(bool bSave);
+
     struct Work;
     CMaterialManage& m_mine;
     std::unique_ptr<Work> m_pWork;

@@ -32,6 +32,7 @@ class CMaterialManage;
 class CMaterialMatch;
 class CMaterialTypeItem;
 class CMaterialUndoStep;
+struct MaterialMergeConflict;
 namespace kesmaterial::exchange {
 enum class ConflictPolicy;
 }
@@ -150,6 +151,9 @@ protected:
     // this dialog's work over onto what it saved, asks about the materials both changed, and
     // saves; true once saved. False leaves the dialog with all its work.
     bool OfferMerge();
+    // Before a save, after a merge whose list of materials both changed was cancelled: the
+    // same question again (CDlgPipeLibManageMerge.cpp). False when the user cancels it.
+    bool DecidePendingConflicts();
     // The tree and the page over the merged catalogue, the material of that GUID selected.
     void ShowMergedCatalogue(const CString& strChosen, bool bUserSide);
     // After a failed save, Cancel also drops whatever the store still holds unsaved, so
@@ -214,6 +218,9 @@ protected:
     bool m_bSaveFailed = false;
     bool m_bSaving = false;       // inside SaveResponsively
     bool m_bCancelAsked = false;  // Cancel pressed while it waited
+    // Materials both this dialog and another program changed, still to be decided: a merge
+    // carried the work over onto what the other program saved and left them as they are here.
+    std::vector<MaterialMergeConflict> m_arrPendingConflict;
     CEdit m_editFind;
     // What the search field holds; empty shows everything.
     CString m_strFind;
