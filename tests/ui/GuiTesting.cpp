@@ -177,6 +177,7 @@ struct RealMessageBoxes::Watch {
     wxTimer timer;
 
     std::deque<CString> clicks;
+    std::deque<std::function<bool(wxDialog&)>> looks;
     std::size_t nScreenshotBox = static_cast<std::size_t>(-1);
     std::string screenshotName;
     std::string screenshotPath;
@@ -215,6 +216,14 @@ struct RealMessageBoxes::Watch {
                 bBusy = false;
             }
             boxes.push_back(shown);
+            if (!looks.empty()) {
+                const std::function<bool(wxDialog&)> look = std::move(looks.front());
+                looks.pop_front();
+                bBusy = true;
+                const bool bClosed = look(*box);
+                bBusy = false;
+                if (bClosed) return;
+            }
             if (chosen != nullptr) {
                 wxCommandEvent click(wxEVT_BUTTON, chosen->GetId());
                 click.SetEventObject(chosen);
@@ -245,6 +254,10 @@ const std::vector<RealMessageBoxes::Shown>& RealMessageBoxes::Boxes() const {
 }
 
 void RealMessageBoxes::ClickInNext(const CString& strLabel) { m_watch->clicks.push_back(strLabel); }
+
+void RealMessageBoxes::LookAtNext(std::function<bool(wxDialog&)> look) {
+    m_watch->looks.push_back(std::move(look));
+}
 
 void RealMessageBoxes::ScreenshotBox(std::size_t nBox, const std::string& name) {
     m_watch->nScreenshotBox = nBox;

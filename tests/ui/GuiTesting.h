@@ -37,6 +37,7 @@ inline void PrintTo(const CPoint& p, std::ostream* os) { *os << "(" << p.x << ",
 
 class CButtonToolBar;
 class CTreeCtrl;
+class wxDialog;
 class CXTPPropertyGridItem;
 class wxWindow;
 
@@ -73,6 +74,9 @@ public:
     // The buttons that close the next boxes, by their labels, in order; a box with none
     // waiting is closed with its first button.
     void ClickInNext(const CString& strLabel);
+    // Runs `look` on the next box that appears, after its screenshot (when one was asked);
+    // a look that closed the box itself returns true, and the box is then not clicked.
+    void LookAtNext(std::function<bool(wxDialog& box)> look);
     // Saves a picture of the box number nBox (from 0) as SaveScreenshot would, under that
     // name; ScreenshotPath() then gives its path.
     void ScreenshotBox(std::size_t nBox, const std::string& name);

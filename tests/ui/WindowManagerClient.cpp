@@ -74,7 +74,9 @@ std::string SaveScreenArea(const CRect& rcScreen, const std::string& name) {
     return path;
 }
 
-WmWindow::WmWindow(CWnd& dialog) : m_top(dynamic_cast<wxTopLevelWindow*>(dialog.m_hWnd)) {
+WmWindow::WmWindow(CWnd& dialog) : WmWindow(dynamic_cast<wxTopLevelWindow*>(dialog.m_hWnd)) {}
+
+WmWindow::WmWindow(wxTopLevelWindow* top) : m_top(top) {
     m_display = XOpenDisplay(nullptr);
     // The toolkit's X window, through GTK's own calls (only its runtime is installed).
     using GetWindow = void* (*)(void*);
@@ -115,6 +117,45 @@ std::vector<std::string> WmWindow::AllowedActions() const {
     }
     XFree(data);
     return names;
+}
+
+std::vector<std::string> WmWindow::WindowTypes() const {
+    std::vector<std::string> names;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(DisplayOf(m_display), m_xid, Intern("_NET_WM_WINDOW_TYPE"), 0, 16, False,
+                           XA_ATOM, &type, &format, &count, &rest, &data) != Success ||
+        data == nullptr)
+        return names;
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(DisplayOf(m_display), atoms[i]);
+        names.emplace_back(name);
+        XFree(name);
+    }
+    XFree(data);
+    return names;
+}
+
+std::vector<long> WmWindow::MotifHints() const {
+    std::vector<long> hints;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    const Atom motif = Intern("_MOTIF_WM_HINTS");
+    if (XGetWindowProperty(DisplayOf(m_display), m_xid, motif, 0, 5, False, motif, &type, &format,
+                           &count, &rest, &data) != Success ||
+        data == nullptr)
+        return hints;
+    const auto* values = reinterpret_cast<const long*>(data);
+    hints.assign(values, values + std::min(count, 3UL));
+    XFree(data);
+    return hints;
 }
 
 bool WmWindow::Offers(const std::string& action) const {

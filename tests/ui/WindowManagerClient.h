@@ -25,6 +25,8 @@ std::string SaveScreenArea(const CRect& rcScreen, const std::string& name);
 class WmWindow {
 public:
     explicit WmWindow(CWnd& dialog);
+    // A top-level window of the toolkit's own (a message box).
+    explicit WmWindow(wxTopLevelWindow* top);
     ~WmWindow();
     WmWindow(const WmWindow&) = delete;
     WmWindow& operator=(const WmWindow&) = delete;
@@ -36,6 +38,10 @@ public:
     // until a window manager has taken the window.
     std::vector<std::string> AllowedActions() const;
     bool Offers(const std::string& action) const;
+    // What the window asks of the window manager: its types (_NET_WM_WINDOW_TYPE) and its
+    // Motif hints (_MOTIF_WM_HINTS: flags, functions, decorations), empty when it gives none.
+    std::vector<std::string> WindowTypes() const;
+    std::vector<long> MotifHints() const;
 
     // The smallest and largest client sizes the window tells the window manager; 0 for none.
     CSize MinSize() const;

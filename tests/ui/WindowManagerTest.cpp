@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -43,6 +45,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kesmaterial/ui/CPagePipeLibProp.h"
+#include "kes/ui/MessageBox.h"
 
 using namespace librarytest;
 using kes::testing::DriveNextModal;
@@ -971,6 +974,105 @@ TEST_F(WindowManagerTest, TheRealImportFileDialogHasOurTitle) {
     });
     EXPECT_EQ(title, "导入材料");
     EXPECT_TRUE(kes::testing::MessageBoxes().empty());
+}
+
+// -------------------------------------------------------------------------------------------
+// Message boxes
+
+// A long Chinese message, shown for real over the library dialog: its lines break between
+// the characters within the screen, no line begins with a closing mark, the box asks the
+// window manager for a dialog's decorations only, and Enter, typed on the keyboard, answers
+// it.
+TEST_F(WindowManagerTest, ALongChineseMessageBoxWrapsWithinTheScreen) {
+    CString strLong;
+    for (int i = 0; i < 4; ++i) {
+        strLong +=
+            u"材料库已被其他程序修改，本次修改未保存。是否将本次修改合并到其他程序保存的内容"
+            u"中并保存？选择“否”返回材料库，本次修改不会丢失。";
+    }
+    strLong += u"\n/home/engineer/材料/一个很长的没有空格的路径名称/store.db";
+    kes::testing::RealMessageBoxes boxes;
+    boxes.ScreenshotBox(0, "message_box_long_chinese");
+    std::vector<std::string> actions;
+    std::vector<std::string> types;
+    std::vector<long> motif;
+    wxRect rcBox;
+    wxRect rcScreen;
+    std::vector<int> lineWidths;
+    std::vector<wxString> lines;
+    bool bAnswered = false;
+    boxes.LookAtNext([&](wxDialog& box) {
+        WmWindow wm(&box);
+        EXPECT_TRUE(wm.Ok());
+        EXPECT_TRUE(WaitFor([&] { return !wm.AllowedActions().empty(); }))
+            << "no window manager took the box";
+        actions = wm.AllowedActions();
+        types = wm.WindowTypes();
+        motif = wm.MotifHints();
+        rcBox = box.GetScreenRect();
+        rcScreen = wxDisplay(static_cast<unsigned>(std::max(0, wxDisplay::GetFromWindow(&box))))
+                       .GetClientArea();
+        for (wxWindow* child : box.GetChildren()) {
+            auto* text = dynamic_cast<wxStaticText*>(child);
+            if (text == nullptr) continue;
+            const wxString label = text->GetLabelText();
+            std::size_t start = 0;
+            for (std::size_t end = label.find('\n');; end = label.find('\n', start)) {
+                lines.push_back(label.substr(start, end == wxString::npos ? end : end - start));
+                lineWidths.push_back(text->GetTextExtent(lines.back()).x);
+                if (end == wxString::npos) break;
+                start = end + 1;
+            }
+        }
+        EXPECT_TRUE(wm.Activate());
+        m_input.Char(WXK_RETURN);
+        bAnswered = WaitFor([&] { return !box.IsModal(); }, 3000);
+        return bAnswered;
+    });
+    RunLibrary(true, [&](CDlgPipeLibManage& dlg, WmWindow&) {
+        EXPECT_EQ(AfxMessageBox(strLong, MB_OK), IDOK);
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    EXPECT_TRUE(bAnswered) << "Enter did not answer the box";
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+
+    EXPECT_TRUE(rcScreen.Contains(rcBox))
+        << rcBox.x << "," << rcBox.y << " " << rcBox.width << "x" << rcBox.height;
+    EXPECT_LT(rcBox.width, rcScreen.width / 2) << "a box a reader's eye can follow";
+    ASSERT_GT(lines.size(), 4U);
+    const int nWidest = *std::max_element(lineWidths.begin(), lineWidths.end());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_LE(lineWidths[i], rcBox.width) << lines[i].ToStdString(wxConvUTF8);
+        EXPECT_FALSE(lines[i].StartsWith(wxString::FromUTF8("，")) ||
+                     lines[i].StartsWith(wxString::FromUTF8("。")))
+            << lines[i].ToStdString(wxConvUTF8);
+    }
+    EXPECT_GT(nWidest, rcBox.width / 2) << "lines are filled before they break";
+    // The path has no blank: it breaks where it must, and every character is still there.
+    wxString joined;
+    for (const wxString& line : lines) joined += line;
+    wxString expected = wxString::FromUTF8(strLong.ToUtf8());
+    expected.Replace("\n", "");
+    EXPECT_EQ(joined, expected);
+
+    // Asked: a dialog, which moves and closes and has a title, a border and a menu, nothing
+    // more (the Motif functions and decorations).
+    EXPECT_NE(std::find(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_DIALOG"), types.end());
+    ASSERT_EQ(motif.size(), 3U);
+    constexpr long kFunctions = 1, kDecorations = 2;
+    constexpr long kMove = 4, kClose = 32;
+    constexpr long kBorder = 2, kTitle = 8, kMenu = 16;
+    EXPECT_EQ(motif[0] & (kFunctions | kDecorations), kFunctions | kDecorations);
+    EXPECT_EQ(motif[1], kMove | kClose);
+    EXPECT_EQ(motif[2], kBorder | kTitle | kMenu);
+    // Given: openbox keeps a dialog's minimise whatever the hints say (its own rule), but
+    // neither maximises nor resizes it.
+    for (const char* action : {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"})
+        EXPECT_NE(std::find(actions.begin(), actions.end(), action), actions.end()) << action;
+    for (const char* action :
+         {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_EQ(std::find(actions.begin(), actions.end(), action), actions.end()) << action;
+    EXPECT_FALSE(boxes.ScreenshotPath().empty());
 }
 
 // Undo and redo from the real keyboard: Delete in the tree, Ctrl+Z brings the material back

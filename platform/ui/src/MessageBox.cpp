@@ -4,15 +4,18 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Hooks.h"
+#include "TextWrap.h"
 #include "Toolkit.h"
 
 namespace {
@@ -22,6 +25,9 @@ const char16_t* const kOkLabel = u"确定";
 const char16_t* const kCancelLabel = u"取消";
 const char16_t* const kYesLabel = u"是";
 const char16_t* const kNoLabel = u"否";
+
+// The width of a box's text where the screen leaves room for it.
+constexpr int kTextWidthDip = 420;
 
 struct BoxButton {
     int nAnswer;
@@ -104,8 +110,18 @@ int AfxMessageBox(const CString& strText, UINT nType, UINT) {
             new wxStaticBitmap(&box, wxID_ANY, wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX)),
             0, wxALIGN_TOP | wxRIGHT, 12);
     }
-    auto* text = new wxStaticText(&box, wxID_ANY, kes::ui::ToWx(strText));
-    text->Wrap(box.FromDIP(420));
+    // As wide as a box reads well, and never wider than the screen the box is on leaves
+    // for the text beside the icon and the margins.
+    const int nDisplay = wxDisplay::GetFromWindow(owner != nullptr ? owner : &box);
+    const wxRect rcScreen =
+        wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+    const int nMargins = box.FromDIP(2 * 16 + 2 * 12) + (icon.empty() ? 0 : box.FromDIP(32 + 12));
+    const int nTextWidth =
+        std::max(box.FromDIP(120), std::min(box.FromDIP(kTextWidthDip), rcScreen.width - nMargins));
+    auto* text = new wxStaticText(&box, wxID_ANY, wxString());
+    text->SetLabelText(
+        kes::ui::WrapText(kes::ui::ToWx(strText), nTextWidth,
+                          [text](const wxString& line) { return text->GetTextExtent(line).x; }));
     body->Add(text, 1, wxALIGN_CENTER_VERTICAL);
 
     // The answers stand in as the buttons' ids; none of them is one of wx's own ids, which
