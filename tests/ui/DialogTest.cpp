@@ -242,6 +242,8 @@ TEST_F(DialogTest, MessagesGoThroughTheClassMessageMap) {
 
 // Message boxes are answered by the test hook, from a dialog as from anywhere else.
 TEST_F(DialogTest, MessageBoxesAreRecordedAndAnsweredOk) {
+    kes::testing::AnswerNextMessageBox(IDOK);
+    kes::testing::AnswerNextMessageBox(IDOK);
     EXPECT_EQ(AfxMessageBox(u"请选择用户材料", MB_OK), IDOK);
     DriveNextModal([](CDialog& d) {
         EXPECT_EQ(AfxMessageBox(u"材料已经存在"), IDOK);
@@ -254,6 +256,14 @@ TEST_F(DialogTest, MessageBoxesAreRecordedAndAnsweredOk) {
     EXPECT_EQ(boxes[0].text, CString(u"请选择用户材料"));
     EXPECT_EQ(boxes[0].type, MB_OK);
     EXPECT_EQ(boxes[1].text, CString(u"材料已经存在"));
+}
+
+// A box that the test did not expect (no answer waiting for it) fails the test, as a dialog
+// nobody expected does.
+TEST_F(DialogTest, AMessageBoxNobodyExpectedFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(AfxMessageBox(u"材料保存失败", MB_OK), "a message box nobody expected");
+    ASSERT_EQ(kes::testing::MessageBoxes().size(), 1U);
+    EXPECT_EQ(kes::testing::MessageBoxes()[0].text, CString(u"材料保存失败"));
 }
 
 // Shown for real, a box has the buttons of its type, first the default, and answers the id

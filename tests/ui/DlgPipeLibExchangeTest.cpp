@@ -204,6 +204,7 @@ TEST_F(LibraryExchangeTest, ExportWritesTheTypeOrEverythingAsJsonOrCsv) {
         AnswerNextFileDialog(Path("all.json"));
         ASSERT_TRUE(Choose(dlg, {kUserRoot}, kExportAll));
         AnswerNextFileDialog(Path("all.csv"));  // CSV holds one type
+        kes::testing::AnswerNextMessageBox(IDOK);
         ASSERT_TRUE(Choose(dlg, {kUserRoot}, kExportAll));
         AnswerNextFileDialog(CString());  // cancelled
         ASSERT_TRUE(Choose(dlg, {kUserRoot}, kExportAll));
@@ -236,6 +237,7 @@ TEST_F(LibraryExchangeTest, AnImportReachesTheStoreOnlyWithOk) {
         kes::testing::ClearMessageBoxes();
         Run(true, [&](CDlgPipeLibManage& dlg) {
             AnswerNextFileDialog(Path("new.json"));
+            kes::testing::AnswerNextMessageBox(IDOK);
             ASSERT_TRUE(Choose(dlg, {kUserRoot}, kImport));
             ASSERT_EQ(MessageBoxes().size(), 1U);
             EXPECT_EQ(MessageBoxes()[0].text,
@@ -269,6 +271,7 @@ TEST_F(LibraryExchangeTest, ConflictsAreListedAndChangeNothingUntilAPolicyIsChos
                              MaterialsFile(R"({"guid": "", "values": {"密度": "-1"}})"));
     CMaterialLibItem* pSteel = UserMaterial(m_manage, kDuct, kSteelName);
     const CString density = pSteel->GetPropW(CString(u"密度"))->GetPropVal();
+    for (int i = 0; i < 4; ++i) kes::testing::AnswerNextMessageBox(IDOK);
     Run(true, [&](CDlgPipeLibManage& dlg) {
         AnswerNextFileDialog(Path("changed.csv"));
         ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, kImport));

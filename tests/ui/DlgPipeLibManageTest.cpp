@@ -611,6 +611,7 @@ TEST_F(LibraryDialogTest, CommandsOutsideTheUserSideOnlyAskForAUserMaterial) {
                 kes::testing::ClearMessageBoxes();
                 ClickButton(dlg, msg);
                 EXPECT_TRUE(MessageBoxes().empty());
+                kes::testing::AnswerNextMessageBox(IDOK);
                 EXPECT_EQ(dlg.SendMessage(msg), 0);
                 ASSERT_EQ(MessageBoxes().size(), 1U);
                 EXPECT_EQ(MessageBoxes()[0].text, CString(kSelectUserMaterial));
@@ -740,6 +741,7 @@ TEST_F(LibraryDialogTest, FailedSaveKeepsTheDialogOpenWithTheChanges) {
             ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
             ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgDeleteMaterial));
             StoreProbe::FailWrites(c.status);
+            kes::testing::AnswerNextMessageBox(IDOK);
             EXPECT_TRUE(PressButton(dlg, IDOK));
             ASSERT_EQ(MessageBoxes().size(), 1U);
             EXPECT_EQ(MessageBoxes()[0].text, CString(c.message));

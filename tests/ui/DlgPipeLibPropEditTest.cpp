@@ -276,6 +276,7 @@ TEST_F(DlgPipeLibPropEditTest, OkWithARefusedOpenEditorKeepsTheDialogOpen) {
             CXTPPropertyGridItem* row = Row(dlg.GetPage(), c.caption);
             ASSERT_TRUE(kes::testing::TypeIntoGridRow(row, c.typed));
             EXPECT_TRUE(MessageBoxes().empty());
+            if (c.message != nullptr) kes::testing::AnswerNextMessageBox(IDOK);
             pressOk(dlg, c.byButton);
             // Checked by OK itself, not later when the closing window drops its editor.
             EXPECT_EQ(MessageBoxes().size(), c.message != nullptr ? 1U : 0U);
@@ -315,6 +316,7 @@ TEST_F(DlgPipeLibPropEditTest, ARefusedTextCorrectedThenOkKeepsTheCorrection) {
     CMaterialLibItem* mine = UserMaterial(page_test::kUserSteel);
     const INT_PTR result = RunDialog(mine, [&](CDlgPipeLibPropEdit& dlg) {
         ASSERT_TRUE(kes::testing::TypeIntoGridRow(Row(dlg.GetPage(), u"密度(kg/m³)"), u"abc"));
+        kes::testing::AnswerNextMessageBox(IDOK);
         EXPECT_TRUE(PressButton(dlg, IDOK));
         ASSERT_FALSE(dlg.HasEnded());
         EXPECT_FALSE(kes::testing::SaveScreenshot(dlg, "edit_dialog_refused_at_ok").empty());

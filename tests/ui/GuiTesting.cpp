@@ -8,6 +8,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/clntdata.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
@@ -198,8 +199,13 @@ struct RealMessageBoxes::Watch {
                 clicks.pop_front();
             }
             for (wxWindow* child : box->GetChildren()) {
-                if (auto* text = dynamic_cast<wxStaticText*>(child))
-                    shown.text = CString::FromWide(text->GetLabelText().ToStdWstring());
+                if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+                    // The text as given, not as the box broke it into lines.
+                    auto* given = dynamic_cast<wxStringClientData*>(text->GetClientObject());
+                    shown.text = CString::FromWide(
+                        (given != nullptr ? given->GetData() : text->GetLabelText())
+                            .ToStdWstring());
+                }
                 if (auto* button = dynamic_cast<wxButton*>(child)) {
                     const CString label = CString::FromWide(button->GetLabel().ToStdWstring());
                     shown.buttons.push_back(label);
@@ -470,7 +476,10 @@ void InstallHooks() {
     kes::ui::SetModalShownHook(&RunStep);
     kes::ui::SetMessageBoxHook([](const CString& text, UINT type) {
         Boxes().push_back(MessageBoxRecord{text, type});
-        if (BoxAnswers().empty()) return IDOK;
+        if (BoxAnswers().empty()) {
+            ADD_FAILURE() << "a message box nobody expected: " << text.ToUtf8();
+            return IDOK;
+        }
         const int nAnswer = BoxAnswers().front();
         BoxAnswers().pop_front();
         return nAnswer;

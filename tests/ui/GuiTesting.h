@@ -13,8 +13,9 @@
 // that opens with no step waiting, or that a step leaves open, fails the test and is
 // cancelled, so no test hangs on a dialog.
 //
-// Message boxes are never shown: each is recorded (text and type bits) and answered IDOK, or
-// with the answer AnswerNextMessageBox queued.
+// Message boxes are never shown: each is recorded (text and type bits) and answered with the
+// answer AnswerNextMessageBox queued; a box with no answer waiting is one nobody expected,
+// which fails the test (it is answered IDOK).
 
 #include <functional>
 #include <memory>
@@ -53,8 +54,8 @@ struct MessageBoxRecord {
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
 void ClearMessageBoxes();
-// The answers (IDYES, IDNO, IDCANCEL, ...) of the next recorded message boxes, in order; a
-// box with none waiting is answered IDOK. GuiTest fails a test that leaves one unused.
+// The answers (IDOK, IDYES, IDNO, IDCANCEL, ...) of the next recorded message boxes, in
+// order: every box a test expects has one. GuiTest fails a test that leaves one unused.
 void AnswerNextMessageBox(int nAnswer);
 
 // Lets message boxes show for real while it lives, instead of recording them: each box that

@@ -275,6 +275,7 @@ TEST_F(LibraryFindArrangeTest, DuplicateMakesTheCopyTheLastUserMaterialAndOkSave
         // Only a material can be duplicated.
         ASSERT_TRUE(ClickNode(dlg, {kSystemRoot, kDuct}));
         EXPECT_EQ(ArrangeState(dlg), (std::array<bool, 3>{false, false, false}));
+        kes::testing::AnswerNextMessageBox(IDOK);
         EXPECT_EQ(dlg.SendMessage(Dlg::kMsgDuplicateMaterial), 0);
         ASSERT_EQ(MessageBoxes().size(), 1U);
         EXPECT_EQ(MessageBoxes()[0].text, CString(u"请选择材料"));

@@ -106,6 +106,7 @@ protected:
                 EXPECT_TRUE(PressButton(dlg, IDCANCEL));
                 return;
             }
+            kes::testing::AnswerNextMessageBox(IDOK);
             EXPECT_TRUE(PressButton(dlg, IDOK));
             EXPECT_FALSE(dlg.HasEnded()) << "the work stays in the open dialog";
             ASSERT_EQ(MessageBoxes().size(), 1U);

@@ -414,6 +414,7 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
         ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgNewMaterial));
         other = RunKesmaterial(m_dir, {"--store", m_store, "new", "保温材料", "名称=别人的岩棉"});
         for (int press = 0; press < 2; ++press) {
+            kes::testing::AnswerNextMessageBox(IDNO);
             EXPECT_TRUE(PressButton(dlg, IDOK));
             EXPECT_FALSE(dlg.HasEnded());
         }

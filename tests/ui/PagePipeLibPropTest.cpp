@@ -80,6 +80,7 @@ protected:
     static void ExpectEdit(CXTPPropertyGridItem* row, const CString& text, const CString& message) {
         kes::testing::ClearMessageBoxes();
         ASSERT_NE(row, nullptr);
+        if (!message.IsEmpty()) kes::testing::AnswerNextMessageBox(IDOK);
         ASSERT_TRUE(ChangeGridRowAsUser(row, text));
         if (message.IsEmpty()) {
             EXPECT_TRUE(MessageBoxes().empty()) << MessageBoxes().front().text.ToUtf8();
@@ -388,6 +389,7 @@ TEST_F(PagePipeLibPropTest, OnlyTheValueChangedNotificationIsChecked) {
         }
         EXPECT_TRUE(MessageBoxes().empty());
         EXPECT_EQ(density->GetValue(), CString(u"abc"));
+        kes::testing::AnswerNextMessageBox(IDOK);
         EXPECT_EQ(page.SendMessage(XTPWM_PROPERTYGRID_NOTIFY, XTP_PGN_ITEMVALUE_CHANGED,
                                    reinterpret_cast<LPARAM>(density)),
                   1);

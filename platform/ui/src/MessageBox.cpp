@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/clntdata.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
@@ -122,6 +123,8 @@ int AfxMessageBox(const CString& strText, UINT nType, UINT) {
     text->SetLabelText(
         kes::ui::WrapText(kes::ui::ToWx(strText), nTextWidth,
                           [text](const wxString& line) { return text->GetTextExtent(line).x; }));
+    // The text as given, without the breaks, for whoever reads the box (a test, a reader).
+    text->SetClientObject(new wxStringClientData(kes::ui::ToWx(strText)));
     body->Add(text, 1, wxALIGN_CENTER_VERTICAL);
 
     // The answers stand in as the buttons' ids; none of them is one of wx's own ids, which

@@ -5,11 +5,11 @@ namespace {
 
 bool IsCjk(wxUniChar ch) {
     const auto c = static_cast<unsigned long>(ch.GetValue());
-    return (c >= 0x2E80 && c <= 0x9FFF) ||   // radicals, punctuation, kana, unified ideographs
-           (c >= 0xAC00 && c <= 0xD7AF) ||   // Hangul
-           (c >= 0xF900 && c <= 0xFAFF) ||   // compatibility ideographs
-           (c >= 0xFE30 && c <= 0xFE4F) ||   // compatibility forms
-           (c >= 0xFF00 && c <= 0xFFEF) ||   // full-width forms: ，：（）
+    return (c >= 0x2E80 && c <= 0x9FFF) ||  // radicals, punctuation, kana, unified ideographs
+           (c >= 0xAC00 && c <= 0xD7AF) ||  // Hangul
+           (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+           (c >= 0xFE30 && c <= 0xFE4F) ||  // compatibility forms
+           (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width forms: ，：（）
            (c >= 0x20000 && c <= 0x3FFFF);  // the supplementary ideographs
 }
 

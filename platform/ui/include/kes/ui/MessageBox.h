@@ -13,5 +13,8 @@
 // MB_YESNO and IDOK for MB_OK. The icon bits are honoured; nIDHelp is not used.
 KES_UI_API int AfxMessageBox(const CString& strText, UINT nType = MB_OK, UINT nIDHelp = 0);
 
+// The text is broken into lines that fit the box (between any two CJK characters, at blanks
+// otherwise); its text control carries the text as given as its client object
+// (wxStringClientData).
 // The toolkit name of the box's window, by which a test finds it among the windows.
 inline constexpr const char* kMessageBoxName = "kesMessageBox";
