@@ -327,6 +327,7 @@ void Merge::PlaceReplacedNames() {
         ++m_report.summary.nReplaced;
         MergeConflict conflict = ConflictOf(plan, MergeConflict::Kind::Changed);
         conflict.strResolution = u"replaced";
+        conflict.eResolution = MergeConflict::Resolution::Replaced;
         AddConflict(i, std::move(conflict));
         if (plan.nNameValue >= 0 && plan.GivenName() != plan.pMatch->GetMaterialName()) {
             BookOf(plan.pType).Release(plan.pMatch->GetMaterialName(), plan.pMatch);
@@ -373,8 +374,11 @@ void Merge::ReplaceByName(EntryPlan& plan, const NameBook::Holder& holder,
     resolution += holder.pItem->GetGUID();
     resolution += u")";
     conflict.strResolution = resolution;
+    conflict.eResolution = MergeConflict::Resolution::ReplacedByName;
+    conflict.strOtherGuid = holder.pItem->GetGUID();
     if (!bDiffers) {
         conflict.strResolution = resolution + u", which holds the same values";
+        conflict.eResolution = MergeConflict::Resolution::SameByName;
         ++m_report.summary.nUnchanged;
         return;
     }
@@ -393,6 +397,7 @@ void Merge::PlaceNewMaterials() {
             MergeConflict conflict = ConflictOf(plan, MergeConflict::Kind::Changed);
             if (m_policy == ConflictPolicy::Skip) {
                 conflict.strResolution = u"skipped";
+                conflict.eResolution = MergeConflict::Resolution::Skipped;
                 ++m_report.summary.nSkipped;
             }
             AddConflict(i, std::move(conflict));
@@ -419,6 +424,8 @@ void Merge::PlaceNewMaterials() {
                 MergeConflict conflict = ConflictOf(plan, MergeConflict::Kind::Changed);
                 conflict.strResolution =
                     u"kept both: added as " + CString(u"'") + name + u"' with a new GUID";
+                conflict.eResolution = MergeConflict::Resolution::KeptBoth;
+                conflict.strNewName = name;
                 AddConflict(i, std::move(conflict));
             }
             ++m_report.summary.nAdded;
@@ -433,6 +440,7 @@ void Merge::PlaceNewMaterials() {
                 break;
             case ConflictPolicy::Skip:
                 conflict.strResolution = u"skipped";
+                conflict.eResolution = MergeConflict::Resolution::Skipped;
                 ++m_report.summary.nSkipped;
                 break;
             case ConflictPolicy::Rename: {
@@ -447,6 +455,9 @@ void Merge::PlaceNewMaterials() {
                 plan.strNewName = free;
                 conflict.strResolution = (bCopy ? u"kept both: added as '" : u"renamed to '") +
                                          free + (bCopy ? u"' with a new GUID" : u"'");
+                conflict.eResolution = bCopy ? MergeConflict::Resolution::KeptBoth
+                                             : MergeConflict::Resolution::Renamed;
+                conflict.strNewName = free;
                 ++m_report.summary.nRenamed;
                 break;
             }

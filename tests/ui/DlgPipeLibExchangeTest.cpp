@@ -35,6 +35,8 @@ const char16_t* const kExportType = u"导出本类型…";
 const char16_t* const kExportAll = u"导出全部用户材料…";
 const char16_t* const kImport = u"导入…";
 const char16_t* const kImportReplace = u"导入（冲突时替换）…";
+const char16_t* const kImportSkip = u"导入（冲突时跳过）…";
+const char16_t* const kImportRename = u"导入（冲突时重命名）…";
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
@@ -304,6 +306,54 @@ TEST_F(LibraryExchangeTest, ConflictsAreListedAndChangeNothingUntilAPolicyIsChos
         replaced.rfind(Utf8(u"导入完成：新增 0，替换 1，重命名 0，未变 0，跳过 0。\n冲突："), 0),
         0U)
         << replaced;
+}
+
+// The import's report in the dialog is Chinese whatever the policy made of a conflict: a
+// material of the file whose GUID the library holds with other values, and a new one whose
+// name its type has.
+TEST_F(LibraryExchangeTest, TheImportReportSaysInChineseWhatBecameOfEachConflict) {
+    const std::string file = MaterialsFile(
+        R"({"guid": ")" + SteelGuid() + R"(", "values": {"名称": ")" + Utf8(kSteelName) +
+        R"(", "密度": "1234"}}, {"guid": "", "values": {"名称": ")" + Utf8(kAluminiumName) +
+        R"(", "密度": "2800"}})");
+    kes::testing::WriteBytes(m_dir / "conflicts.json", file);
+    const CString steel =
+        CString(u"风管管材「") + kSteelName + u"」与材料库中同一 GUID 的材料不同：";
+    const CString aluminium =
+        CString(u"风管管材「") + kAluminiumName + u"」：材料库中已有同名材料：";
+    const struct {
+        const char16_t* item;
+        CString steel;      // what became of the steel, after its line's head
+        CString aluminium;  // of the new material of the aluminium's name
+    } cases[] = {
+        {kImportReplace, u"已替换", u"已替换同名的材料"},
+        {kImportSkip, u"已跳过", u"已跳过"},
+        {kImportRename,
+         CString(u"两者都保留，导入的材料名为“") + kSteelName + u"-2”，使用新的 GUID",
+         CString(u"已改名为“") + kAluminiumName + u"-2”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.item));
+        StartCatalogue(m_manage);
+        kes::testing::ClearMessageBoxes();
+        Run(true, [&](CDlgPipeLibManage& dlg) {
+            AnswerNextFileDialog(Path("conflicts.json"));
+            kes::testing::AnswerNextMessageBox(IDOK);
+            ASSERT_TRUE(Choose(dlg, {kUserRoot}, c.item));
+            EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+        });
+        ASSERT_EQ(MessageBoxes().size(), 1U);
+        const CString report = MessageBoxes()[0].text;
+        EXPECT_NE(report.Find(steel + c.steel), -1) << Utf8(report);
+        EXPECT_NE(report.Find(aluminium + c.aluminium), -1) << Utf8(report);
+        // Nothing English: no Latin word but the word GUID.
+        CString rest = report;
+        rest.Replace(u"GUID", u"");
+        for (int i = 0; i < rest.GetLength(); ++i) {
+            const char16_t ch = rest.str()[static_cast<std::size_t>(i)];
+            EXPECT_FALSE((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z')) << Utf8(report);
+        }
+    }
 }
 
 }  // namespace

@@ -19,28 +19,12 @@
 #include "kesmaterial/exchange/MaterialsMerge.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "LibraryUndoHistory.h"
+#include "LibraryDialogTexts.h"
 
 namespace ex = kesmaterial::exchange;
+using namespace kesmaterial::ui;
 
 namespace {
-
-const char16_t* const kMenuExportType = u"导出本类型…";
-const char16_t* const kMenuExportAll = u"导出全部用户材料…";
-const char16_t* const kMenuImport = u"导入…";
-const char16_t* const kMenuImportSkip = u"导入（冲突时跳过）…";
-const char16_t* const kMenuImportReplace = u"导入（冲突时替换）…";
-const char16_t* const kMenuImportRename = u"导入（冲突时重命名）…";
-
-const char16_t* const kExportTitle = u"导出材料";
-const char16_t* const kImportTitle = u"导入材料";
-const char16_t* const kFilter = u"材料文件 (*.json)|*.json|CSV 文件 (*.csv)|*.csv||";
-const char16_t* const kAllMaterialsFile = u"用户材料.json";
-const char16_t* const kCsvNeedsType = u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。";
-const char16_t* const kWriteFailed = u"文件写入失败：";
-const char16_t* const kReadFailed = u"文件读取失败：";
-const char16_t* const kImportRefused = u"导入失败，材料没有改变：";
-const char16_t* const kImportConflicts = u"导入没有进行，材料没有改变。以下材料与材料库中的冲突：";
-const char16_t* const kChoosePolicy = u"可在右键菜单中选择冲突时的处理方式后再导入。";
 
 // Long lists end after this many lines, with how many there are.
 constexpr std::size_t kMaxListed = 12;
@@ -60,7 +44,7 @@ CString Listed(const std::vector<CString>& lines) {
     }
     if (lines.size() > kMaxListed) {
         CString more;
-        more.Format(u"\n……共 %d 项", static_cast<int>(lines.size()));
+        more.Format(kListedCountFormat, static_cast<int>(lines.size()));
         text += more;
     }
     return text;
@@ -70,17 +54,41 @@ CString Listed(const std::vector<CString>& lines) {
 CString ConflictLine(const ex::MergeConflict& conflict) {
     CString line;
     if (conflict.eKind == ex::MergeConflict::Kind::Changed) {
-        line.Format(u"%s「%s」与材料库中同一 GUID 的材料不同", conflict.strType, conflict.strName);
+        line.Format(kImportChangedFormat, conflict.strType, conflict.strName);
     } else {
-        line.Format(u"%s「%s」：材料库中已有同名材料", conflict.strType, conflict.strName);
+        line.Format(kImportNameTakenFormat, conflict.strType, conflict.strName);
     }
     return line;
 }
 
+// What the import made of a conflict, as the user reads it.
+CString ResolutionText(const ex::MergeConflict& conflict) {
+    using Resolution = ex::MergeConflict::Resolution;
+    CString text;
+    switch (conflict.eResolution) {
+        case Resolution::Replaced:
+            return kImportReplaced;
+        case Resolution::ReplacedByName:
+            return kImportReplacedByName;
+        case Resolution::SameByName:
+            return kImportSameByName;
+        case Resolution::Skipped:
+            return kImportSkipped;
+        case Resolution::KeptBoth:
+            text.Format(kImportKeptBothFormat, conflict.strNewName);
+            return text;
+        case Resolution::Renamed:
+            text.Format(kImportRenamedFormat, conflict.strNewName);
+            return text;
+        case Resolution::None:
+            break;
+    }
+    return text;
+}
+
 CString SummaryText(const ex::MergeSummary& s) {
     CString text;
-    text.Format(u"导入完成：新增 %d，替换 %d，重命名 %d，未变 %d，跳过 %d。", s.nAdded, s.nReplaced,
-                s.nRenamed, s.nUnchanged, s.nSkipped);
+    text.Format(kImportSummaryFormat, s.nAdded, s.nReplaced, s.nRenamed, s.nUnchanged, s.nSkipped);
     return text;
 }
 
@@ -251,9 +259,9 @@ void CDlgPipeLibManage::ImportMaterials(CMaterialTypeItem* pType, ex::ConflictPo
     if (!done.conflicts.empty()) {
         std::vector<CString> lines;
         for (const ex::MergeConflict& conflict : done.conflicts) {
-            lines.push_back(ConflictLine(conflict) + u"：" + conflict.strResolution);
+            lines.push_back(ConflictLine(conflict) + u"：" + ResolutionText(conflict));
         }
-        text += u"\n冲突：" + Listed(lines);
+        text += CString(u"\n") + kImportConflictsHead + Listed(lines);
     }
     AfxMessageBox(text, MB_OK);
 }

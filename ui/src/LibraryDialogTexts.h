@@ -40,6 +40,42 @@ inline const char16_t* CannotMakeText(const char16_t* strOtherwise) {
                                                                               : strOtherwise;
 }
 
+// The exchange of user materials: the context menu, the file dialogs, the import's report.
+inline constexpr char16_t kMenuExportType[] = u"导出本类型…";
+inline constexpr char16_t kMenuExportAll[] = u"导出全部用户材料…";
+inline constexpr char16_t kMenuImport[] = u"导入…";
+inline constexpr char16_t kMenuImportSkip[] = u"导入（冲突时跳过）…";
+inline constexpr char16_t kMenuImportReplace[] = u"导入（冲突时替换）…";
+inline constexpr char16_t kMenuImportRename[] = u"导入（冲突时重命名）…";
+
+inline constexpr char16_t kExportTitle[] = u"导出材料";
+inline constexpr char16_t kImportTitle[] = u"导入材料";
+inline constexpr char16_t kFilter[] = u"材料文件 (*.json)|*.json|CSV 文件 (*.csv)|*.csv||";
+inline constexpr char16_t kAllMaterialsFile[] = u"用户材料.json";
+inline constexpr char16_t kCsvNeedsType[] = u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。";
+inline constexpr char16_t kWriteFailed[] = u"文件写入失败：";
+inline constexpr char16_t kReadFailed[] = u"文件读取失败：";
+inline constexpr char16_t kImportRefused[] = u"导入失败，材料没有改变：";
+inline constexpr char16_t kImportConflicts[] =
+    u"导入没有进行，材料没有改变。以下材料与材料库中的冲突：";
+inline constexpr char16_t kChoosePolicy[] = u"可在右键菜单中选择冲突时的处理方式后再导入。";
+
+inline constexpr char16_t kImportSummaryFormat[] =
+    u"导入完成：新增 %d，替换 %d，重命名 %d，未变 %d，跳过 %d。";
+inline constexpr char16_t kImportConflictsHead[] = u"冲突：";
+inline constexpr char16_t kImportChangedFormat[] = u"%s「%s」与材料库中同一 GUID 的材料不同";
+inline constexpr char16_t kImportNameTakenFormat[] = u"%s「%s」：材料库中已有同名材料";
+// What the import made of a conflict.
+inline constexpr char16_t kImportReplaced[] = u"已替换";
+inline constexpr char16_t kImportReplacedByName[] = u"已替换同名的材料";
+inline constexpr char16_t kImportSameByName[] = u"同名的材料内容相同，未改变";
+inline constexpr char16_t kImportSkipped[] = u"已跳过";
+inline constexpr char16_t kImportKeptBothFormat[] =
+    u"两者都保留，导入的材料名为“%s”，使用新的 GUID";
+inline constexpr char16_t kImportRenamedFormat[] = u"已改名为“%s”";
+// A long list ends with how many lines it has.
+inline constexpr char16_t kListedCountFormat[] = u"\n……共 %d 项";
+
 // What the dialog says of a save the store refused with `status` (not a conflict, which
 // offers a merge); bServer: the store is on a server, not in a file.
 inline const char16_t* SaveFailureText(KES::ErrorStatus status, bool bServer) {

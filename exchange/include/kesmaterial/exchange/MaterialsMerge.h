@@ -36,7 +36,20 @@ struct MergeConflict {
     CString strType;
     CString strName;        // the file's material's name
     CString strGuid;        // its GUID (empty for a new material without one)
-    CString strResolution;  // what the policy made of it; empty under Fail
+    CString strResolution;  // what the policy made of it, in English; empty under Fail
+    // The same, for a caller that words it in its own language.
+    enum class Resolution {
+        None,            // under Fail: nothing was done
+        Replaced,        // the material of that GUID took the file's values
+        ReplacedByName,  // the material of that name (strOtherGuid) took them
+        SameByName,      // the material of that name (strOtherGuid) holds them already
+        Skipped,
+        KeptBoth,  // the file's material added as strNewName, with a new GUID
+        Renamed,   // the file's new material added as strNewName
+    };
+    Resolution eResolution = Resolution::None;
+    CString strNewName;
+    CString strOtherGuid;
 
     // One line: where, what, and what became of it.
     KESMATERIAL_EXCHANGE_API std::string Describe() const;
