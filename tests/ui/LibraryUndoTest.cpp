@@ -198,6 +198,7 @@ protected:
             return {{kUserRoot}, [path](Dlg& dlg) {
                         AnswerNextFileDialog(path);
                         ChooseInNextMenu(kImportReplace);
+                        kes::testing::AnswerNextMessageBox(IDOK);  // the import's summary
                         EXPECT_TRUE(kes::testing::RightClickTreeItem(
                             dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot})));
                     }};
