@@ -337,48 +337,59 @@ TEST_P(MaterialMerge, EveryCaseKeepsBothSidesWorkAndListsWhatBothChanged) {
          {},
          {{"甲:7850:ST", "乙:7900:ST", "丙:7850:ST", "戊:7850:GB"}, {"我的棉"}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(Store()->LoadDocument(Library().dump()), KES::eOk) << Store()->GetLastError();
-        ASSERT_EQ(Store()->SaveWork(), KES::eOk) << Store()->GetLastError();
-        CMaterialManage mine;
-        ASSERT_TRUE(mine.Init());
-        c.mine(mine);
-        const Shown before = ShownBy(mine);
-        for (const auto& command : c.theirs) {
-            const kes::testing::ProgramRun tool = Other(command);
-            ASSERT_EQ(tool.exitCode, 0) << tool.err;
-        }
-
-        // The server merges what touches different records on its own; a file refuses any
-        // save after another program's.
-        if (mine.Save()) {
-            EXPECT_TRUE(OnServer()) << "a file took a save over another program's";
-            EXPECT_TRUE(c.conflicts.empty() && c.renamed.empty());
-        } else {
-            const KES::ErrorStatus status = Store()->GetLastStatus();
-            EXPECT_TRUE(status == KES::eConflict || status == KES::eStale) << status;
-            CMaterialMerge merge(mine);
-            ASSERT_TRUE(merge.Prepare()) << Store()->GetLastError();
-            std::vector<ConflictSeen> seen;
-            for (auto& conflict : merge.GetConflicts()) {
-                seen.push_back(
-                    {conflict.eKind, conflict.strMyName.ToUtf8(), conflict.strTheirName.ToUtf8()});
-                EXPECT_EQ(conflict.strTypeName, CString(u"风管管材"));
-                conflict.bKeepMine = c.bKeepMine;
+    // Finish with the choices made, or (the dialog's Cancel in the list, then its next OK)
+    // Carry, the other program's side taken where chosen, and a plain Save: the same result.
+    for (const bool bCarried : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(bCarried ? "carried, then decided and saved" : "finished");
+            ASSERT_EQ(Store()->LoadDocument(Library().dump()), KES::eOk) << Store()->GetLastError();
+            ASSERT_EQ(Store()->SaveWork(), KES::eOk) << Store()->GetLastError();
+            CMaterialManage mine;
+            ASSERT_TRUE(mine.Init());
+            c.mine(mine);
+            const Shown before = ShownBy(mine);
+            for (const auto& command : c.theirs) {
+                const kes::testing::ProgramRun tool = Other(command);
+                ASSERT_EQ(tool.exitCode, 0) << tool.err;
             }
-            EXPECT_EQ(seen, c.conflicts);
-            EXPECT_EQ(ShownBy(mine), before) << "nothing changes before Finish";
-            ASSERT_TRUE(merge.Finish()) << Store()->GetLastError();
-            std::vector<std::string> renamed;
-            for (const auto& rename : merge.GetRenamed())
-                renamed.push_back(rename.strGiven.ToUtf8());
-            EXPECT_EQ(renamed, c.renamed);
-            EXPECT_FALSE(mine.IsStale());
-            EXPECT_EQ(ShownBy(mine), c.result) << "the catalogue holds the result";
+
+            // The server merges what touches different records on its own; a file refuses any
+            // save after another program's.
+            if (mine.Save()) {
+                EXPECT_TRUE(OnServer()) << "a file took a save over another program's";
+                EXPECT_TRUE(c.conflicts.empty() && c.renamed.empty());
+            } else {
+                const KES::ErrorStatus status = Store()->GetLastStatus();
+                EXPECT_TRUE(status == KES::eConflict || status == KES::eStale) << status;
+                CMaterialMerge merge(mine);
+                ASSERT_TRUE(merge.Prepare()) << Store()->GetLastError();
+                std::vector<ConflictSeen> seen;
+                for (auto& conflict : merge.GetConflicts()) {
+                    seen.push_back({conflict.eKind, conflict.strMyName.ToUtf8(),
+                                    conflict.strTheirName.ToUtf8()});
+                    EXPECT_EQ(conflict.strTypeName, CString(u"风管管材"));
+                    conflict.bKeepMine = c.bKeepMine;
+                }
+                EXPECT_EQ(seen, c.conflicts);
+                EXPECT_EQ(ShownBy(mine), before) << "nothing changes before Finish";
+                if (bCarried) {
+                    ASSERT_TRUE(merge.Carry()) << Store()->GetLastError();
+                    EXPECT_FALSE(mine.IsStale()) << "the catalogue works on what the store holds";
+                    if (!c.bKeepMine) CMaterialMerge::TakeTheirs(mine, merge.GetConflicts());
+                    ASSERT_TRUE(mine.Save()) << Store()->GetLastError();
+                } else {
+                    ASSERT_TRUE(merge.Finish()) << Store()->GetLastError();
+                }
+                std::vector<std::string> renamed;
+                for (const auto& rename : merge.GetRenamed())
+                    renamed.push_back(rename.strGiven.ToUtf8());
+                EXPECT_EQ(renamed, c.renamed);
+                EXPECT_FALSE(mine.IsStale());
+                EXPECT_EQ(ShownBy(mine), c.result) << "the catalogue holds the result";
+            }
+            EXPECT_EQ(Stored(), c.result);
         }
-        EXPECT_EQ(Stored(), c.result);
-    }
 }
 
 // A material that comes back keeps its GUID, and the merged catalogue saves on.
