@@ -68,7 +68,9 @@ void PrintCommandHelp(std::ostream& out, const Command& command) {
 }
 
 int CommandContext::Fail(int exitCode, std::string_view message) {
-    m_err << "kesmaterial: " << message << '\n';
+    // The store's messages never hold its address's password; this is the last check of it.
+    m_err << "kesmaterial: " << kesdpm::WithoutPasswords(std::string(message), m_location.path)
+          << '\n';
     m_err.flush();
     return exitCode;
 }

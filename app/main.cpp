@@ -17,6 +17,8 @@
 #include "ExitCode.h"
 #include "RecordOutput.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kesdpm/ServerClientName.h"
+#include "kesdpm/StoreLocation.h"
 #include "kesmaterial/Version.h"
 
 namespace kesmaterial {
@@ -107,6 +109,18 @@ int Run(const std::vector<std::string>& args) {
         std::cerr << "kesmaterial: " << error << "\n";
         return kExitStore;
     }
+    // What looks like a server address but cannot be read as one is a mistake of the
+    // command line's, never a file's name (which could hold a password).
+    if (kesdpm::IsServerStore(location->path)) {
+        if (const std::string problem = kesdpm::ServerAddressProblem(location->path);
+            !problem.empty()) {
+            std::cerr << "kesmaterial: the store's server address cannot be used: " << problem
+                      << "\n";
+            return kExitUsage;
+        }
+    }
+    // The server's administrator sees which command of whom is connected.
+    kesdpm::SetServerClientName("kesmaterial " + line->command);
     const bool redoes = RedoesOnConflict(line->command);
     CommandContext::SeenMaterials seen;
     std::minstd_rand jitter(std::random_device{}());

@@ -107,7 +107,8 @@ void CKesDPMManager::SetLastStatus(ErrorStatus status, std::string message) {
     if (status == KES::eOk) {
         last.message.clear();
     } else {
-        last.message = std::move(message);
+        // Whatever reports a failure, no password of the store's address goes with it.
+        last.message = kesdpm::WithoutPasswords(std::move(message), m_pState->Path());
     }
 }
 
@@ -179,10 +180,10 @@ ErrorStatus CKesDPMManager::Open(const std::string& path) {
         status = kesdpm::SqliteBackend::Open(path, file, error);
         backend = std::move(file);
     }
-    if (status != KES::eOk) return Fail(status, error);
+    if (status != KES::eOk) return Fail(status, kesdpm::WithoutPasswords(error, path));
     auto content = std::make_unique<kesdpm::StoreContent>();
     status = backend->ReadAll(*content, error);
-    if (status != KES::eOk) return Fail(status, error);
+    if (status != KES::eOk) return Fail(status, kesdpm::WithoutPasswords(error, path));
     m_pState = std::make_unique<kesdpm::StoreState>(path, std::move(backend), std::move(content));
     NewGeneration();
     return Succeed();
@@ -201,7 +202,7 @@ ErrorStatus CKesDPMManager::Create(const std::string& path) {
         status = kesdpm::SqliteBackend::Create(path, file, error);
         backend = std::move(file);
     }
-    if (status != KES::eOk) return Fail(status, error);
+    if (status != KES::eOk) return Fail(status, kesdpm::WithoutPasswords(error, path));
     m_pState = std::make_unique<kesdpm::StoreState>(path, std::move(backend),
                                                     std::make_unique<kesdpm::StoreContent>());
     NewGeneration();

@@ -1,9 +1,11 @@
 #include "ServerAddress.h"
 
-#include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "ServerAddressForm.h"
+#include "ServerClientName.h"
 #include "ServerLimits.h"
 
 namespace kesdpm {
@@ -11,23 +13,25 @@ namespace {
 
 constexpr const char* kDefaultSchema = "kesmaterial";
 
-// The value of the address's `options` parameter ("" when it has none).
-std::string ServerOptionsOf(const std::string& uri) {
-    char* parseError = nullptr;
-    PQconninfoOption* options = PQconninfoParse(uri.c_str(), &parseError);
-    if (options == nullptr) {
-        const std::string reason = parseError != nullptr ? FirstLine(parseError) : "out of memory";
-        PQfreemem(parseError);
-        ThrowServer(KES::eBadFile, "not a valid server address (" + reason + ")");
+// The address as libpq reads it; one it cannot read as we mean it is refused in words that
+// quote nothing of it, for libpq's own would quote the pieces of a password.
+AddressOptions ReadAddress(const std::string& uri) {
+    std::string problem;
+    std::optional<AddressOptions> options = ReadServerAddress(uri, problem);
+    if (!options) ThrowServer(KES::eBadFile, "not a server address libpq can read: " + problem);
+    return std::move(*options);
+}
+
+// The reason a connection failed, as libpq gives it; a pooler in front of the server that
+// refuses the `options` an address gives is told how to take them.
+std::string ConnectFailure(PGconn* conn) {
+    const std::string reason = FirstLine(PQerrorMessage(conn));
+    if (reason.find("unsupported startup parameter: options") != std::string::npos) {
+        return "the connection pooler in front of the server refuses the address's options (set "
+               "ignore_startup_parameters = options in its configuration: the schema is read "
+               "from the address here)";
     }
-    std::string serverOptions;
-    for (PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
-        if (std::strcmp(option->keyword, "options") == 0 && option->val != nullptr) {
-            serverOptions = option->val;
-        }
-    }
-    PQconninfoFree(options);
-    return serverOptions;
+    return reason;
 }
 
 std::string Quote(PGconn* conn, const std::string& name) {
@@ -80,7 +84,7 @@ std::string SchemaOf(const std::string& options) {
 }
 
 std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri) {
-    const std::string serverOptions = ServerOptionsOf(uri);
+    const std::string serverOptions = AddressOption(ReadAddress(uri), "options");
     const std::string schema = SchemaOf(serverOptions);
     if (schema.empty() || schema.size() > 63 || schema.find('\0') != std::string::npos ||
         schema.front() == '$') {
@@ -88,7 +92,9 @@ std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri) {
     }
     ServerLimits limits = LimitsFor(serverOptions);
     // The address comes after the defaults, so that its own connect_timeout and keepalives
-    // win; the encoding comes after it, for every text is sent and read as UTF-8.
+    // win (and its own application_name, or PGAPPNAME, over the fallback); the encoding
+    // comes after it, for every text is sent and read as UTF-8.
+    const std::string clientName = ServerClientName();
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     for (const auto& [keyword, value] : limits.connection) {
@@ -96,7 +102,7 @@ std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri) {
         values.push_back(value.c_str());
     }
     for (const auto& [keyword, value] :
-         {std::pair<const char*, const char*>{"application_name", "kesmaterial"},
+         {std::pair<const char*, const char*>{"fallback_application_name", clientName.c_str()},
           {"dbname", uri.c_str()},
           {"client_encoding", "UTF8"},
           {nullptr, nullptr}}) {
@@ -106,7 +112,7 @@ std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri) {
     PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (conn == nullptr) ThrowServer(KES::eIoError, "cannot connect to the server: out of memory");
     if (PQstatus(conn) != CONNECTION_OK) {
-        const std::string reason = FirstLine(PQerrorMessage(conn));
+        const std::string reason = ConnectFailure(conn);
         PQfinish(conn);
         ThrowServer(KES::eUnreachable, "cannot connect to the server: " + reason);
     }

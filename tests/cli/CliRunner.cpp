@@ -114,6 +114,7 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
         dup2(err, 2);
         if (streams.closeInput) close(0);
         if (streams.output == Output::Closed) close(1);
+        if (!streams.folder.empty() && chdir(streams.folder.c_str()) != 0) _exit(124);
         if (asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
             _exit(125);
         }

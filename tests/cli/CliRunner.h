@@ -30,8 +30,9 @@ using kes::testing::WriteBytes;
 enum class Output { File, DevFull, Closed, BrokenPipe };
 struct Streams {
     bool closeInput = false;
-    Output output = Output::File;  // out is empty unless File
-    bool asNobody = false;         // run as nobody when the test runs as root
+    Output output = Output::File;       // out is empty unless File
+    bool asNobody = false;              // run as nobody when the test runs as root
+    std::filesystem::path folder = {};  // the child's current folder; empty: the test's
 };
 
 class CliTest : public ::testing::Test {

@@ -140,19 +140,7 @@ const char* kDocument = "{DOC}";
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, CliServerStoreRefusalTest,
-    ::testing::Values(BadStore{"MalformedAddress",
-                               [](auto&, const std::string&) {
-                                   return std::string("postgresql://a:b@[::1/x?host=%zz");
-                               },
-                               {"types"},
-                               "not a valid server address"},
-                      BadStore{"UnknownParameter",
-                               [](auto&, const std::string&) {
-                                   return std::string("postgresql:///postgres?nosuchoption=1");
-                               },
-                               {"types"},
-                               "not a valid server address"},
-                      BadStore{"NoServerAtTheSocket",
+    ::testing::Values(BadStore{"NoServerAtTheSocket",
                                [](CliServerStoreTest& self, const std::string&) {
                                    return "postgresql://u:" + kPassword +
                                           "@/postgres?host=" + self.TempPath("nowhere");

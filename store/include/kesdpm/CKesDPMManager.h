@@ -130,9 +130,10 @@ public:
     // ---- Host side: what a host program does before it builds a catalogue. ----
     // Reads the whole store of an existing file into memory. Refuses (and never writes to)
     // a file that is not a store of ours. A read-only file opens; its SaveWork fails.
-    // A "postgresql://" or "postgres://" address (a libpq connection URI) opens the store
-    // in a schema of that database instead (kesdpm/StoreLocation.h); eNotFound when the
-    // database has none yet.
+    // A server address (a libpq connection URI or libpq's keyword form) opens the store in a
+    // schema of that database instead (kesdpm/StoreLocation.h); eNotFound when the database
+    // has none yet, eBadFile for an address that libpq cannot read as it was meant, which is
+    // never taken as a file. No message ever holds the address's password.
     KES::ErrorStatus Open(const std::string& path);
     // Makes a new, empty store for a path that must not exist. The file appears at the path
     // with the first successful SaveWork, whole, so that a program killed before leaves no
