@@ -2,7 +2,7 @@
 # only when some are missing. Every message goes to standard error.
 KES_PACKAGES=(
   build-essential cmake ninja-build pkg-config file
-  libsqlite3-dev libpq-dev postgresql-15 libwxgtk3.2-dev nlohmann-json3-dev uuid-dev libcsv-dev
+  libsqlite3-dev libpq-dev postgresql-15 pgbouncer libwxgtk3.2-dev nlohmann-json3-dev uuid-dev libcsv-dev
   libgtest-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth fonts-noto-cjk openbox x11-utils libx11-dev

@@ -103,12 +103,13 @@ std::string ParseProblem(const char* libpqMessage) {
         {"invalid percent-encoded token", "a %-escape in it is not %XX (write % itself as %25)"},
         {"forbidden value %00", "it holds %00, which no value may"},
         {"invalid URI query parameter", "a parameter after '?' is not a libpq keyword"},
-        {"missing key/value separator", "a parameter after '?' has no '=' (write & and = in "
-                                        "values as %26 and %3D)"},
-        {"extra key/value separator", "a parameter after '?' has two '=' (write = in values as "
-                                      "%3D)"},
-        {"end of string reached when looking for matching \"]\"",
-         "the host's '[' has no ']'"},
+        {"missing key/value separator",
+         "a parameter after '?' has no '=' (write & and = in "
+         "values as %26 and %3D)"},
+        {"extra key/value separator",
+         "a parameter after '?' has two '=' (write = in values as "
+         "%3D)"},
+        {"end of string reached when looking for matching \"]\"", "the host's '[' has no ']'"},
         {"IPv6 host address may not be empty", "the host between '[' and ']' is empty"},
         {"unexpected character", "the host is not written as a name, [IPv6] or a port"},
         {"missing \"=\" after", "a word in it is not written KEYWORD=VALUE"},
@@ -186,8 +187,7 @@ bool IsPasswordKey(std::string_view text) {
         if (!IsSpace(c)) key += Lower(c);
     }
     if (key.empty() || key.size() > 24) return false;
-    if (key.find("pass") != std::string::npos || key.find("pwd") != std::string::npos)
-        return true;
+    if (key.find("pass") != std::string::npos || key.find("pwd") != std::string::npos) return true;
     constexpr std::string_view kPassword = "password";
     return EditDistance(key, kPassword) <= 2 ||
            (key.size() > kPassword.size() &&
@@ -308,8 +308,7 @@ std::vector<std::string> PasswordsIn(std::string_view location) {
         if (pieceEnd == std::string_view::npos) pieceEnd = location.size();
         const std::string_view piece = location.substr(pieceStart, pieceEnd - pieceStart);
         const std::size_t equals = piece.find('=');
-        if (equals != std::string_view::npos &&
-            IsPasswordKey(Decoded(piece.substr(0, equals)))) {
+        if (equals != std::string_view::npos && IsPasswordKey(Decoded(piece.substr(0, equals)))) {
             add(piece.substr(equals + 1));
             // And over the pieces after it that are no parameters: an '&' left unencoded.
             std::size_t end = pieceEnd;
@@ -339,7 +338,8 @@ std::vector<std::string> PasswordsIn(std::string_view location) {
         std::size_t end = value;
         while (end < location.size() && !IsSpace(location[end])) ++end;
         add(location.substr(value, end - value));
-        while (end < location.size() && !(IsSpace(location[end - 1]) && SettingStartsAt(location, end)))
+        while (end < location.size() &&
+               !(IsSpace(location[end - 1]) && SettingStartsAt(location, end)))
             ++end;
         std::string_view upToSetting = location.substr(value, end - value);
         while (!upToSetting.empty() && IsSpace(upToSetting.back())) upToSetting.remove_suffix(1);

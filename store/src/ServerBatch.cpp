@@ -1,6 +1,10 @@
 #include "ServerBatch.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -12,9 +16,22 @@ namespace {
 // each other.
 constexpr std::size_t kBatchStatements = 256;
 
-// Names of the statements batches prepare, unique in the process and so in each session: a
-// batch cut off by a failure leaves its own behind.
 std::atomic<unsigned long long> g_nStatements{0};
+
+// The name of a statement a batch prepares, unique across programs and workstations, not
+// only within the process: a batch cut off by a failure leaves its statements behind in the
+// server's session, and through a pooler in transaction mode that session goes on to serve
+// other programs, whose batches must not meet those names.
+std::string NewStatementName() {
+    static const unsigned long long token = [] {
+        std::random_device random;
+        return static_cast<unsigned long long>(random()) << 32 ^ random();
+    }();
+    char name[64];
+    std::snprintf(name, sizeof name, "kes_batch_%llx_%ld_%llu", token,
+                  static_cast<long>(::getpid()), ++g_nStatements);
+    return name;
+}
 
 }  // namespace
 
@@ -40,7 +57,7 @@ void ServerBatch::Add(SqlText sql, Params params, bool binary, OnAnswer onAnswer
     // Each text is parsed and planned once, not once per row.
     auto prepared = m_prepared.find(sql.Get());
     if (prepared == m_prepared.end()) {
-        std::string name = "kes_batch_" + std::to_string(++g_nStatements);
+        std::string name = NewStatementName();
         if (PQsendPrepare(conn, name.c_str(), m_conn.WithSchema(sql).c_str(), params.Count(),
                           nullptr) != 1) {
             m_conn.Fail(nullptr);
@@ -58,7 +75,8 @@ void ServerBatch::Add(SqlText sql, Params params, bool binary, OnAnswer onAnswer
 
 void ServerBatch::Finish() {
     if (!m_prepared.empty()) {
-        // The session's only named statements are a batch's.
+        // The session's only named statements are batches': this one's, and through a pooler
+        // those another program's failed batch left behind.
         if (PQsendQueryParams(m_conn.Get(), "DEALLOCATE ALL", 0, nullptr, nullptr, nullptr, nullptr,
                               0) != 1) {
             m_conn.Fail(nullptr);

@@ -4,11 +4,8 @@
 // is connected.
 
 #include <libpq-fe.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <climits>
 #include <memory>
 #include <set>
 #include <thread>
@@ -62,12 +59,11 @@ TEST_F(CliServerAddressTest, NoFormOfAddressShowsItsPasswordOrBecomesAFile) {
     const std::set<std::string> before = Entries(Temp(""));
     for (const AddressForm& form : AddressForms(Temp("nowhere").string())) {
         for (const bool fromEnvironment : {false, true}) {
-            SCOPED_TRACE(std::string(form.name) + (fromEnvironment ? " from KESMATERIAL_STORE"
-                                                                   : " from --store"));
+            SCOPED_TRACE(std::string(form.name) +
+                         (fromEnvironment ? " from KESMATERIAL_STORE" : " from --store"));
             const CliResult result =
-                fromEnvironment
-                    ? RunInWork({"types"}, {{"KESMATERIAL_STORE", form.address}})
-                    : RunInWork({"--store", form.address, "types"});
+                fromEnvironment ? RunInWork({"types"}, {{"KESMATERIAL_STORE", form.address}})
+                                : RunInWork({"--store", form.address, "types"});
             EXPECT_EQ(result.exitCode, form.reading == AddressForm::Refused ? 1 : 3) << result.err;
             EXPECT_EQ(result.err.rfind("kesmaterial: ", 0), 0u) << result.err;
             EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
@@ -77,18 +73,6 @@ TEST_F(CliServerAddressTest, NoFormOfAddressShowsItsPasswordOrBecomesAFile) {
             EXPECT_EQ(Entries(Temp("")), before);
         }
     }
-}
-
-std::string LoginName() {
-    const passwd* entry = getpwuid(geteuid());
-    return entry != nullptr ? entry->pw_name : std::to_string(geteuid());
-}
-
-std::string ShortHostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    gethostname(name, sizeof name - 1);
-    const std::string host = name;
-    return host.substr(0, host.find('.'));
 }
 
 // A password that holds every character a URI or the keyword form gives a meaning to.
@@ -114,9 +98,9 @@ protected:
                          "; GRANT SELECT ON ALL TABLES IN SCHEMA " + s + " TO " + role);
         if (writes) {
             TestServer::Exec("GRANT INSERT, UPDATE, DELETE ON " + s + ".serials TO " + role +
-                             "; GRANT INSERT ON " + s + ".dpds TO " + role +
-                             "; GRANT UPDATE ON " + s + ".meta TO " + role +
-                             "; GRANT USAGE ON ALL SEQUENCES IN SCHEMA " + s + " TO " + role);
+                             "; GRANT INSERT ON " + s + ".dpds TO " + role + "; GRANT UPDATE ON " +
+                             s + ".meta TO " + role + "; GRANT USAGE ON ALL SEQUENCES IN SCHEMA " +
+                             s + " TO " + role);
         }
         return role;
     }
@@ -131,8 +115,9 @@ protected:
             }
             return text + "'";
         };
-        return "host=" + quoted(TestServer::Socket()) + " dbname=postgres user=" + role +
-               " password=" + quoted(password) + " options=" + quoted("-c search_path=" + m_schema);
+        return "host=" + quoted(TestServer::StoreSocket()) + " port=" + TestServer::StorePort() +
+               " dbname=postgres user=" + role + " password=" + quoted(password) +
+               " options=" + quoted("-c search_path=" + m_schema);
     }
 
     std::string m_schema;
@@ -146,13 +131,11 @@ TEST_F(CliServerAddressOnServerTest, TheKeywordFormReachesTheServer) {
     const CliResult made = RunInWork({"--store", keywords, "new", "风管管材", "名称=关键字"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const std::string guid = made.out.substr(0, made.out.size() - 1);
-    const CliResult listed =
-        Run({"--store", TestServer::StoreUri(m_schema, engineer, kHardPassword), "list",
-             "风管管材"});
+    const CliResult listed = Run(
+        {"--store", TestServer::StoreUri(m_schema, engineer, kHardPassword), "list", "风管管材"});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_NE(listed.out.find(guid), std::string::npos) << listed.out;
-    const CliResult shown =
-        RunInWork({"show", guid}, {{"KESMATERIAL_STORE", keywords}});
+    const CliResult shown = RunInWork({"show", guid}, {{"KESMATERIAL_STORE", keywords}});
     EXPECT_NE(shown.out.find("关键字"), std::string::npos) << shown.out << shown.err;
     EXPECT_EQ(Entries(m_work), std::set<std::string>());
 }
@@ -168,8 +151,9 @@ TEST_F(CliServerAddressOnServerTest, AMessageThatNamesTheStoreShowsNoPassword) {
         std::string address;
         std::vector<std::string> secrets;
     } cases[] = {
-        {"postgresql://" + reader + ":" + questionMark + "@/postgres?host=" +
-             TestServer::Socket() + "&options=-c%20search_path%3D" + m_schema,
+        {"postgresql://" + reader + ":" + questionMark +
+             "@/postgres?host=" + TestServer::StoreSocket() + "&port=" + TestServer::StorePort() +
+             "&options=-c%20search_path%3D" + m_schema,
          {questionMark, "cky-Zq81"}},
         {KeywordAddress(hardReader, kHardPassword), {kHardPassword, "Pw'Z", "Tr?ck/y"}},
     };
@@ -188,7 +172,7 @@ TEST_F(CliServerAddressOnServerTest, AMessageThatNamesTheStoreShowsNoPassword) {
 // list of sessions names it: the command, the login and the host; an address that names
 // itself keeps its own name.
 TEST_F(CliServerAddressOnServerTest, TheServerSeesWhoIsConnected) {
-    const std::string expected = "kesmaterial list (" + LoginName() + "@" + ShortHostName() + ")";
+    const std::string expected = TestServer::ClientName("kesmaterial list");
     const struct {
         std::string address;
         std::string name;
@@ -200,8 +184,9 @@ TEST_F(CliServerAddressOnServerTest, TheServerSeesWhoIsConnected) {
         SCOPED_TRACE(each.name);
         std::unique_ptr<PGconn, decltype(&PQfinish)> holder(
             PQconnectdb(TestServer::AdminUri().c_str()), &PQfinish);
-        PQclear(PQexec(holder.get(),
-                       ("BEGIN; LOCK TABLE " + m_schema + ".meta IN ACCESS EXCLUSIVE MODE").c_str()));
+        PQclear(
+            PQexec(holder.get(),
+                   ("BEGIN; LOCK TABLE " + m_schema + ".meta IN ACCESS EXCLUSIVE MODE").c_str()));
         ASSERT_EQ(PQtransactionStatus(holder.get()), PQTRANS_INTRANS);
         CliResult listed;
         std::thread command([&] { listed = Run({"--store", each.address, "list", "风管管材"}); });
@@ -210,11 +195,12 @@ TEST_F(CliServerAddressOnServerTest, TheServerSeesWhoIsConnected) {
         while (seen != "1" && std::chrono::steady_clock::now() < deadline) {
             seen = TestServer::Value(
                 "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
-                "application_name = '" + each.name + "'");
+                "application_name = '" +
+                each.name + "'");
             if (seen != "1") std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const std::string names = TestServer::Value(
-            "SELECT string_agg(application_name, ', ') FROM pg_stat_activity");
+        const std::string names =
+            TestServer::Value("SELECT string_agg(application_name, ', ') FROM pg_stat_activity");
         holder.reset();
         command.join();
         EXPECT_EQ(seen, "1") << names;

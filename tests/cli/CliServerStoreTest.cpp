@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                   kPassword, kPassword + "x");
                                },
                                {"types"},
-                               "password authentication failed"},
+                               // The server says "password ...", PgBouncer "SASL ...".
+                               "authentication failed"},
                       BadStore{"ReadOnlyRoleSaves",
                                [](CliServerStoreTest& self, const std::string& schema) {
                                    return TestServer::StoreUri(
@@ -425,6 +426,26 @@ TEST_F(CliServerStoreTest, AnyNameOfSchemaServes) {
     EXPECT_EQ(TestServer::Value("SELECT count(*) FROM pg_namespace WHERE nspname = '" +
                                 Replace(schema, "'", "''") + "'"),
               "1");
+}
+
+// A load that the server refuses in the middle of its batch leaves nothing in the server's
+// session that fails the next load: through a pooler in transaction mode that session
+// serves the next program too, with the statements the refused batch prepared.
+TEST_F(CliServerStoreTest, ALoadRefusedInItsBatchLeavesTheSessionFitForTheNext) {
+    ASSERT_EQ(Run({"--store", m_store, "new", "风管管材", "名称=甲"}).exitCode, 0);
+    ASSERT_EQ(Run({"--store", m_store, "new", "风管管材", "名称=乙"}).exitCode, 0);
+    const std::string good = Run({"--store", m_store, "dump"}).out;
+    // Two user materials of one type with one name: the server's unique name refuses it.
+    WriteBytes(Temp("same-names.json"), Replace(good, "\"乙\"", "\"甲\""));
+    WriteBytes(Temp("good.json"), good);
+    for (int round = 0; round < 3; ++round) {
+        const CliResult refused =
+            Run({"--store", m_store, "load", "--no-check", TempPath("same-names.json")});
+        EXPECT_EQ(refused.exitCode, 3) << refused.err;
+        const CliResult loaded = Run({"--store", m_store, "load", TempPath("good.json")});
+        EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
+    }
+    EXPECT_EQ(Run({"--store", m_store, "dump"}).out, good);
 }
 
 // A password in the address is never shown, in whatever part of it.

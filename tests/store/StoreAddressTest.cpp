@@ -60,8 +60,8 @@ TEST_F(StoreAddressTest, NoFormOfAddressBecomesAFileOrShowsItsPassword) {
             << kesdpm::ServerAddressProblem(form.address);
         EXPECT_EQ(ShownSecret(form, kesdpm::ShownLocation(form.address)), "")
             << kesdpm::ShownLocation(form.address);
-        EXPECT_EQ(
-            ShownPassword(form, kesdpm::WithoutPasswords("at " + form.address, form.address)), "");
+        EXPECT_EQ(ShownPassword(form, kesdpm::WithoutPasswords("at " + form.address, form.address)),
+                  "");
         const KES::ErrorStatus expected =
             form.reading == AddressForm::Refused ? KES::eBadFile : KES::eUnreachable;
         EXPECT_EQ(Store().Open(form.address), expected);
@@ -82,9 +82,9 @@ TEST_F(StoreAddressTest, NoFormOfAddressBecomesAFileOrShowsItsPassword) {
 
 // Paths stay files, however much they hold of what an address may hold.
 TEST_F(StoreAddressTest, PathsStayFiles) {
-    for (const char* path : {"store.db", "/tmp/a b/store.db", "./postgresql:office",
-                             "my=store.db", "dir/user=alice.db", "backup dbname", "host",
-                             "库/材料.db", "./dbname=office"}) {
+    for (const char* path :
+         {"store.db", "/tmp/a b/store.db", "./postgresql:office", "my=store.db",
+          "dir/user=alice.db", "backup dbname", "host", "库/材料.db", "./dbname=office"}) {
         EXPECT_FALSE(kesdpm::IsServerStore(path)) << path;
         EXPECT_EQ(kesdpm::ShownLocation(path), path);
         EXPECT_EQ(kesdpm::WithoutPasswords(std::string("at ") + path, path),
@@ -104,7 +104,8 @@ TEST_F(StoreAddressTest, TheShownAddressIsWhatLibpqRead) {
          "postgresql://alice:***@/office?host=/run/postgresql"},
         {"postgres:///office?host=/tmp/x&options=-c%20search_path%3Dmaterials",
          "postgresql:///office?host=/tmp/x&options=-c%20search_path%3Dmaterials"},
-        {"postgresql://al%40ce@h1,h2/of%20fice", "postgresql://al%40ce@/of%20fice?host=h1,h2&port=,"},
+        {"postgresql://al%40ce@h1,h2/of%20fice",
+         "postgresql://al%40ce@/of%20fice?host=h1,h2&port=,"},
         {"postgresql://[::1]:5432/office", "postgresql:///office?host=::1&port=5432"},
     };
     for (const auto& each : cases)

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
 namespace kes::testing {
 namespace {
 
-std::string StateFile(const char* name) {
+std::string StateFile(const std::string& name) {
     const char* state = std::getenv("KES_TEST_PG_STATE");
     if (state == nullptr || *state == '\0') return {};
     std::ifstream in(std::string(state) + "/" + name);
@@ -63,9 +66,25 @@ std::string TestServer::Socket() { return StateFile("socket"); }
 
 std::string TestServer::AdminUri() { return StateFile("uri"); }
 
+bool TestServer::ThroughPooler() {
+    const char* kind = std::getenv("KES_TEST_STORE");
+    return kind != nullptr && std::strcmp(kind, "pooler") == 0;
+}
+
+std::string TestServer::StoreSocket() {
+    if (!ThroughPooler()) return Socket();
+    const std::string socket = StateFile("pooler/socket");
+    EXPECT_NE(socket, "") << "a pooler run without PgBouncer (run it through ctest)";
+    return socket;
+}
+
+std::string TestServer::StorePort() { return ThroughPooler() ? StateFile("pooler/port") : "5432"; }
+
 std::string TestServer::StoreUri(const std::string& schema, const std::string& user,
                                  const std::string& password) {
-    return StoreUriAt(Socket(), schema, user, password);
+    std::string uri = StoreUriAt(StoreSocket(), schema, user, password);
+    if (ThroughPooler()) uri += "&port=" + StorePort();
+    return uri;
 }
 
 std::string TestServer::StoreUriAt(const std::string& socket, const std::string& schema,
@@ -113,6 +132,15 @@ TestServer::Outcome TestServer::RunAt(const std::string& uri, const std::string&
                        ? PQntuples(result.get())
                        : std::atoll(PQcmdTuples(result.get()));
     return outcome;
+}
+
+std::string TestServer::ClientName(const std::string& program) {
+    const passwd* entry = getpwuid(geteuid());
+    char host[HOST_NAME_MAX + 1] = {};
+    gethostname(host, sizeof host - 1);
+    const std::string hostName = host;
+    return program + " (" + (entry != nullptr ? entry->pw_name : std::to_string(geteuid())) + "@" +
+           hostName.substr(0, hostName.find('.')) + ")";
 }
 
 std::string TestServer::UniqueName(const std::string& prefix) {

@@ -36,7 +36,8 @@ std::string SchemaAt(const std::string& location) {
 
 bool TestStores::OnServer() {
     const char* kind = std::getenv("KES_TEST_STORE");
-    return kind != nullptr && std::strcmp(kind, "server") == 0;
+    return kind != nullptr &&
+           (std::strcmp(kind, "server") == 0 || std::strcmp(kind, "pooler") == 0);
 }
 
 std::string TestStores::NewLocation(const std::string& path) {

@@ -1,7 +1,8 @@
 #pragma once
 // Where a test keeps its stores: files, or, in the server runs of the suites that hold for
 // any store ($KES_TEST_STORE=server, which CTest sets for them), schemas of the test
-// server. A test names a file; in a server run it gets a fresh schema for it instead.
+// server; in their pooler runs ($KES_TEST_STORE=pooler) the same, reached through PgBouncer.
+// A test names a file; in a server run it gets a fresh schema for it instead.
 
 #include <string>
 
