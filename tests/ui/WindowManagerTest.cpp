@@ -200,13 +200,41 @@ TEST_F(WindowManagerTest, LibraryDialogResizesFromItsTemplateSizeAndMaximises) {
         kes::testing::SaveScreenshot(dlg, "library_dialog_maximised");
         wm.Top()->Maximize(false);
         ASSERT_TRUE(WaitFor([&] { return !wm.Top()->IsMaximized(); }));
-        // The window manager picks the restored size (openbox is sometimes a few pixels off
-        // the size it had); what the dialog owes is its minimum and a layout that follows.
+        // Back at exactly the size it had (RestoreGivesBackTheExactSize below).
         const CSize restored = wm.SettledClientSize();
-        EXPECT_GE(restored.cx, start.cx);
-        EXPECT_GE(restored.cy, start.cy);
-        EXPECT_LT(restored.cx, maximised.cx);
+        EXPECT_EQ(restored, start);
         expectLayout(restored);
+    });
+}
+
+// Maximised and restored, the dialog comes back at exactly the size it had: from its smallest
+// size, the one it opens at, and from a larger one, each time. While maximised, the window
+// manager is still told the template's size as the smallest (it applies that limit to the
+// restore: a minimum grown by the frame the maximised window loses made the restore from the
+// smallest size 2 x 6 pixels too large, now and then).
+TEST_F(WindowManagerTest, RestoreGivesBackTheExactSizeAfterMaximising) {
+    RunLibrary(true, [&](CDlgPipeLibManage&, WmWindow& wm) {
+        const CSize start = wm.SettledClientSize();
+        ASSERT_EQ(wm.MinSize(), start);
+        for (const CSize size : {start, CSize(900, 640), start}) {
+            if (wm.ClientSize() != size) {
+                wm.RequestSize(size.cx, size.cy);
+                ASSERT_TRUE(wm.WaitForClientSize(size));
+            }
+            for (int round = 1; round <= 3; ++round) {
+                SCOPED_TRACE(testing::Message()
+                             << "from " << size.cx << " x " << size.cy << ", round " << round);
+                wm.Top()->Maximize(true);
+                ASSERT_TRUE(
+                    WaitFor([&] { return wm.Top()->IsMaximized() && wm.ClientSize().cx > 1500; }));
+                wm.SettledClientSize();
+                EXPECT_EQ(wm.MinSize(), start) << "maximised";
+                wm.Top()->Maximize(false);
+                ASSERT_TRUE(WaitFor([&] { return !wm.Top()->IsMaximized(); }));
+                EXPECT_EQ(wm.SettledClientSize(), size);
+                EXPECT_EQ(wm.MinSize(), start) << "restored";
+            }
+        }
     });
 }
 

@@ -1,5 +1,8 @@
 #include "WindowLink.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <wx/event.h>
 #include <wx/toplevel.h>
 
@@ -29,6 +32,8 @@ WindowLink& WindowLink::Ensure(wxWindow* window, DWORD styleBits, DWORD exStyleB
     });
     window->Bind(wxEVT_SIZE, [window](wxSizeEvent& event) {
         event.Skip();
+        // After the toolkit's own layout, so that the window manager hears of the new limits.
+        if (window->IsTopLevel()) window->CallAfter([window] { KeepTrackSizes(window); });
         ReportSizeIfChanged(window);
     });
     return *link;
@@ -85,16 +90,53 @@ void ReportSizeIfChanged(wxWindow* window) {
         WM_SIZE, kind, MAKELPARAM(static_cast<unsigned>(size.x), static_cast<unsigned>(size.y)));
 }
 
+namespace {
+// What the frame of the window manager adds around the client area, as the toolkit knows it
+// now; null while the window has no client area (hidden or minimised).
+std::optional<wxSize> FrameOf(const wxTopLevelWindow& top) {
+    const wxSize client = top.GetClientSize();
+    if (client.x <= 0 || client.y <= 0) return std::nullopt;
+    return top.GetSize() - client;
+}
+}  // namespace
+
 void ApplyTrackSizes(wxWindow* window) {
     auto* top = dynamic_cast<wxTopLevelWindow*>(window);
     WindowLink* link = WindowLink::Find(top);
     if (top == nullptr || link == nullptr || link->Permanent() == nullptr) return;
     MINMAXINFO info;
     link->Permanent()->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    const auto limit = [](const POINT& p) {
-        return wxSize(p.x > 0 ? p.x : wxDefaultCoord, p.y > 0 ? p.y : wxDefaultCoord);
+    // Track sizes are sizes of the whole window; the limits are kept as client sizes, which
+    // do not change when the frame does.
+    const wxSize frame = FrameOf(*top).value_or(wxSize(0, 0));
+    const auto client = [&frame](const POINT& p) {
+        return wxSize(p.x > 0 ? std::max(1, p.x - frame.x) : wxDefaultCoord,
+                      p.y > 0 ? std::max(1, p.y - frame.y) : wxDefaultCoord);
     };
-    top->SetSizeHints(limit(info.ptMinTrackSize), limit(info.ptMaxTrackSize));
+    link->minTrackClient = client(info.ptMinTrackSize);
+    link->maxTrackClient = client(info.ptMaxTrackSize);
+    KeepTrackSizes(top);
+}
+
+void KeepTrackSizes(wxWindow* window) {
+    // The toolkit keeps the limits as sizes of the whole window and gives the window manager
+    // client sizes worked out with the frame it knows. When the frame changes after the size
+    // (maximised, the window manager drops the border and the sizing handle), it keeps the
+    // old whole-window limit over the thinner frame: the minimum grew by what the frame lost
+    // (2 x 6 pixels under openbox) and the restore came back that much larger.
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    const WindowLink* link = WindowLink::Find(top);
+    if (top == nullptr || link == nullptr || top->IsBeingDeleted()) return;
+    if (link->minTrackClient == wxDefaultSize && link->maxTrackClient == wxDefaultSize) return;
+    const std::optional<wxSize> frame = FrameOf(*top);
+    if (!frame) return;
+    const auto whole = [&frame](const wxSize& client) {
+        return wxSize(client.x > 0 ? client.x + frame->x : wxDefaultCoord,
+                      client.y > 0 ? client.y + frame->y : wxDefaultCoord);
+    };
+    const wxSize min = whole(link->minTrackClient);
+    const wxSize max = whole(link->maxTrackClient);
+    if (min != top->GetMinSize() || max != top->GetMaxSize()) top->SetSizeHints(min, max);
 }
 
 CWnd* BoundObject(wxWindow* window) {

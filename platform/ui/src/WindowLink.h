@@ -36,6 +36,10 @@ public:
     HICON iconSmall = nullptr;
     HICON iconBig = nullptr;
     wxSize lastReportedSize{-1, -1};
+    // The client sizes a top-level window's border may give it (-1: no limit), from its
+    // object's WM_GETMINMAXINFO.
+    wxSize minTrackClient{-1, -1};
+    wxSize maxTrackClient{-1, -1};
 
 private:
     wxWindow* m_window;
@@ -54,6 +58,9 @@ void ReportSizeIfChanged(wxWindow* window);
 // Asks a top-level window's object for the sizes its border may give it (WM_GETMINMAXINFO)
 // and hands them to the window manager.
 void ApplyTrackSizes(wxWindow* window);
+// Hands the window manager the limits of ApplyTrackSizes again for the window's frame as it
+// is now; called on every size change.
+void KeepTrackSizes(wxWindow* window);
 
 // The object bound to the nearest window, starting from this one and going up.
 CWnd* BoundObject(wxWindow* window);
