@@ -74,6 +74,67 @@ std::string SaveScreenArea(const CRect& rcScreen, const std::string& name) {
     return path;
 }
 
+namespace {
+// GTK's calls, looked up at run time: only its runtime library is installed.
+template <typename Fn>
+Fn Gtk(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+}
+struct GList {
+    void* data;
+    GList* next;
+    GList* prev;
+};
+using ListFn = GList* (*)();
+using ChildrenFn = GList* (*)(void*);
+using FreeFn = void (*)(GList*);
+using BoolFn = int (*)(void*);
+using IntFn = int (*)(void*);
+using TypeFn = unsigned long (*)();
+using IsAFn = int (*)(void*, unsigned long);
+using TextFn = const char* (*)(void*);
+
+bool IsA(void* instance, const char* typeFunction) {
+    static const auto isA = Gtk<IsAFn>("g_type_check_instance_is_a");
+    const auto type = Gtk<TypeFn>(typeFunction);
+    return isA != nullptr && type != nullptr && isA(instance, type()) != 0;
+}
+
+// The text of the first label inside the widget, depth first.
+std::string LabelText(void* widget) {
+    if (IsA(widget, "gtk_label_get_type")) {
+        const char* text = Gtk<TextFn>("gtk_label_get_text")(widget);
+        return text != nullptr ? text : "";
+    }
+    if (!IsA(widget, "gtk_container_get_type")) return "";
+    static const auto children = Gtk<ChildrenFn>("gtk_container_get_children");
+    static const auto freeList = Gtk<FreeFn>("g_list_free");
+    std::string text;
+    GList* list = children(widget);
+    for (GList* l = list; l != nullptr && text.empty(); l = l->next) text = LabelText(l->data);
+    freeList(list);
+    return text;
+}
+}  // namespace
+
+std::vector<std::string> ShownTooltips() {
+    constexpr int kTooltipHint = 10;  // GDK_WINDOW_TYPE_HINT_TOOLTIP
+    static const auto toplevels = Gtk<ListFn>("gtk_window_list_toplevels");
+    static const auto freeList = Gtk<FreeFn>("g_list_free");
+    static const auto mapped = Gtk<BoolFn>("gtk_widget_get_mapped");
+    static const auto typeHint = Gtk<IntFn>("gtk_window_get_type_hint");
+    std::vector<std::string> texts;
+    if (toplevels == nullptr || freeList == nullptr || mapped == nullptr || typeHint == nullptr)
+        return texts;
+    GList* list = toplevels();
+    for (GList* l = list; l != nullptr; l = l->next) {
+        if (mapped(l->data) != 0 && typeHint(l->data) == kTooltipHint)
+            texts.push_back(LabelText(l->data));
+    }
+    freeList(list);
+    return texts;
+}
+
 WmWindow::WmWindow(CWnd& dialog) : WmWindow(dynamic_cast<wxTopLevelWindow*>(dialog.m_hWnd)) {}
 
 WmWindow::WmWindow(wxTopLevelWindow* top) : m_top(top) {

@@ -22,6 +22,9 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 // server, which holds what every window drew.
 std::string SaveScreenArea(const CRect& rcScreen, const std::string& name);
 
+// The texts of the tooltips on screen now, from the toolkit's own tooltip windows.
+std::vector<std::string> ShownTooltips();
+
 class WmWindow {
 public:
     explicit WmWindow(CWnd& dialog);

@@ -493,6 +493,71 @@ TEST_F(WindowManagerTest, ReturnF2AndEscapeInTheEditDialogsGrid) {
     EXPECT_EQ(steel->GetPropW(CString(u"密度"))->GetPropVal(), CString(u"7900"));
 }
 
+// A toolbar button's tip goes when the button is pressed, by the mouse or with Space, and
+// stays away while the edit dialog it opened is up, whatever the mouse does over the toolbar
+// meanwhile; back in the library dialog, the tips come again, each with its own button.
+TEST_F(WindowManagerTest, AToolbarTipGoesWhenItsButtonIsPressed) {
+    using kes::testing::ShownTooltips;
+    const std::vector<std::string> newTip{"新建"};
+    const std::vector<std::string> editTip{"编辑"};
+    enum class Press { Mouse, Space };
+    for (const Press press : {Press::Mouse, Press::Space}) {
+        SCOPED_TRACE(press == Press::Mouse ? "pressed with the mouse" : "pressed with Space");
+        RunLibrary(true, [&](CDlgPipeLibManage& dlg, WmWindow&) {
+            CButtonToolBar& toolbar = dlg.GetToolBar();
+            const auto centreOf = [&](UINT nID) {
+                CRect rc;
+                toolbar.GetButtonRect(nID, rc);
+                return ScreenCentreOf(toolbar, rc);
+            };
+            ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+            if (press == Press::Space) {
+                // Tab from the tree goes to the first toolbar button, new.
+                dlg.GetTree().SetFocus();
+                ASSERT_TRUE(WaitFor([&] { return FocusOf(dlg) == "tree"; }));
+                m_input.Char(WXK_TAB);
+                ASSERT_TRUE(WaitFor([&] { return FocusOf(dlg) == "new"; }));
+            }
+            const wxPoint overNew = centreOf(CDlgPipeLibManage::kMsgNewMaterial);
+            m_input.MouseMove(overNew - wxPoint(2, 0));
+            m_input.MouseMove(overNew);
+            ASSERT_TRUE(WaitFor([&] { return ShownTooltips() == newTip; }))
+                << "no tip over the new button";
+
+            bool edited = false;
+            DriveEditDialog([&](CDlgPipeLibPropEdit& edit) {
+                edited = true;
+                EXPECT_TRUE(WaitFor([&] { return ShownTooltips().empty(); }, 2000))
+                    << "the tip is still there";
+                // The hand on the mouse moves over the new button and to the edit button;
+                // the toolkit shows a tip after half a second.
+                m_input.MouseMove(overNew + wxPoint(1, 1));
+                ProcessEvents(100);
+                m_input.MouseMove(centreOf(CDlgPipeLibManage::kMsgEditMaterial));
+                ProcessEvents(1000);
+                EXPECT_EQ(ShownTooltips(), std::vector<std::string>())
+                    << "a tip shows over the edit dialog";
+                EXPECT_TRUE(PressButton(edit, IDCANCEL));
+            });
+            if (press == Press::Mouse)
+                m_input.MouseClick();
+            else
+                m_input.Char(WXK_SPACE);
+            ASSERT_TRUE(WaitFor([&] { return edited; }));
+
+            // Back in the library dialog, the tips work as before.
+            const wxPoint overEdit = centreOf(CDlgPipeLibManage::kMsgEditMaterial);
+            m_input.MouseMove(overEdit + wxPoint(1, 0));
+            m_input.MouseMove(overEdit);
+            EXPECT_TRUE(WaitFor([&] { return ShownTooltips() == editTip; }))
+                << "no tip over the edit button";
+            m_input.MouseMove(overNew);
+            EXPECT_TRUE(WaitFor([&] { return ShownTooltips() == newTip; }))
+                << "no tip over the new button";
+        });
+    }
+}
+
 // A double click on a material edits it when managing (user materials only) and chooses it,
 // closing the dialog with OK, when browsing.
 TEST_F(WindowManagerTest, DoubleClickOnAMaterialEditsOrChoosesIt) {

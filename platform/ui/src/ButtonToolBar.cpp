@@ -107,6 +107,7 @@ void CButtonToolBar::OnButtonClicked(int nIndex) {
     if (nIndex < 0 || nIndex >= GetButtonCount()) return;
     const Button& button = m_buttons[static_cast<std::size_t>(nIndex)];
     if (!button.enabled || m_hWndTarget == nullptr) return;
+    if (auto* window = dynamic_cast<kes::ui::ToolBarWindow*>(m_hWnd)) window->HideToolTipOf(nIndex);
     ::SendMessage(m_hWndTarget, button.id, 0, 0);
 }
 

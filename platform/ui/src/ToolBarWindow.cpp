@@ -157,16 +157,10 @@ void ToolBarWindow::OnLeftUp(wxMouseEvent& event) {
 
 void ToolBarWindow::OnMotion(wxMouseEvent& event) {
     const int hot = HitTest(event.GetPosition());
+    if (hot != m_tipGone) m_tipGone = -1;
+    ShowToolTipOf(m_tipGone < 0 ? hot : -1);
     if (hot != m_hot) {
         m_hot = hot;
-        // The window shows one tip at a time: the one of the button under the mouse.
-        const CString tip = hot >= 0 && m_owner != nullptr
-                                ? m_owner->Buttons()[static_cast<std::size_t>(hot)].tip
-                                : CString();
-        if (tip.IsEmpty())
-            UnsetToolTip();
-        else
-            SetToolTip(ToWx(tip));
         Refresh();
     }
 }
@@ -174,7 +168,26 @@ void ToolBarWindow::OnMotion(wxMouseEvent& event) {
 void ToolBarWindow::OnLeave(wxMouseEvent&) {
     m_hot = -1;
     m_pressed = -1;
+    m_tipGone = -1;
     Refresh();
+}
+
+void ToolBarWindow::ShowToolTipOf(int index) {
+    if (index == m_tip) return;
+    m_tip = index;
+    // The window shows one tip at a time: the one of the button under the mouse.
+    const CString tip = index >= 0 && index < ButtonCount()
+                            ? m_owner->Buttons()[static_cast<std::size_t>(index)].tip
+                            : CString();
+    if (tip.IsEmpty())
+        UnsetToolTip();
+    else
+        SetToolTip(ToWx(tip));
+}
+
+void ToolBarWindow::HideToolTipOf(int index) {
+    m_tipGone = index;
+    ShowToolTipOf(-1);
 }
 
 }  // namespace kes::ui

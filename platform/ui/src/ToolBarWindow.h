@@ -27,6 +27,10 @@ public:
     bool FocusNextButton(bool forward);
     // The button with the focus, -1 for none.
     int FocusedButton() const { return HasFocus() ? m_focused : -1; }
+    // A button was pressed: its tip goes, and comes back only once the mouse has left it.
+    // What a press opens is often a modal dialog, and the toolkit would show the tip again,
+    // over that dialog, at the first move of the mouse.
+    void HideToolTipOf(int index);
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -38,12 +42,15 @@ private:
     int HitTest(const wxPoint& at) const;
     bool IsEnabledButton(int index) const;
     bool FocusNextButtonFrom(int from, bool forward);
+    void ShowToolTipOf(int index);
     int ButtonCount() const;
 
     CButtonToolBar* m_owner;
     int m_pressed = -1;
     int m_hot = -1;
     int m_focused = -1;
+    int m_tip = -1;      // the button whose tip the window holds
+    int m_tipGone = -1;  // the pressed button whose tip stays away
 };
 
 }  // namespace kes::ui
