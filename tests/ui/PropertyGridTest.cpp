@@ -213,6 +213,77 @@ TEST_F(PropertyGridTest, OkCommitsAnEditorThatIsStillOpen) {
     EXPECT_FALSE(endedBeforeNote);
 }
 
+// Each cell shows its text on one line, control characters as symbols; a text wider than its
+// column is cut with an ellipsis, and the mouse over it gives the whole text as the grid's
+// tooltip. What the rows hold is not changed.
+TEST_F(PropertyGridTest, CellsCutTheirTextWithAnEllipsisAndGiveTheWholeTextAsTooltip) {
+    const CString longText(u"超长名称的自定义镀锌钢板材料用于检查网格的宽度是否足够显示全部文字");
+    struct Case {
+        const char* what;
+        CString caption, value;
+        CString captionShown, valueShown;  // the whole texts as the cells show them
+        bool captionCut, valueCut;
+    };
+    const Case cases[] = {
+        {"both fit", u"名称", u"镀锌钢板", u"名称", u"镀锌钢板", false, false},
+        {"a long value", u"名称", longText, u"名称", longText, false, true},
+        {"a long caption", longText + u"(kg/m³)", u"7850", longText + u"(kg/m³)", u"7850", true,
+         false},
+        {"control characters", u"缩写", CString(u"a\nb\tc\rd\x1b\x7f\x85\u2028\u2029"), u"缩写",
+         CString(u"a\u240Ab\u2409c\u240Dd\u241B\u2421\u2370\u2424\u00B6"), false, false},
+        {"a long value with a line feed", u"名称", longText + u"\n" + longText, u"名称",
+         longText + u"\u240A" + longText, false, true},
+    };
+    WithGrid([&](CGridDialog& dlg) {
+        wxPropertyGrid* grid = dlg.m_grid.GetToolkitGrid();
+        ASSERT_NE(grid, nullptr);
+        dlg.m_grid.ResetContent();
+        CXTPPropertyGridItem* category = dlg.m_grid.InsertCategory(0, u"基本信息");
+        std::vector<CXTPPropertyGridItem*> rows;
+        for (const Case& c : cases)
+            rows.push_back(category->AddChildItem(new CXTPPropertyGridItem(c.caption, c.value)));
+        category->Expand();
+        grid->Refresh();
+        grid->Update();
+        kes::testing::ProcessEvents(100);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.what);
+            CXTPPropertyGridItem* row = rows[i];
+            EXPECT_EQ(row->GetValue(), c.value);
+            const wxRect cells =
+                grid->GetPropertyRect(row->GetToolkitProperty(), row->GetToolkitProperty());
+            const int splitter = grid->GetSplitterPosition();
+            const CString shown[] = {c.captionShown, c.valueShown};
+            const wxPoint inside[] = {wxPoint(splitter - 20, cells.y + cells.height / 2),
+                                      wxPoint(std::min(splitter + 20, grid->GetClientSize().x - 5),
+                                              cells.y + cells.height / 2)};
+            for (int column = 0; column < 2; ++column) {
+                const CString drawn = row->GetDrawnText(column);
+                const CString& whole = shown[column];
+                const bool cut = column == 0 ? c.captionCut : c.valueCut;
+                if (cut) {
+                    // What fits of the text, then the ellipsis.
+                    ASSERT_GT(drawn.GetLength(), 1) << "column " << column;
+                    const int kept = drawn.GetLength() - 1;
+                    EXPECT_EQ(drawn.GetAt(kept), u'\u2026') << "column " << column;
+                    EXPECT_EQ(drawn.Left(kept).ToUtf8(), whole.Left(kept).ToUtf8())
+                        << "column " << column;
+                } else {
+                    EXPECT_EQ(drawn.ToUtf8(), whole.ToUtf8()) << "column " << column;
+                }
+                // The mouse over the cell: the whole text as the tooltip when it is cut.
+                wxMouseEvent move(wxEVT_MOTION);
+                move.SetPosition(inside[column]);
+                move.SetEventObject(grid);
+                grid->ProcessWindowEvent(move);
+                EXPECT_EQ(grid->GetToolTipText(), cut ? wxString(whole.ToWide()) : wxString())
+                    << "column " << column;
+            }
+        }
+    });
+}
+
 TEST(PropertyGridWithoutWindowTest, RowsMadeBeforeTheWindowKeepTheirValues) {
     CXTPPropertyGrid grid;
     CXTPPropertyGridItem* category = grid.InsertCategory(0, u"基本信息");

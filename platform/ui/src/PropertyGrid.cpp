@@ -1,12 +1,15 @@
 #include "kes/ui/PropertyGrid.h"
 
 #include <algorithm>
+#include <array>
 
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/editors.h>
 #include <wx/propgrid/props.h>
+#include <wx/dc.h>
 
 #include "Toolkit.h"
+#include "VisibleText.h"
 #include "WindowLink.h"
 
 IMPLEMENT_DYNAMIC(CXTPPropertyGrid, CWnd)
@@ -20,6 +23,93 @@ wxString NextRowName() {
 }
 
 wxPropertyGrid* GridOf(HWND hWnd) { return dynamic_cast<wxPropertyGrid*>(hWnd); }
+
+// What a caption or value cell shows, as the renderer last drew it.
+struct DrawnCell {
+    wxString text;  // as drawn
+    wxString full;  // the whole text, control characters as symbols
+    bool cut = false;
+};
+
+// A text row. Its cells show control characters as symbols (one line, whatever the text
+// holds) and a text wider than its column cut with an ellipsis; the grid then gives the whole
+// text as the cell's tooltip.
+class TextRow : public wxStringProperty {
+public:
+    TextRow(const wxString& caption, const wxString& name, const wxString& value)
+        : wxStringProperty(caption, name, value) {}
+    wxPGCellRenderer* GetCellRenderer(int column) const override;
+    const DrawnCell* Drawn(int column) const {
+        return column == 0 || column == 1 ? &m_drawn[static_cast<std::size_t>(column)] : nullptr;
+    }
+    DrawnCell* Drawn(int column) {
+        return column == 0 || column == 1 ? &m_drawn[static_cast<std::size_t>(column)] : nullptr;
+    }
+
+private:
+    std::array<DrawnCell, 2> m_drawn;
+};
+
+// The text as it is when it fits the width; else as much of its start as fits with an
+// ellipsis after it.
+wxString FitWithEllipsis(const wxString& text, const wxDC& dc, int width) {
+    if (dc.GetTextExtent(text).x <= width) return text;
+    const wxString ellipsis(L"\u2026");
+    std::size_t fits = 0;  // the longest start known to fit with the ellipsis
+    std::size_t tooLong = text.length();
+    while (tooLong - fits > 1) {
+        const std::size_t middle = fits + (tooLong - fits) / 2;
+        if (dc.GetTextExtent(text.Left(middle) + ellipsis).x <= width)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    return text.Left(fits) + ellipsis;
+}
+
+class FittedTextRenderer : public wxPGDefaultRenderer {
+public:
+    bool Render(wxDC& dc, const wxRect& rect, const wxPropertyGrid* grid, wxPGProperty* property,
+                int column, int item, int flags) const override {
+        auto* row = dynamic_cast<TextRow*>(property);
+        DrawnCell* drawn = row != nullptr ? row->Drawn(column) : nullptr;
+        if (drawn == nullptr)
+            return wxPGDefaultRenderer::Render(dc, rect, grid, property, column, item, flags);
+        wxString text;
+        wxPGCell cell;
+        property->GetDisplayInfo(static_cast<unsigned>(column), item, flags, &text, &cell);
+        const int imageWidth = PreDrawCell(dc, rect, grid, cell, flags);
+        drawn->full = kes::ui::ToWx(kes::ui::VisibleText(kes::ui::FromWx(text)));
+        // DrawText starts the text this far into the cell; the same again stays free at
+        // its end.
+        const int room = rect.width - imageWidth - 2 * wxPG_XBEFORETEXT;
+        drawn->text = FitWithEllipsis(drawn->full, dc, room);
+        drawn->cut = drawn->text != drawn->full;
+        DrawText(dc, rect, imageWidth, drawn->text);
+        PostDrawCell(dc, grid, cell, flags);
+        return false;
+    }
+};
+
+wxPGCellRenderer* TextRow::GetCellRenderer(int column) const {
+    // The grid only borrows the renderer for the drawing; one serves every row.
+    static FittedTextRenderer* const renderer = new FittedTextRenderer;
+    return column == 0 || column == 1 ? renderer : wxStringProperty::GetCellRenderer(column);
+}
+
+// The whole text of the cell under the mouse as the grid's tooltip, when the cell shows it
+// cut; no tooltip otherwise.
+void ShowCutTextAsToolTip(wxPropertyGrid* grid, const wxPoint& at) {
+    const wxPropertyGridHitTestResult hit = grid->HitTest(at);
+    const auto* row = dynamic_cast<const TextRow*>(hit.GetProperty());
+    const DrawnCell* drawn = row != nullptr ? row->Drawn(hit.GetColumn()) : nullptr;
+    const wxString tip = drawn != nullptr && drawn->cut ? drawn->full : wxString();
+    if (tip == grid->GetToolTipText()) return;
+    if (tip.empty())
+        grid->UnsetToolTip();
+    else
+        grid->SetToolTip(tip);
+}
 
 std::size_t ClampIndex(int nIndex, std::size_t size) {
     return nIndex < 0 ? size : std::min(static_cast<std::size_t>(nIndex), size);
@@ -102,7 +192,7 @@ void CXTPPropertyGridItem::Attach(CXTPPropertyGrid* pGrid, wxPGProperty* pParent
     if (m_bCategory)
         property = new wxPropertyCategory(caption, NextRowName());
     else
-        property = new wxStringProperty(caption, NextRowName(), kes::ui::ToWx(m_strValue));
+        property = new TextRow(caption, NextRowName(), kes::ui::ToWx(m_strValue));
     property->SetClientData(this);
     m_pProperty = grid->Insert(pParentProperty, nIndex, property);
     if (m_pProperty == nullptr) return;
@@ -115,6 +205,12 @@ void CXTPPropertyGridItem::Attach(CXTPPropertyGrid* pGrid, wxPGProperty* pParent
         else
             grid->Collapse(m_pProperty);
     }
+}
+
+CString CXTPPropertyGridItem::GetDrawnText(int nColumn) const {
+    const auto* row = dynamic_cast<const TextRow*>(m_pProperty);
+    const DrawnCell* drawn = row != nullptr ? row->Drawn(nColumn) : nullptr;
+    return drawn != nullptr ? kes::ui::FromWx(drawn->text) : CString();
 }
 
 // The toolkit rows may be gone already; m_strValue follows every change, so nothing needs
@@ -164,6 +260,10 @@ HWND CXTPPropertyGrid::CreateToolkitWindow(HWND hParent, UINT nID, const RECT& r
                 break;
             }
         }
+    });
+    grid->Bind(wxEVT_MOTION, [grid](wxMouseEvent& event) {
+        event.Skip();
+        ShowCutTextAsToolTip(grid, event.GetPosition());
     });
     grid->Bind(wxEVT_PG_CHANGED, [this](wxPropertyGridEvent& event) {
         wxPGProperty* property = event.GetProperty();

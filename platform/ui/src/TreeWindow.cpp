@@ -9,6 +9,7 @@
 #include <wx/treebase.h>
 
 #include "Toolkit.h"
+#include "VisibleText.h"
 #include "WindowLink.h"
 #include "kes/ui/TreeCtrl.h"
 
@@ -320,9 +321,9 @@ int TreeWindow::TextWidth(TreeNode* node, wxDC* dc) {
         wxCoord width = 0;
         wxCoord height = 0;
         if (dc != nullptr)
-            dc->GetTextExtent(ToWx(node->text), &width, &height);
+            dc->GetTextExtent(ToWx(VisibleText(node->text)), &width, &height);
         else
-            GetTextExtent(ToWx(node->text), &width, &height);
+            GetTextExtent(ToWx(VisibleText(node->text)), &width, &height);
         node->textWidth = width;
     }
     const int right = TextLeft(node->level) + node->textWidth + 2 * kTextPad + kMargin;
@@ -382,6 +383,21 @@ void TreeWindow::OnSize(wxSizeEvent& event) {
 
 // ---- drawing
 
+namespace {
+// The selection of a tree without the focus: the highlight's hue, a third as strong over the
+// background, so that it stays plain to see (the button face the tree used before is nearly
+// the background's white) and still tells a tree without the focus from one with it; the
+// text keeps its own colour on it.
+wxColour MutedHighlight(const wxColour& highlight, const wxColour& background) {
+    const auto mix = [](unsigned char h, unsigned char b) {
+        return static_cast<unsigned char>((h * 35 + b * 65 + 50) / 100);
+    };
+    return wxColour(mix(highlight.Red(), background.Red()),
+                    mix(highlight.Green(), background.Green()),
+                    mix(highlight.Blue(), background.Blue()));
+}
+}  // namespace
+
 void TreeWindow::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     DoPrepareDC(dc);
@@ -404,7 +420,7 @@ void TreeWindow::OnPaint(wxPaintEvent&) {
                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
     const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
     const wxColour highlightText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
-    const wxColour inactive = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxColour inactive = MutedHighlight(highlight, GetBackgroundColour());
     int imageWidth = 0;
     int imageHeight = 0;
     if (m_images != nullptr && m_images->GetImageCount() > 0)
@@ -435,7 +451,8 @@ void TreeWindow::OnPaint(wxPaintEvent&) {
             dc.DrawRectangle(textLeft - kTextPad, y, width + 2 * kTextPad, RowHeight());
         }
         dc.SetTextForeground(selected && focused && enabled ? highlightText : text);
-        dc.DrawText(ToWx(node->text), textLeft, y + (RowHeight() - dc.GetCharHeight()) / 2);
+        dc.DrawText(ToWx(VisibleText(node->text)), textLeft,
+                    y + (RowHeight() - dc.GetCharHeight()) / 2);
     }
     m_inPaint = false;
     // Rows measured now may have widened the tree: the scroll bars follow at the next idle.

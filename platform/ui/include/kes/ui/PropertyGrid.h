@@ -74,6 +74,10 @@ public:
 
     // The toolkit's row while the grid has a window; null otherwise.
     wxPGProperty* GetToolkitProperty() const { return m_pProperty; }
+    // What the caption (column 0) or the value (column 1) showed when the row was last drawn:
+    // a text wider than its column is cut with an ellipsis, and control characters show as
+    // symbols. Empty before the row was drawn.
+    CString GetDrawnText(int nColumn) const;
 
 protected:
     struct CategoryTag {};
