@@ -5,7 +5,7 @@ KES_PACKAGES=(
   libsqlite3-dev libpq-dev postgresql-15 pgbouncer libwxgtk3.2-dev nlohmann-json3-dev uuid-dev libcsv-dev
   libgtest-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth fonts-noto-cjk openbox x11-utils libx11-dev
+  xvfb xauth fonts-noto-cjk fonts-symbola openbox x11-utils libx11-dev
 )
 
 kes_install_deps() {

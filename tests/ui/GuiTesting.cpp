@@ -106,8 +106,50 @@ void RunStep(CDialog& dialog) {
     }
 }
 
-// Renders the window's widget into an image surface through GTK, which draws it whatever
-// lies on top of it on the screen (other test programs share the display).
+// Renders the window's widget into an image through GTK, which draws it whatever lies on top
+// of it on the screen (other test programs share the display); an empty image when it cannot.
+wxImage RenderWithGtk(wxWindow* window) {
+    using SurfaceCreate = void* (*)(int, int, int);
+    using Create = void* (*)(void*);
+    using Destroy = void (*)(void*);
+    using WidgetDraw = void (*)(void*, void*);
+    using Flush = void (*)(void*);
+    using Data = unsigned char* (*)(void*);
+    using Stride = int (*)(void*);
+    const auto fn = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+    auto* surfaceCreate = reinterpret_cast<SurfaceCreate>(fn("cairo_image_surface_create"));
+    auto* create = reinterpret_cast<Create>(fn("cairo_create"));
+    auto* destroy = reinterpret_cast<Destroy>(fn("cairo_destroy"));
+    auto* surfaceDestroy = reinterpret_cast<Destroy>(fn("cairo_surface_destroy"));
+    auto* widgetDraw = reinterpret_cast<WidgetDraw>(fn("gtk_widget_draw"));
+    auto* flush = reinterpret_cast<Flush>(fn("cairo_surface_flush"));
+    auto* data = reinterpret_cast<Data>(fn("cairo_image_surface_get_data"));
+    auto* stride = reinterpret_cast<Stride>(fn("cairo_image_surface_get_stride"));
+    if (!surfaceCreate || !create || !destroy || !surfaceDestroy || !widgetDraw || !flush ||
+        !data || !stride)
+        return wxImage();
+    const wxSize size = window->GetSize();
+    if (size.x <= 0 || size.y <= 0 || window->GetHandle() == nullptr) return wxImage();
+    constexpr int kFormatRgb24 = 1;
+    void* surface = surfaceCreate(kFormatRgb24, size.x, size.y);
+    void* cr = create(surface);
+    widgetDraw(window->GetHandle(), cr);
+    destroy(cr);
+    flush(surface);
+    wxImage image(size.x, size.y);
+    const unsigned char* pixels = data(surface);
+    const int rowBytes = stride(surface);
+    for (int y = 0; y < size.y; ++y) {
+        for (int x = 0; x < size.x; ++x) {
+            // Cairo's RGB24 is a native-endian 32-bit word: blue, green, red, unused here.
+            const unsigned char* p = pixels + y * rowBytes + x * 4;
+            image.SetRGB(x, y, p[2], p[1], p[0]);
+        }
+    }
+    surfaceDestroy(surface);
+    return image;
+}
+
 bool DrawWithGtk(wxWindow* window, const std::string& path) {
     using SurfaceCreate = void* (*)(int, int, int);
     using Create = void* (*)(void*);
@@ -434,6 +476,30 @@ void ProcessEvents(int ms) {
             wxTheApp->ProcessPendingEvents();
         wxMilliSleep(5);
     } while (wxGetLocalTimeMillis() < end);
+}
+
+std::string SaveScreenshotFromScreen(CWnd& window, const std::string& name) {
+    if (window.m_hWnd == nullptr) {
+        ADD_FAILURE() << "no window to take a screenshot of (" << name << ")";
+        return {};
+    }
+    const std::string path = ScreenshotFile(name).string();
+    ProcessEvents(100);
+    if (!GrabFromScreen(wxGetTopLevelParent(window.m_hWnd), path)) {
+        ADD_FAILURE() << "could not save the screenshot " << path;
+        return {};
+    }
+    std::printf("screenshot: %s\n", path.c_str());
+    std::fflush(stdout);
+    return path;
+}
+
+wxImage RenderWindow(CWnd& window) {
+    if (window.m_hWnd == nullptr) return wxImage();
+    window.m_hWnd->Refresh();
+    window.m_hWnd->Update();
+    ProcessEvents(50);
+    return RenderWithGtk(window.m_hWnd);
 }
 
 std::string SaveScreenshot(CWnd& window, const std::string& name) {

@@ -6,6 +6,7 @@
 // here as a user meets them.
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/colour.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -46,6 +48,7 @@
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kesmaterial/ui/CPagePipeLibProp.h"
 #include "kes/ui/MessageBox.h"
+#include "kes/ui/PropertyGrid.h"
 
 using namespace librarytest;
 using kes::testing::DriveNextModal;
@@ -556,6 +559,168 @@ TEST_F(WindowManagerTest, AToolbarTipGoesWhenItsButtonIsPressed) {
                 << "no tip over the new button";
         });
     }
+}
+
+// -------------------------------------------------------------------------------------------
+// How texts and the selection look
+
+// The colour of a pixel, and how far two colours are apart (the sum over the channels).
+wxColour PixelOf(const wxImage& image, wxPoint at) {
+    return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y),
+                    image.GetBlue(at.x, at.y));
+}
+int Distance(const wxColour& a, const wxColour& b) {
+    return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) +
+           std::abs(a.Blue() - b.Blue());
+}
+
+// Where a point of the tree's client area is in the picture RenderWindow makes of it.
+wxPoint InPicture(CTreeCtrl& tree, wxPoint client) {
+    return client + tree.m_hWnd->ClientToScreen(wxPoint(0, 0)) - tree.m_hWnd->GetScreenPosition();
+}
+
+// The selected material stays plainly marked when the focus leaves the tree: a muted
+// highlight, far from the background and apart from the focused highlight. Read from the
+// tree's own pixels, at the left of the selected text where no letter is drawn.
+TEST_F(WindowManagerTest, TheTreeShowsItsSelectionWithoutTheFocus) {
+    RunLibrary(true, [&](CDlgPipeLibManage& dlg, WmWindow&) {
+        CTreeCtrl& tree = dlg.GetTree();
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        ASSERT_TRUE(WaitFor([&] { return FocusOf(dlg) == "tree"; }));
+        HTREEITEM steel = tree.GetSelectedItem();
+        CRect text;
+        ASSERT_TRUE(tree.GetItemRect(steel, text, TRUE));
+        const wxPoint fillAt = InPicture(tree, wxPoint(text.left + 1, text.top + 1));
+        CRect client;
+        tree.GetClientRect(client);
+        const wxPoint emptyAt = InPicture(tree, wxPoint(client.right - 3, client.bottom - 3));
+
+        const wxImage focused = kes::testing::RenderWindow(tree);
+        ASSERT_TRUE(focused.IsOk());
+        const wxColour background = PixelOf(focused, emptyAt);
+        const wxColour focusedFill = PixelOf(focused, fillAt);
+        EXPECT_GT(Distance(focusedFill, background), 150) << "the focused selection";
+
+        // Ctrl+F takes the focus to the search field.
+        m_input.Char('F', wxMOD_CONTROL);
+        ASSERT_TRUE(WaitFor([&] { return FocusOf(dlg) == "find"; }));
+        const wxImage unfocused = kes::testing::RenderWindow(tree);
+        const wxColour unfocusedFill = PixelOf(unfocused, fillAt);
+        EXPECT_GT(Distance(unfocusedFill, background), 60)
+            << "the selection without the focus is hard to see: "
+            << unfocusedFill.GetAsString(wxC2S_HTML_SYNTAX) << " on "
+            << background.GetAsString(wxC2S_HTML_SYNTAX);
+        EXPECT_GT(Distance(unfocusedFill, focusedFill), 60)
+            << "the selection looks the same with and without the focus";
+        kes::testing::SaveScreenshot(dlg, "library_tree_unfocused_selection");
+    });
+}
+
+// A name with control characters takes one row, in the tree and in the page: the line feed
+// shows as ␊, and the row below keeps only its own text.
+TEST_F(WindowManagerTest, ANameWithALineFeedStaysOnItsRow) {
+    const CString firstLine(u"换行");
+    const CString secondLine(u"名称的第二行很长很长很长很长");
+    const CString name = firstLine + u"\n" + secondLine;
+    CMaterialTypeItem* duct = m_manage.GetItemSetByType(kDuct);
+    CMaterialLibItem* item = nullptr;
+    duct->New(item);
+    ASSERT_NE(item, nullptr);
+    duct->Add(item);
+    item->SetMaterialName(name);
+    item->GetPropW(CString(u"名称"))->SetPropVal(name);
+
+    RunLibrary(true, [&](CDlgPipeLibManage& dlg, WmWindow&) {
+        CTreeCtrl& tree = dlg.GetTree();
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, name}));
+        HTREEITEM node = tree.GetSelectedItem();
+        EXPECT_EQ(tree.GetItemText(node), name);
+        // The last material of its type: the next row is the next type, with a short text.
+        HTREEITEM next = tree.GetNextSiblingItem(tree.GetParentItem(node));
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(tree.GetItemText(next), CString(kInsulation));
+        // Away from the selection's fill, so that only letters differ from the background.
+        tree.SelectItem(next);
+        ProcessEvents(50);
+        CRect own, below, client;
+        ASSERT_TRUE(tree.GetItemRect(node, own, TRUE));
+        ASSERT_TRUE(tree.GetItemRect(next, below, TRUE));
+        tree.GetClientRect(client);
+        const wxImage picture = kes::testing::RenderWindow(tree);
+        ASSERT_TRUE(picture.IsOk());
+        const wxColour background =
+            PixelOf(picture, InPicture(tree, wxPoint(client.right - 3, client.bottom - 3)));
+        const auto inkIn = [&](int left, int top, int right, int bottom) {
+            int ink = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < std::min(right, static_cast<int>(client.right)); ++x)
+                    if (Distance(PixelOf(picture, InPicture(tree, wxPoint(x, y))), background) >
+                        120)
+                        ++ink;
+            return ink;
+        };
+        // The name is drawn on its row, its text wide enough for both parts on one line.
+        EXPECT_GT(inkIn(own.left, own.top, own.right, own.bottom), 0);
+        EXPECT_GT(own.Width(), below.Width() * 3);
+        // Right of the next row's own text, its row holds nothing.
+        EXPECT_EQ(inkIn(below.right + 2, below.top, own.right, below.bottom), 0)
+            << "the name runs over the next row";
+
+        // The page's name row, on one line too.
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, name}));
+        ProcessEvents(100);
+        CXTPPropertyGridItem* row = FindRow(dlg.GetPage(), u"名称");
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->GetValue(), name);
+        const CString drawn = row->GetDrawnText(1);
+        EXPECT_EQ(drawn.Find(u'\n'), -1);
+        EXPECT_EQ(drawn.Left(3), firstLine + u"\u240A");
+        kes::testing::SaveScreenshot(dlg, "library_name_with_line_feed");
+    });
+}
+
+// With the tree widened, the page's cells cut what does not fit with an ellipsis, and the
+// mouse over a cut value shows the whole text as its tooltip.
+TEST_F(WindowManagerTest, ThePageCutsLongTextsWithAnEllipsisAndShowsThemWholeAsTooltips) {
+    RunLibrary(true, [&](CDlgPipeLibManage& dlg, WmWindow&) {
+        CSplitterBar& divider = dlg.GetSplitter();
+        CRect bar;
+        divider.GetClientRect(bar);
+        const wxPoint from = ScreenCentreOf(divider, bar);
+        m_input.MouseMove(from);
+        m_input.MouseDown();
+        for (int step = 1; step <= 5; ++step) {
+            m_input.MouseMove(from + wxPoint(400 * step / 5, 0));
+            ProcessEvents(20);
+        }
+        m_input.MouseUp();
+        ASSERT_TRUE(WaitFor([&] { return ClientRectOf(dlg, dlg.GetTree()).Width() > 300; }))
+            << "the tree did not widen";
+
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kLongName}));
+        ProcessEvents(100);
+        CXTPPropertyGridItem* row = FindRow(dlg.GetPage(), u"名称");
+        ASSERT_NE(row, nullptr);
+        const CString drawn = row->GetDrawnText(1);
+        ASSERT_GT(drawn.GetLength(), 1);
+        const int kept = drawn.GetLength() - 1;
+        EXPECT_EQ(drawn.GetAt(kept), u'\u2026') << drawn.ToUtf8();
+        EXPECT_EQ(drawn.Left(kept), CString(kLongName).Left(kept));
+
+        // The real mouse over the value.
+        wxPropertyGrid* grid = dlg.GetPage().GetGrid().GetToolkitGrid();
+        ASSERT_NE(grid, nullptr);
+        const wxRect cells =
+            grid->GetPropertyRect(row->GetToolkitProperty(), row->GetToolkitProperty());
+        const wxPoint overValue = grid->ClientToScreen(
+            wxPoint(grid->GetSplitterPosition() + 30, cells.y + cells.height / 2));
+        m_input.MouseMove(overValue - wxPoint(2, 0));
+        m_input.MouseMove(overValue);
+        const std::vector<std::string> whole{CString(kLongName).ToUtf8()};
+        EXPECT_TRUE(WaitFor([&] { return kes::testing::ShownTooltips() == whole; }, 3000))
+            << "no tooltip with the whole name";
+        kes::testing::SaveScreenshotFromScreen(dlg, "library_page_cut_value_and_tooltip");
+    });
 }
 
 // A double click on a material edits it when managing (user materials only) and chooses it,
