@@ -341,6 +341,119 @@ TEST_F(LibraryFindArrangeTest, ACopyHiddenByTheSearchIsShownAndCancelDiscardsIt)
     EXPECT_EQ(StoredUserNames(kFireWrap), Texts{});
 }
 
+// Under a search, each command leaves the tree showing what the search finds: a material that
+// does not match is hidden, a type left without a match too. The one exception is the
+// material the command made, renamed or copied: it stays, selected, until the search text
+// changes, then it goes the filter's way like any other.
+TEST_F(LibraryFindArrangeTest, TheSearchStaysTrueAfterEachCommand) {
+    using Step = std::function<void(Dlg&)>;
+    const auto newMaterial = [](const CString& strName) {
+        return Step([strName](Dlg& dlg) {
+            ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct}));
+            DriveEditDialog([&](CDlgPipeLibPropEdit& edit) {
+                EXPECT_TRUE(ChangeRow(edit, u"名称", strName));
+                EXPECT_TRUE(PressButton(edit, IDOK));
+            });
+            ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgNewMaterial));
+        });
+    };
+    const auto rename = [](const CString& strFrom, const CString& strTo) {
+        return Step([strFrom, strTo](Dlg& dlg) {
+            ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, strFrom}));
+            DriveEditDialog([&](CDlgPipeLibPropEdit& edit) {
+                EXPECT_TRUE(ChangeRow(edit, u"名称", strTo));
+                EXPECT_TRUE(PressButton(edit, IDOK));
+            });
+            ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgEditMaterial));
+        });
+    };
+    const auto remove = [](const CString& strName) {
+        return Step([strName](Dlg& dlg) {
+            ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, strName}));
+            ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDeleteMaterial));
+        });
+    };
+    const auto duplicate = [](const std::vector<CString>& path) {
+        return Step([path](Dlg& dlg) {
+            ASSERT_TRUE(ClickNode(dlg, path));
+            ASSERT_TRUE(ClickButton(dlg, Dlg::kMsgDuplicateMaterial));
+        });
+    };
+    const CString steel(kSteelName);
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        Side shown;            // the user side after the commands, under 钢板
+        CString selected;      // the material then selected; empty: the user root
+        Side shownAfterwards;  // once the search is 钢
+    };
+    const Case cases[] = {
+        {"new, not matching",
+         {newMaterial(u"新材料")},
+         {{kDuct, {steel, u"新材料"}}},
+         u"新材料",
+         {{kDuct, {steel}}}},
+        {"new, matching",
+         {newMaterial(u"新钢板")},
+         {{kDuct, {steel, u"新钢板"}}},
+         u"新钢板",
+         {{kDuct, {steel, u"新钢板"}}}},
+        {"renamed out of the search",
+         {rename(steel, u"自定义铜板")},
+         {{kDuct, {u"自定义铜板"}}},
+         u"自定义铜板",
+         {}},
+        {"renamed within the search",
+         {rename(steel, u"钢板二")},
+         {{kDuct, {u"钢板二"}}},
+         u"钢板二",
+         {{kDuct, {u"钢板二"}}}},
+        {"a copy of a system material",
+         {duplicate({kSystemRoot, kDuct, u"镀锌钢板"})},
+         {{kDuct, {steel, u"镀锌钢板-副本"}}},
+         u"镀锌钢板-副本",
+         {{kDuct, {steel, u"镀锌钢板-副本"}}}},
+        {"the last match deleted", {remove(steel)}, {}, u"", {}},
+        {"a new one, then the last match deleted",
+         {newMaterial(u"新材料"), remove(steel)},
+         {{kDuct, {u"新材料"}}},
+         u"新材料",
+         {}},
+        {"two new ones: only the last stays",
+         {newMaterial(u"新材料"), newMaterial(u"另一个")},
+         {{kDuct, {steel, u"另一个"}}},
+         u"另一个",
+         {{kDuct, {steel}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenStandardStore();
+        StartCatalogue(m_manage);
+        const INT_PTR result = Run(true, [&](Dlg& dlg) {
+            ASSERT_TRUE(TypeText(dlg.GetFindField(), u"钢板"));
+            ASSERT_EQ(ShownOn(dlg, kUserRoot), (Side{{kDuct, {steel}}}));
+            for (const Step& step : c.steps) step(dlg);
+            EXPECT_EQ(ShownOn(dlg, kUserRoot), c.shown);
+            CTreeCtrl& tree = dlg.GetTree();
+            HTREEITEM hSelected = tree.GetSelectedItem();
+            if (c.selected.IsEmpty()) {
+                EXPECT_EQ(hSelected, FindNode(tree, {kUserRoot}));
+            } else {
+                EXPECT_EQ(hSelected, FindNode(tree, {kUserRoot, kDuct, c.selected}));
+                EXPECT_EQ(dlg.GetPage().GetMaterial(), UserMaterial(m_manage, kDuct, c.selected));
+            }
+            // The system side follows the search as before.
+            EXPECT_EQ(ShownOn(dlg, kSystemRoot).size(), 1U);
+            // A wider text: the filter alone decides.
+            ASSERT_TRUE(kes::testing::ClearText(dlg.GetFindField()));
+            ASSERT_TRUE(TypeText(dlg.GetFindField(), u"钢"));
+            EXPECT_EQ(ShownOn(dlg, kUserRoot), c.shownAfterwards);
+            EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+        });
+        EXPECT_EQ(result, IDCANCEL);
+    }
+}
+
 // -------------------------------------------------------------------------------------------
 // Order
 

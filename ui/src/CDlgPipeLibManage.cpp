@@ -174,6 +174,7 @@ void CDlgPipeLibManage::FillTree() {
 }
 
 HTREEITEM CDlgPipeLibManage::FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide) {
+    m_pShownBeyondSearch = nullptr;  // the catalogue may be another one
     HTREEITEM hSystemRoot = m_treeLib.InsertItem(kSystemRootText, kImageSystemRoot,
                                                  kImageSystemRoot, TVI_ROOT, TVI_LAST);
     m_hUserRoot =

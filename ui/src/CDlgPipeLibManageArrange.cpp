@@ -48,15 +48,12 @@ void CDlgPipeLibManage::UpdateArrangeButtons(HTREEITEM hSelected) {
 }
 
 void CDlgPipeLibManage::ShowNewUserMaterial(CMaterialTypeItem*, CMaterialLibItem* pItem) {
-    // A search that would hide the material is given up.
-    const bool bMatches = CMaterialMatch(m_strFind).Matches(pItem);
-    if (!bMatches) {
-        m_strFind.Empty();
-        m_editFind.SetWindowText(CString());  // no refill: the text is what m_strFind says
-    }
-    // The material is the last of its type's user list: it gets its node at the end, and a
-    // type the search hid is shown again.
-    m_treeLib.SelectItem(ApplySearch(pItem, true, !bMatches));
+    // The material is the last of its type's user list: it gets its node at the end.
+    HTREEITEM hNode = ApplySearch(pItem, true, false);
+    if (m_strFind.IsEmpty())
+        m_treeLib.SelectItem(hNode);
+    else
+        KeepSearchTrue(pItem);
 }
 
 LRESULT CDlgPipeLibManage::OnDuplicateMaterial(WPARAM, LPARAM) {

@@ -54,6 +54,7 @@ LRESULT CDlgPipeLibManage::OnNewMaterial(WPARAM, LPARAM) {
                              kesmaterial::ui::kImageMaterialSelected, hTypeNode, TVI_LAST);
     m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
     m_treeLib.SelectItem(hNode);
+    KeepSearchTrue(pItem);
     auto pStep = std::make_unique<CMaterialUndoStep>();
     pStep->NoteAdded(*pType, *pItem);
     RecordCommand(std::move(pStep), before);
@@ -76,6 +77,7 @@ LRESULT CDlgPipeLibManage::OnEditMaterial(WPARAM, LPARAM) {
     if (bConfirmed) {
         m_treeLib.SetItemText(hMaterialNode, pItem->GetMaterialName());
         m_arrNewName.Add(pItem->GetMaterialName());
+        KeepSearchTrue(pItem);
     }
     // A cancelled edit puts the material back from a copy, which replaces its value objects:
     // the page's rows would point at the old ones. Fill the page again either way.
@@ -103,9 +105,11 @@ LRESULT CDlgPipeLibManage::OnDeleteMaterial(WPARAM, LPARAM) {
     // Kept, never-saved or not, for an undo to bring back.
     pType->DeleteUndoable(pItem);
 
+    if (m_pShownBeyondSearch == pItem) m_pShownBeyondSearch = nullptr;
     HTREEITEM hNext = m_treeLib.GetNextSiblingItem(hMaterialNode);
     m_treeLib.DeleteItem(hMaterialNode);
     m_treeLib.SelectItem(hNext);
+    KeepSearchTrue(nullptr);
     RecordCommand(std::move(pStep), before);
     return 0;
 }

@@ -268,6 +268,7 @@ void CDlgPipeLibManage::ImportMaterials(CMaterialTypeItem* pType, ex::ConflictPo
 
 void CDlgPipeLibManage::RefillUserTree() {
     if (m_hUserRoot == nullptr) return;
+    m_pShownBeyondSearch = nullptr;  // an import may have replaced it
     // A material node may be selected; the type node above it takes the selection.
     HTREEITEM hSelected = m_treeLib.GetSelectedItem();
     if (hSelected != nullptr && m_treeLib.GetParentItem(hSelected) != nullptr &&

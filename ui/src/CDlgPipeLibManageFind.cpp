@@ -69,7 +69,47 @@ void CDlgPipeLibManage::OnChangeFind() {
     const std::u16string strOld = Folded(m_strFind);
     const bool bNarrower = !strOld.empty() && Folded(strText).find(strOld) != std::u16string::npos;
     m_strFind = strText;
+    m_pShownBeyondSearch = nullptr;
     RefillTree(bNarrower);
+}
+
+void CDlgPipeLibManage::KeepSearchTrue(CMaterialLibItem* pMade) {
+    if (m_strFind.IsEmpty()) {
+        m_pShownBeyondSearch = nullptr;
+        return;
+    }
+    if (pMade != nullptr) m_pShownBeyondSearch = pMade;
+    HTREEITEM hSelected = m_treeLib.GetSelectedItem();
+    ApplySearch(nullptr, true, false);
+    // The made material, wherever the search put it, is shown with its type, open.
+    HTREEITEM hMade = nullptr;
+    for (HTREEITEM hType = m_treeLib.GetChildItem(m_hUserRoot, CTreeCtrl::kWithHidden);
+         hType != nullptr && hMade == nullptr && m_pShownBeyondSearch != nullptr;
+         hType = m_treeLib.GetNextSiblingItem(hType, CTreeCtrl::kWithHidden)) {
+        for (HTREEITEM h = m_treeLib.GetChildItem(hType, CTreeCtrl::kWithHidden); h != nullptr;
+             h = m_treeLib.GetNextSiblingItem(h, CTreeCtrl::kWithHidden)) {
+            if (MaterialOf(h) != m_pShownBeyondSearch) continue;
+            m_treeLib.SetItemHidden(h, FALSE);
+            m_treeLib.SetItemHidden(hType, FALSE);
+            m_treeLib.Expand(hType, TVE_EXPAND);
+            hMade = h;
+            break;
+        }
+    }
+    const auto shown = [this](HTREEITEM h) {
+        for (; h != nullptr; h = m_treeLib.GetParentItem(h))
+            if (m_treeLib.IsItemHidden(h)) return false;
+        return true;
+    };
+    // The made material is selected; else the selection stays while it is shown, and goes
+    // to the user root, as at the opening, when the search hid it.
+    if (pMade != nullptr && hMade != nullptr)
+        m_treeLib.SelectItem(hMade);
+    else if (hSelected != nullptr && shown(hSelected))
+        m_treeLib.SelectItem(hSelected);
+    else
+        m_treeLib.SelectItem(m_hUserRoot);
+    UpdateArrangeButtons(m_treeLib.GetSelectedItem());
 }
 
 void CDlgPipeLibManage::RefillTree(bool bNarrower) {

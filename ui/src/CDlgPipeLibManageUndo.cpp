@@ -167,7 +167,7 @@ void CDlgPipeLibManage::ShowView(const LibraryView& view) {
         }
         return false;
     };
-    // A search that hides what was selected is given up, as for a new material.
+    // A search that hides what was selected is given up.
     if (hNode != nullptr && hidden(hNode)) {
         m_strFind.Empty();
         m_editFind.SetWindowText(CString());  // no refill: the text is what m_strFind says

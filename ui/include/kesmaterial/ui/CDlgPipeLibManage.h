@@ -191,8 +191,14 @@ protected:
     // Moves the selected user material before (up) or after (down) its neighbour in the tree.
     void MoveSelected(bool bUp);
     // Shows a material just added to the type's user materials as its last node, selected;
-    // a search that would hide it is given up.
+    // under a search, as KeepSearchTrue does.
     void ShowNewUserMaterial(CMaterialTypeItem* pType, CMaterialLibItem* pItem);
+    // After a command under a search: the tree shows again just what the search finds (a
+    // type left without a match is hidden), and the material the command made, renamed or
+    // copied (pMade, may be null) besides, selected, so that it does not vanish under the
+    // user's hands; that one goes the filter's way once the search text changes. Without a
+    // search, nothing to do.
+    void KeepSearchTrue(CMaterialLibItem* pMade);
 
     // The divider's layout. The tree's column (the tree and the toolbar under it) keeps its
     // left edge and the page's column its right edge; the divider moves the right edges of
@@ -224,6 +230,9 @@ protected:
     CEdit m_editFind;
     // What the search field holds; empty shows everything.
     CString m_strFind;
+    // The material a command made or renamed under the search, shown until the search text
+    // changes (KeepSearchTrue); compared with node data only, never followed.
+    const CMaterialLibItem* m_pShownBeyondSearch = nullptr;
     // Which materials of a type the search matches, and the type node's children as they
     // stand, while the tree is brought in line; the catalogue's materials of the type, as
     // item data.
