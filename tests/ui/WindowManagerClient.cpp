@@ -159,24 +159,34 @@ unsigned long WmWindow::Intern(const char* name) const {
     return XInternAtom(DisplayOf(m_display), name, False);
 }
 
-std::vector<std::string> WmWindow::AllowedActions() const {
-    std::vector<std::string> names;
+std::vector<unsigned long> WmWindow::Values(const char* property) const {
+    std::vector<unsigned long> values;
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long rest = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(DisplayOf(m_display), m_xid, Intern("_NET_WM_ALLOWED_ACTIONS"), 0, 64,
-                           False, XA_ATOM, &type, &format, &count, &rest, &data) != Success ||
+    if (XGetWindowProperty(DisplayOf(m_display), m_xid, Intern(property), 0, 64, False,
+                           AnyPropertyType, &type, &format, &count, &rest, &data) != Success ||
         data == nullptr)
-        return names;
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < count; ++i) {
-        char* name = XGetAtomName(DisplayOf(m_display), atoms[i]);
+        return values;
+    // Xlib hands 32-bit items as longs.
+    if (format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        values.assign(items, items + count);
+    }
+    XFree(data);
+    return values;
+}
+
+std::vector<std::string> WmWindow::AtomNames(const char* property) const {
+    std::vector<std::string> names;
+    for (const unsigned long atom : Values(property)) {
+        char* name = XGetAtomName(DisplayOf(m_display), atom);
+        if (name == nullptr) continue;
         names.emplace_back(name);
         XFree(name);
     }
-    XFree(data);
     return names;
 }
 
@@ -217,6 +227,15 @@ std::vector<long> WmWindow::MotifHints() const {
     hints.assign(values, values + std::min(count, 3UL));
     XFree(data);
     return hints;
+}
+
+std::vector<std::string> WmWindow::AllowedActions() const {
+    return AtomNames("_NET_WM_ALLOWED_ACTIONS");
+}
+
+unsigned long WmWindow::TransientFor() const {
+    Window parent = 0;
+    return XGetTransientForHint(DisplayOf(m_display), m_xid, &parent) != 0 ? parent : 0;
 }
 
 bool WmWindow::Offers(const std::string& action) const {

@@ -46,6 +46,14 @@ public:
     std::vector<std::string> WindowTypes() const;
     std::vector<long> MotifHints() const;
 
+    // What the window tells the window manager about itself: the names in an atom list
+    // (_NET_WM_WINDOW_TYPE, _NET_WM_STATE), the values of a 32-bit property (_MOTIF_WM_HINTS),
+    // and the window it is transient for (0 for none).
+    std::vector<std::string> AtomNames(const char* property) const;
+    std::vector<unsigned long> Values(const char* property) const;
+    unsigned long TransientFor() const;
+    unsigned long Xid() const { return m_xid; }
+
     // The smallest and largest client sizes the window tells the window manager; 0 for none.
     CSize MinSize() const;
     CSize MaxSize() const;

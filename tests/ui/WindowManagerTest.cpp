@@ -340,6 +340,58 @@ TEST_F(WindowManagerTest, EditDialogResizesWithItsGrid) {
 }
 
 // -------------------------------------------------------------------------------------------
+// Decorations
+
+// The Motif hints' bits: which of them are set, flags first.
+constexpr unsigned long kMotifFunctions = 1UL << 0;
+constexpr unsigned long kMotifDecorations = 1UL << 1;
+constexpr unsigned long kFuncAll = 1UL << 0, kFuncResize = 1UL << 1, kFuncMove = 1UL << 2,
+                        kFuncMinimize = 1UL << 3, kFuncMaximize = 1UL << 4, kFuncClose = 1UL << 5;
+constexpr unsigned long kDecorAll = 1UL << 0, kDecorMinimize = 1UL << 5, kDecorMaximize = 1UL << 6;
+
+// The edit dialog, opened from the library dialog's toolbar as a user opens it, asks the
+// window manager for a dialog's decorations only: the dialog type, transient for the library
+// dialog and modal, and Motif hints that allow moving, sizing and closing but neither
+// minimising nor maximising (the library dialog's own allow maximising). What the window
+// manager then draws is its own choice: openbox keeps its minimise and maximise buttons for
+// any window that can be resized, whatever the hints say.
+TEST_F(WindowManagerTest, TheEditDialogAsksForADialogsDecorationsOnly) {
+    RunLibrary(true, [&](CDlgPipeLibManage& dlg, WmWindow& library) {
+        const std::vector<unsigned long> libraryHints = library.Values("_MOTIF_WM_HINTS");
+        ASSERT_GE(libraryHints.size(), 3U);
+        EXPECT_NE(libraryHints[1] & kFuncMaximize, 0UL) << "the library dialog maximises";
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, kSteelName}));
+        bool looked = false;
+        DriveEditDialog([&](CDlgPipeLibPropEdit& edit) {
+            looked = true;
+            WmWindow wm(edit);
+            ASSERT_TRUE(wm.Ok());
+            ASSERT_TRUE(WaitFor([&] { return !wm.AllowedActions().empty(); }));
+            EXPECT_EQ(wm.AtomNames("_NET_WM_WINDOW_TYPE"),
+                      std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
+            EXPECT_EQ(wm.TransientFor(), library.Xid());
+            const std::vector<std::string> state = wm.AtomNames("_NET_WM_STATE");
+            EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_MODAL"), state.end());
+            const std::vector<unsigned long> hints = wm.Values("_MOTIF_WM_HINTS");
+            ASSERT_GE(hints.size(), 3U);
+            const unsigned long flags = hints[0], functions = hints[1], decorations = hints[2];
+            EXPECT_EQ(flags & (kMotifFunctions | kMotifDecorations),
+                      kMotifFunctions | kMotifDecorations);
+            EXPECT_EQ(functions & (kFuncAll | kFuncMinimize | kFuncMaximize), 0UL);
+            EXPECT_EQ(functions & (kFuncResize | kFuncMove | kFuncClose),
+                      kFuncResize | kFuncMove | kFuncClose);
+            EXPECT_EQ(decorations & (kDecorAll | kDecorMinimize | kDecorMaximize), 0UL);
+            EXPECT_TRUE(wm.Offers("_NET_WM_ACTION_RESIZE"));
+            EXPECT_TRUE(wm.Offers("_NET_WM_ACTION_CLOSE"));
+            EXPECT_TRUE(PressButton(edit, IDCANCEL));
+        });
+        ASSERT_TRUE(kes::testing::ClickToolBarButton(dlg.GetToolBar(),
+                                                     CDlgPipeLibManage::kMsgEditMaterial));
+        EXPECT_TRUE(WaitFor([&] { return looked; }));
+    });
+}
+
+// -------------------------------------------------------------------------------------------
 // Keyboard and mouse
 
 // Where the keyboard focus is, by the name of the control that holds it.
