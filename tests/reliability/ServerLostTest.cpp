@@ -93,6 +93,22 @@ TEST_F(ServerLostTest, EachCauseHasItsStatusAndALostConnectionSavesAtTheNextTry)
          [](const std::string&, const std::string& owner) { return owner; },
          [] { EXPECT_TRUE(s_server->Restart()); }},
     };
+    // The server down: every save fails until it is back, and the first after that lands.
+    const auto down = [this] {
+        SCOPED_TRACE("the server down");
+        const std::string owner = MakeStore(TestServer::UniqueName("lost"));
+        ASSERT_EQ(Store().Open(owner), KES::eOk) << Store().GetLastError();
+        FirstUserRecord()->SetValue(u"本程序的修改", kNameColumn);
+        ASSERT_TRUE(s_server->Halt());
+        EXPECT_EQ(Store().SaveWork(), KES::eUnreachable) << Store().GetLastError();
+        EXPECT_EQ(Store().SaveWork(), KES::eUnreachable) << Store().GetLastError();
+        EXPECT_NE(Store().GetLastError().find("cannot connect to the server"), std::string::npos)
+            << Store().GetLastError();
+        ASSERT_TRUE(s_server->Restart());
+        EXPECT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+        EXPECT_EQ(StoredName(owner), "changed");
+        Store().Close();
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string schema = TestServer::UniqueName("lost");
@@ -113,6 +129,7 @@ TEST_F(ServerLostTest, EachCauseHasItsStatusAndALostConnectionSavesAtTheNextTry)
         }
         Store().Close();
     }
+    down();
 }
 
 }  // namespace

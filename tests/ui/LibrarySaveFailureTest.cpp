@@ -214,15 +214,30 @@ TEST_F(LibrarySaveFailureTest, EachCauseOnAServerGivesItsMessageAndTheNextOkSave
     const struct {
         const char* name;
         bool bReader;
-        std::function<void()> cause;
+        std::function<Cause()> cause;
         const char16_t* message;
         bool bSavesAfter;
     } cases[] = {
         {"the session ended by the server (pg_terminate_backend)", false,
-         [&] { EXPECT_EQ(server.EndSessions(), 1); }, kes::testing::kUnreachableText16, true},
-        {"the server restarted", false, [&] { EXPECT_TRUE(server.Restart()); },
+         [&] {
+             EXPECT_EQ(server.EndSessions(), 1);
+             return Cause{};
+         },
          kes::testing::kUnreachableText16, true},
-        {"a role that may only read", true, [] {}, kes::testing::kNoRightText16, false},
+        {"the server restarted", false,
+         [&] {
+             EXPECT_TRUE(server.Restart());
+             return Cause{};
+         },
+         kes::testing::kUnreachableText16, true},
+        {"the server down until after the message", false,
+         [&] {
+             EXPECT_TRUE(server.Halt());
+             return Cause{[&] { EXPECT_TRUE(server.Restart()); }, ""};
+         },
+         kes::testing::kUnreachableText16, true},
+        {"a role that may only read", true, [] { return Cause{}; }, kes::testing::kNoRightText16,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,12 +252,7 @@ TEST_F(LibrarySaveFailureTest, EachCauseOnAServerGivesItsMessageAndTheNextOkSave
             ASSERT_EQ(Store().Open(server.StoreUri(schema, role, kPassword)), KES::eOk)
                 << Store().GetLastError();
         }
-        RunDialog(
-            [&] {
-                c.cause();
-                return Cause{};
-            },
-            c.message, c.bSavesAfter);
+        RunDialog(c.cause, c.message, c.bSavesAfter);
         Store().Close();
     }
 }

@@ -72,6 +72,8 @@ std::string OwnServer::StoreUri(const std::string& schema, const std::string& us
 
 bool OwnServer::Restart() { return Started() && Script("restart"); }
 
+bool OwnServer::Halt() { return Started() && Script("halt"); }
+
 std::string OwnServer::Exec(const std::string& sql) const {
     const std::string error = Run(StoreUri(""), sql);
     EXPECT_EQ(error, "") << sql;

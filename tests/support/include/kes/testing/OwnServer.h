@@ -29,6 +29,8 @@ public:
     // Stopped at once (every session ended without a word) and started again; false when it
     // did not come back.
     bool Restart();
+    // Stopped at once and left stopped (Restart starts it again); nobody can reach it.
+    bool Halt();
     // Runs SQL as the superuser; an error fails the calling test (and is returned).
     std::string Exec(const std::string& sql) const;
     // Ends every session of the server but the one that asks; how many it ended.
