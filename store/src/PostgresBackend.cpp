@@ -146,6 +146,10 @@ void PostgresBackend::CheckCounters(bool whole) {
 KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& stats,
                                         std::string& error) {
     const std::string failed = "cannot save store '" + m_strShown + "': ";
+    // Only a connection lost once COMMIT has gone out leaves the outcome open; before it, the
+    // server rolls the transaction back (a workstation whose session the server ended while
+    // it was stopped in the middle of its save).
+    bool committing = false;
     try {
         EnsureConnected();
         ServerWriter writer(*m_pConn, m_known,
@@ -160,6 +164,7 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
             "UPDATE {S}.meta SET value = value + 1 WHERE key = 'generation' RETURNING value", {},
             true);
         const long long generation = Int8(bumped.get(), 0, 0);
+        committing = true;
         m_pConn->Run("COMMIT");
         // From here the save is in the store.
         if (writer.Replaced()) {
@@ -175,7 +180,8 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
         stats = CountChanges(changes);
     } catch (const ServerError& e) {
         const bool unknown =
-            PQtransactionStatus(m_pConn->Get()) == PQTRANS_UNKNOWN || !m_pConn->IsConnected();
+            committing &&
+            (PQtransactionStatus(m_pConn->Get()) == PQTRANS_UNKNOWN || !m_pConn->IsConnected());
         // Whatever libpq still thinks of it, the connection is not to be trusted again.
         if (e.status == KES::eUnreachable) m_bReconnect = true;
         m_pConn->Rollback();

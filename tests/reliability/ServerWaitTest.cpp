@@ -264,6 +264,8 @@ TEST_F(ServerWaitTest, AProgramStoppedInItsSaveHoldsOthersOnlyUntilTheServerEnds
     ASSERT_TRUE(writer->ReadLine(line));
     EXPECT_EQ(line.rfind("save ", 0), 0u) << line;
     EXPECT_EQ(line.find("saved"), std::string::npos) << line;
+    // It never sent its COMMIT: the save is known not to be in the store.
+    EXPECT_EQ(line.find("may or may not"), std::string::npos) << line;
     writer->CloseInput();
     const Clock::time_point end = Clock::now() + kEndWithin;
     while (!writer->Ended() && Clock::now() < end)
