@@ -478,22 +478,6 @@ void ProcessEvents(int ms) {
     } while (wxGetLocalTimeMillis() < end);
 }
 
-std::string SaveScreenshotFromScreen(CWnd& window, const std::string& name) {
-    if (window.m_hWnd == nullptr) {
-        ADD_FAILURE() << "no window to take a screenshot of (" << name << ")";
-        return {};
-    }
-    const std::string path = ScreenshotFile(name).string();
-    ProcessEvents(100);
-    if (!GrabFromScreen(wxGetTopLevelParent(window.m_hWnd), path)) {
-        ADD_FAILURE() << "could not save the screenshot " << path;
-        return {};
-    }
-    std::printf("screenshot: %s\n", path.c_str());
-    std::fflush(stdout);
-    return path;
-}
-
 wxImage RenderWindow(CWnd& window) {
     if (window.m_hWnd == nullptr) return wxImage();
     window.m_hWnd->Refresh();

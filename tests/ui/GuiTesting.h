@@ -157,9 +157,6 @@ std::string SaveScreenshot(CWnd& window, const std::string& name);
 std::string SaveScreenshot(wxWindow* top, const std::string& name);
 // Where the screenshot of that name goes (the folder is made).
 std::string ScreenshotPath(const std::string& name);
-// The same from what the screen shows over the top-level window's rectangle, pop-ups over
-// it (a tooltip) included: for a display that no other program draws on.
-std::string SaveScreenshotFromScreen(CWnd& window, const std::string& name);
 // The window as it draws itself now (its client area and border), whatever lies over it.
 wxImage RenderWindow(CWnd& window);
 

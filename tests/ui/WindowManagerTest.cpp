@@ -771,7 +771,11 @@ TEST_F(WindowManagerTest, ThePageCutsLongTextsWithAnEllipsisAndShowsThemWholeAsT
         const std::vector<std::string> whole{CString(kLongName).ToUtf8()};
         EXPECT_TRUE(WaitFor([&] { return kes::testing::ShownTooltips() == whole; }, 3000))
             << "no tooltip with the whole name";
-        kes::testing::SaveScreenshotFromScreen(dlg, "library_page_cut_value_and_tooltip");
+        // The dialog and, right of it, as much as the tooltip may take.
+        CRect area;
+        dlg.GetWindowRect(area);
+        area.right += 500;
+        kes::testing::SaveScreenArea(area, "library_page_cut_value_and_tooltip");
     });
 }
 
