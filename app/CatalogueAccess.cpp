@@ -54,19 +54,26 @@ int FindMaterial(CommandContext& context, CMaterialManage& manage, const CString
     if (!bSystemToo && found.pItem->IsSys()) {
         return context.Fail(kExitRejected, CString(kSelectUserMaterialText).ToUtf8());
     }
-    if (CommandContext::SeenMaterials* seen = context.Seen()) {
-        std::string values = found.pItem->GetMaterialName().ToUtf8();
-        for (int i = 0; i < found.pItem->GetCount(); ++i) {
-            if (CMaterialLibPropVal* pVal = found.pItem->GetItem(i)) {
-                values += '\x1f' + pVal->GetPropVal().ToUtf8();
-            }
-        }
-        const auto [it, first] = seen->emplace(strGuid.ToUtf8(), values);
-        if (!first && it->second != values) {
-            return context.Fail(kExitStore, "material " + Quoted(strGuid) +
-                                                " was changed by another program meanwhile; "
-                                                "nothing was saved");
-        }
+    return CheckSeen(context, strGuid, SeenValues(*found.pItem));
+}
+
+std::string SeenValues(CMaterialLibItem& item) {
+    std::string values = item.GetMaterialName().ToUtf8();
+    for (int i = 0; i < item.GetCount(); ++i) {
+        if (CMaterialLibPropVal* pVal = item.GetItem(i))
+            values += '\x1f' + pVal->GetPropVal().ToUtf8();
+    }
+    return values;
+}
+
+int CheckSeen(CommandContext& context, const CString& strGuid, const std::string& values) {
+    CommandContext::SeenMaterials* seen = context.Seen();
+    if (seen == nullptr) return kExitOk;
+    const auto [it, first] = seen->emplace(strGuid.ToUtf8(), values);
+    if (!first && it->second != values) {
+        return context.Fail(kExitStore, "material " + Quoted(strGuid) +
+                                            " was changed by another program meanwhile; "
+                                            "nothing was saved");
     }
     return kExitOk;
 }

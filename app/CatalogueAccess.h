@@ -33,6 +33,13 @@ FoundMaterial FindMaterial(CMaterialManage& manage, const CString& strGuid);
 int FindMaterial(CommandContext& context, CMaterialManage& manage, const CString& strGuid,
                  bool bSystemToo, FoundMaterial& found);
 
+// A material's name and values as one text, to tell whether another program changed it
+// between two tries of a command.
+std::string SeenValues(CMaterialLibItem& item);
+// Notes what a material held when a try of the command first read it; exit status 3 when a
+// later try finds it changed by another program meanwhile.
+int CheckSeen(CommandContext& context, const CString& strGuid, const std::string& values);
+
 // A property's row caption as the property page shows it: the name, then "(unit)" when the
 // unit is not empty.
 CString RowCaption(CMaterialTypeProp& prop);

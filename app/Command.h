@@ -51,8 +51,9 @@ public:
     // conflict, or a file held past SQLite's short wait. A server's lock wait that ran out
     // already waited as long as the office allows, and is not waited out again.
     void NoteRefusal(KES::ErrorStatus status);
-    // The GUID a `new` printed on its first try, which its redoing keeps.
-    std::string& MadeGuid() { return m_pSeen != nullptr ? (*m_pSeen)[""] : m_strMadeGuid; }
+    // What the first try printed (the GUID of a new material or a copy, the summary of an
+    // import), which its redoing keeps.
+    std::string& FirstOutput() { return m_pSeen != nullptr ? (*m_pSeen)[""] : m_strFirstOutput; }
     bool SaveConflicted() const { return m_bSaveConflict; }
 
 private:
@@ -63,7 +64,7 @@ private:
     StoreSession m_session;
     SeenMaterials* m_pSeen = nullptr;
     bool m_bSaveConflict = false;
-    std::string m_strMadeGuid;
+    std::string m_strFirstOutput;
 };
 
 using CommandFunction = int (*)(CommandContext& context);

@@ -1,9 +1,13 @@
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "CatalogueAccess.h"
 #include "ExchangeFiles.h"
 #include "ExchangeOptions.h"
 #include "ExitCode.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/exchange/MaterialsCsv.h"
 #include "kesmaterial/exchange/MaterialsJson.h"
 #include "kesmaterial/exchange/MaterialsMerge.h"
@@ -84,17 +88,42 @@ int RunImport(CommandContext& context) {
         }
     }
 
+    // What the materials the merge may change held before it, so that a try redone after
+    // another program's save never replaces what that program changed meanwhile.
+    std::vector<std::pair<CMaterialLibItem*, std::string>> before;
+    for (const exchange::TypeEntry& group : file.types) {
+        CMaterialTypeItem* pType = manage.GetItemSetByType(group.strTypeName);
+        for (int i = 0; pType != nullptr && i < pType->GetCountUser(); ++i) {
+            if (CMaterialLibItem* pItem = pType->GetItemUser(i))
+                before.emplace_back(pItem, SeenValues(*pItem));
+        }
+    }
     const exchange::MergeReport report =
         exchange::MergeMaterials(manage, file, options->ePolicy, options->bDryRun);
     if (report.IsRefused(options->ePolicy) || (!options->bDryRun && !report.bApplied)) {
         return ReportRefused(context, report);
     }
+    for (auto& [pItem, values] : before) {
+        if (SeenValues(*pItem) == values) continue;
+        if (const int status = CheckSeen(context, pItem->GetGUID(), values); status != kExitOk)
+            return status;
+    }
     // As for every command that changes the store: when the summary cannot be printed,
-    // nothing is saved either.
-    context.Out() << report.summary.Line();
-    if (encoding != "UTF-8") context.Out() << " (read as " << encoding << ")";
-    context.Out() << '\n';
-    if (const int status = context.FlushOutput(); status != kExitOk) return status;
+    // nothing is saved either. A try redone after another program's save prints nothing
+    // more, and must do what the first try said it would.
+    std::string summary = report.summary.Line();
+    if (encoding != "UTF-8") summary += " (read as " + encoding + ")";
+    std::string& printed = context.FirstOutput();
+    if (printed.empty()) {
+        context.Out() << summary << '\n';
+        if (const int status = context.FlushOutput(); status != kExitOk) return status;
+        printed = summary;
+    } else if (printed != summary) {
+        return context.Fail(kExitStore,
+                            "another program changed the user materials of the import meanwhile "
+                            "(now: " +
+                                summary + "); nothing was saved");
+    }
     return options->bDryRun ? kExitOk : SaveCatalogue(context, manage);
 }
 

@@ -44,7 +44,7 @@ int RunNew(CommandContext& context) {
     }
     // The GUID is the script's only handle on the material: when it cannot be printed the
     // material is not saved either, so that a retry makes no duplicate.
-    std::string& made = context.MadeGuid();
+    std::string& made = context.FirstOutput();
     if (made.empty()) {
         WriteRecord(context.Out(), pNew->GetGUID());
         if (const int status = context.FlushOutput(); status != kExitOk) return status;

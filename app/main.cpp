@@ -69,8 +69,11 @@ void ReserveClosedStandardStreams() {
 // saved first, it is read again and redone, this many times at most.
 constexpr int kChangeAttempts = 16;
 
+// Every command that changes user materials; a load replaces the whole store, over what it
+// read, and is never redone on top of another program's save.
 bool RedoesOnConflict(std::string_view command) {
-    return command == "new" || command == "set" || command == "delete";
+    return command == "new" || command == "set" || command == "delete" || command == "copy" ||
+           command == "move" || command == "import";
 }
 
 int Run(const std::vector<std::string>& args) {

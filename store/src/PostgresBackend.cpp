@@ -124,19 +124,16 @@ KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& er
     return KES::eOk;
 }
 
-void PostgresBackend::CheckCounters(bool whole) {
-    // A load (a whole new content) replaces what this program read and nothing else: any
-    // save since refuses it. Other saves only refuse to follow a load; they lock nothing but
-    // the epoch, shared, so that they wait for a load and not each other. Both lock the epoch
-    // before the save counter, so that neither waits for the other in a circle.
-    const ServerResult meta =
-        whole ? m_pConn->Run(
-                    "SELECT value FROM {S}.meta WHERE key IN ('epoch', 'generation') "
-                    "ORDER BY key FOR UPDATE",
-                    {}, true)
-              : m_pConn->Run("SELECT value FROM {S}.meta WHERE key = 'epoch' FOR SHARE", {}, true);
-    if (PQntuples(meta.get()) != (whole ? 2 : 1))
-        ThrowServer(KES::eBadFile, "the store has no save counter");
+void PostgresBackend::LockForSave(bool whole) {
+    // The store's save lock: every save locks the epoch and the save counter first, in
+    // that order, and holds both to its commit. Saves take turns, and nothing else they
+    // lock can make two of them wait on each other. A load (a whole new content) replaces
+    // what this program read and nothing else: any save since refuses it. Other saves only
+    // refuse to follow a load.
+    const ServerResult meta = m_pConn->Run(
+        "SELECT value FROM {S}.meta WHERE key IN ('epoch', 'generation') ORDER BY key FOR UPDATE",
+        {}, true);
+    if (PQntuples(meta.get()) != 2) ThrowServer(KES::eBadFile, "the store has no save counter");
     if (Int8(meta.get(), whole ? 1 : 0, 0) != (whole ? m_nGeneration : m_nEpoch)) {
         ThrowConflict(whole ? "the store was changed by another program since it was read"
                             : "the whole store was replaced by another program since it was read");
@@ -158,7 +155,7 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
         if (m_bCreating)
             writer.CreateTables();
         else
-            CheckCounters(changes.replaceAll != nullptr);
+            LockForSave(changes.replaceAll != nullptr);
         writer.Apply(changes);
         const ServerResult bumped = m_pConn->Run(
             "UPDATE {S}.meta SET value = value + 1 WHERE key = 'generation' RETURNING value", {},

@@ -35,8 +35,8 @@ private:
     PostgresBackend(std::string shown, std::unique_ptr<ServerConnection> connection);
     // Takes a range of ids for new objects from the server.
     bool TakeIds(int& first, int& count);
-    // Checks the meta row this save depends on and locks it for the save.
-    void CheckCounters(bool whole);
+    // Takes the store's save lock and checks the counters this save depends on.
+    void LockForSave(bool whole);
     // A connection that was lost (or found broken) is made again before the next statement.
     void EnsureConnected();
 

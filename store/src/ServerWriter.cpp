@@ -41,22 +41,89 @@ std::unordered_map<const CKesDPMDPD*, int> NameColumns(const StoreContent* conte
     return columns;
 }
 
-[[noreturn]] void RecordConflict(int id) {
-    ThrowConflict("material " + std::to_string(id) + " was changed or deleted by another program");
+// Places of one definition's records are this far apart when written anew, so that a
+// record moved between two others usually takes a place between theirs and nothing else
+// is written.
+constexpr long long kPlaceStep = 1 << 16;
+
+// A parameter of type integer[]: the ids in PostgreSQL's array form.
+std::string IdArray(const std::vector<int>& ids) {
+    std::string text = "{";
+    for (const int id : ids) {
+        if (text.size() > 1) text += ',';
+        text += std::to_string(id);
+    }
+    return text + "}";
+}
+
+// The positions in `order` of a longest run of records kept in their relative order:
+// those need not move. `order[i]` is a record's index in the list as it was read, or -1
+// for one that was not in it.
+std::vector<bool> KeptInOrder(const std::vector<int>& order) {
+    std::vector<int> tails;  // tails[k]: index in `order` of the end of the best run of k+1
+    std::vector<int> before(order.size(), -1);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] < 0) continue;
+        const auto at = std::lower_bound(
+            tails.begin(), tails.end(), order[i],
+            [&](int tail, int value) { return order[static_cast<std::size_t>(tail)] < value; });
+        if (at != tails.begin()) before[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(static_cast<int>(i));
+        else
+            *at = static_cast<int>(i);
+    }
+    std::vector<bool> kept(order.size(), false);
+    for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = before[static_cast<std::size_t>(i)])
+        kept[static_cast<std::size_t>(i)] = true;
+    return kept;
 }
 
 }  // namespace
 
 ServerWriter::ServerWriter(ServerConnection& conn, const KnownRecords& known,
                            const StoreContent* content)
-    : m_conn(conn), m_known(known), m_names(NameColumns(content)) {}
+    : m_conn(conn), m_known(known), m_pContent(content), m_names(NameColumns(content)) {
+    if (content == nullptr) return;
+    for (const StoreContent::ModifiedRecord& modified : content->ModifiedSerials())
+        m_modified.emplace(modified.serial, &modified);
+}
 
 void ServerWriter::CreateTables() { CreateStoreTables(m_conn); }
 
-void ServerWriter::Lock(int key) {
-    // hashtext, computed by the server, names the schema alike for every program.
-    m_conn.Run("SELECT pg_advisory_xact_lock(hashtext($1), $2)",
-               Params().Add(m_conn.Schema()).Add(key));
+std::string ServerWriter::Describe(const CKesDPM_DPD_Serial& serial) const {
+    std::string text = "material";
+    const CKesDPMDPD* dpd = StoreAccess::Owner(serial);
+    const auto column = dpd != nullptr ? m_names.find(dpd) : m_names.end();
+    if (column != m_names.end()) {
+        const CString name = serial.GetValue(column->second);
+        if (!name.IsEmpty()) text += " '" + name.ToUtf8() + "'";
+    }
+    return text + " (GUID " + CString(StoreAccess::Guid(serial)).ToUtf8() + ")";
+}
+
+std::string ServerWriter::DescribeSaved(int id) const {
+    // A deleted record is in no list any more, only in the saved one it left.
+    if (m_pContent != nullptr) {
+        for (const auto& library : m_pContent->Libraries()) {
+            for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
+                for (const CKesDPM_DPD_Serial* serial : StoreAccess::SavedSerials(*dpd)) {
+                    if (serial->GetObjectId() != id) continue;
+                    std::string text = "material";
+                    const auto column = m_names.find(dpd);
+                    const CString name =
+                        column != m_names.end() ? serial->GetValue(column->second) : CString();
+                    if (!name.IsEmpty()) text += " '" + name.ToUtf8() + "'";
+                    return text + " (GUID " + CString(StoreAccess::Guid(*serial)).ToUtf8() + ")";
+                }
+            }
+        }
+    }
+    return "a material";
+}
+
+void ServerWriter::Conflict(const CKesDPM_DPD_Serial& serial) const {
+    ThrowConflict(Describe(serial) + " was changed or deleted by another program");
 }
 
 void ServerWriter::AddName(Params& params, const CKesDPMDPD& dpd,
@@ -92,13 +159,19 @@ void ServerWriter::PutRecord(const CKesDPMDPD& dpd, const CKesDPM_DPD_Serial& se
     const auto known = m_bReplaced ? m_known.end() : m_known.find(id);
     if (known != m_known.end()) {
         params.Add(known->second.version);
-        const ServerResult moved = m_conn.Run(
+        static constexpr SqlText kUpdate =
             "UPDATE {S}.serials SET dpd = $2, pos = $3, guid = $4, product = $5, shape = $6, "
             "image = $7, vals = $8, user_name = $9, version = nextval($10::regclass) "
-            "WHERE id = $1 AND version = $11 RETURNING version",
-            std::move(params), true);
-        if (PQntuples(moved.get()) != 1) RecordConflict(id);
-        m_written[id] = {dpdKey, Int8(moved.get(), 0, 0)};
+            "WHERE id = $1 AND version = $11 RETURNING version";
+        const auto noted = [this, &serial, id, dpdKey](const PGresult& answer) {
+            if (PQntuples(&answer) != 1) Conflict(serial);
+            m_written[id] = {dpdKey, Int8(&answer, 0, 0)};
+        };
+        if (batch != nullptr) {
+            batch->Add(kUpdate, std::move(params), true, noted);
+        } else {
+            noted(*m_conn.Run(kUpdate, std::move(params), true));
+        }
         return;
     }
     static constexpr SqlText kInsert =
@@ -196,31 +269,14 @@ void ServerWriter::ReplaceAll(const StoreContent& content) {
     m_nEpoch = Int8(epoch.get(), 0, 0);
 }
 
-// A list written again in a new order replaces the one this program read: nobody may have
-// added to it or changed it since.
-void ServerWriter::CheckList(const CKesDPMDPD& dpd) {
-    const int dpdKey = StoreAccess::Key(dpd);
-    const ServerResult rows = m_conn.Run("SELECT id, version FROM {S}.serials WHERE dpd = $1",
-                                         Params().Add(dpdKey), true);
-    std::unordered_map<int, long long> expected;
-    for (const auto& [id, known] : m_known) {
-        if (known.dpd == dpdKey) expected[id] = known.version;
-    }
-    for (const auto& [id, written] : m_written) {
-        if (written.dpd == dpdKey)
-            expected[id] = written.version;
-        else
-            expected.erase(id);
-    }
-    for (int id : m_gone) expected.erase(id);
-    bool same = PQntuples(rows.get()) == static_cast<int>(expected.size());
-    for (int row = 0; same && row < PQntuples(rows.get()); ++row) {
-        const auto found = expected.find(Int4(rows.get(), row, 0));
-        same = found != expected.end() && found->second == Int8(rows.get(), row, 1);
-    }
-    if (!same)
-        ThrowConflict("the materials of definition '" + StoreAccess::Name(dpd).ToUtf8() +
-                      "' were changed by another program");
+void ServerWriter::PlaceRecord(const CKesDPM_DPD_Serial& serial, long long pos,
+                               ServerBatch& batch) {
+    batch.Add("UPDATE {S}.serials SET pos = $2 WHERE id = $1",
+              Params().Add(serial.GetObjectId()).Add(pos), false,
+              [this, &serial](const PGresult& answer) {
+                  if (std::atoll(PQcmdTuples(const_cast<PGresult*>(&answer))) != 1)
+                      Conflict(serial);
+              });
 }
 
 void ServerWriter::Apply(const ChangeSet& changes) {
@@ -229,15 +285,24 @@ void ServerWriter::Apply(const ChangeSet& changes) {
         return;
     }
     AddDefinitions(changes.newDefinitions);
-    DeleteRecords(changes.deletedSerialIds);
-    WriteLists(changes.lists);
-    UpdateRecords(changes.updatedSerials);
+    ReadPlaces(changes);
+    // Thousands of rows for an import: sent in batches, not one round trip each.
+    ServerBatch batch(m_conn);
+    ReleaseNames(changes, batch);
+    DeleteRecords(changes.deletedSerialIds, batch);
+    const std::unordered_set<int> deleted(changes.deletedSerialIds.begin(),
+                                          changes.deletedSerialIds.end());
+    for (const ListChange& list : changes.lists) {
+        if (list.rewrite)
+            Rearrange(list, deleted, batch);
+        else
+            AppendRecords(list, batch);
+    }
+    UpdateRecords(changes.updatedSerials, batch);
+    batch.Finish();
 }
 
 void ServerWriter::AddDefinitions(const std::vector<NewDefinition>& created) {
-    if (created.empty()) return;
-    // Two programs that each make the user definition of a type would make two.
-    Lock(0);
     for (const NewDefinition& definition : created) {
         const int libKey = StoreAccess::Key(*definition.library);
         const CString& name = StoreAccess::Name(*definition.dpd);
@@ -254,52 +319,222 @@ void ServerWriter::AddDefinitions(const std::vector<NewDefinition>& created) {
     }
 }
 
-// Rows go in the order of their ids, here and below, so that two saves never wait on each
-// other in a circle.
-void ServerWriter::DeleteRecords(std::vector<int> ids) {
+void ServerWriter::ReadPlaces(const ChangeSet& changes) {
+    std::vector<int> appended;
+    std::vector<int> rewritten;
+    for (const ListChange& list : changes.lists) {
+        (list.rewrite ? rewritten : appended).push_back(StoreAccess::Key(*list.dpd));
+    }
+    // The save holds the store's save lock: no other save changes these until it commits.
+    if (!appended.empty()) {
+        const ServerResult last = m_conn.Run(
+            "SELECT dpd, max(pos) FROM {S}.serials WHERE dpd = ANY($1::integer[]) GROUP BY dpd",
+            Params().Add(IdArray(appended)), true);
+        for (int row = 0; row < PQntuples(last.get()); ++row)
+            m_lastPos[Int4(last.get(), row, 0)] = Int8(last.get(), row, 1);
+    }
+    if (!rewritten.empty()) {
+        const ServerResult rows = m_conn.Run(
+            "SELECT dpd, id, pos FROM {S}.serials WHERE dpd = ANY($1::integer[]) "
+            "ORDER BY dpd, pos",
+            Params().Add(IdArray(rewritten)), true);
+        for (int row = 0; row < PQntuples(rows.get()); ++row) {
+            const int dpd = Int4(rows.get(), row, 0);
+            const long long pos = Int8(rows.get(), row, 2);
+            m_currentOrder[dpd].push_back({Int4(rows.get(), row, 1), pos});
+            long long& last = m_lastPos.try_emplace(dpd, pos).first->second;
+            last = std::max(last, pos);
+        }
+    }
+}
+
+void ServerWriter::ReleaseNames(const ChangeSet& changes, ServerBatch& batch) {
+    std::vector<int> released;
+    const auto note = [&](const CKesDPMDPD& dpd, const CKesDPM_DPD_Serial& serial) {
+        const auto modified = m_modified.find(&serial);
+        const auto column = m_names.find(&dpd);
+        if (modified == m_modified.end() || column == m_names.end()) return;
+        if (m_known.count(serial.GetObjectId()) == 0) return;  // a new record holds no name yet
+        const std::u16string_view before =
+            modified->second->savedValues.GetValueView(column->second);
+        if (!before.empty() && CString(before) != serial.GetValue(column->second))
+            released.push_back(serial.GetObjectId());
+    };
+    for (const ListChange& list : changes.lists) {
+        for (const CKesDPM_DPD_Serial* record : list.records) note(*list.dpd, *record);
+    }
+    for (const CKesDPM_DPD_Serial* record : changes.updatedSerials) {
+        if (const CKesDPMDPD* dpd = StoreAccess::Owner(*record)) note(*dpd, *record);
+    }
+    if (released.empty()) return;
+    // The versions are checked when each record is written, further on in the batch.
+    batch.Add("UPDATE {S}.serials SET user_name = NULL WHERE id = ANY($1::integer[])",
+              Params().Add(IdArray(released)));
+}
+
+void ServerWriter::DeleteRecords(std::vector<int> ids, ServerBatch& batch) {
     std::sort(ids.begin(), ids.end());
     for (const int id : ids) {
         const auto known = m_known.find(id);
-        const ServerResult deleted =
-            known != m_known.end()
-                ? m_conn.Run("DELETE FROM {S}.serials WHERE id = $1 AND version = $2",
-                             Params().Add(id).Add(known->second.version))
-                : m_conn.Run("DELETE FROM {S}.serials WHERE id = $1", Params().Add(id));
-        if (Affected(deleted) != 1) RecordConflict(id);
+        const auto deleted = [this, id](const PGresult& answer) {
+            if (std::atoll(PQcmdTuples(const_cast<PGresult*>(&answer))) != 1) {
+                ThrowConflict(DescribeSaved(id) + " was changed or deleted by another program");
+            }
+        };
+        if (known != m_known.end()) {
+            batch.Add("DELETE FROM {S}.serials WHERE id = $1 AND version = $2",
+                      Params().Add(id).Add(known->second.version), false, deleted);
+        } else {
+            batch.Add("DELETE FROM {S}.serials WHERE id = $1", Params().Add(id), false, deleted);
+        }
         m_gone.push_back(id);
     }
 }
 
-void ServerWriter::WriteLists(const std::vector<ListChange>& changes) {
-    std::vector<const ListChange*> lists;
-    for (const ListChange& list : changes) lists.push_back(&list);
-    std::sort(lists.begin(), lists.end(), [](const ListChange* a, const ListChange* b) {
-        return StoreAccess::Key(*a->dpd) < StoreAccess::Key(*b->dpd);
-    });
-    for (const ListChange* list : lists) {
-        const int dpdKey = StoreAccess::Key(*list->dpd);
-        // Appends to one definition wait for each other instead of taking one place twice.
-        Lock(dpdKey);
-        if (list->rewrite) CheckList(*list->dpd);
-        const ServerResult last =
-            m_conn.Run("SELECT coalesce(max(pos), -1) FROM {S}.serials WHERE dpd = $1",
-                       Params().Add(dpdKey), true);
-        long long pos = Int8(last.get(), 0, 0) + 1;
-        for (const CKesDPM_DPD_Serial* record : list->records)
-            PutRecord(*list->dpd, *record, pos++);
+void ServerWriter::AppendRecords(const ListChange& list, ServerBatch& batch) {
+    const int dpdKey = StoreAccess::Key(*list.dpd);
+    const auto last = m_lastPos.find(dpdKey);
+    long long pos = last != m_lastPos.end() ? last->second : -kPlaceStep;
+    for (const CKesDPM_DPD_Serial* record : list.records) {
+        pos += kPlaceStep;
+        PutRecord(*list.dpd, *record, pos, &batch);
     }
 }
 
-void ServerWriter::UpdateRecords(std::vector<const CKesDPM_DPD_Serial*> records) {
+// The list as this program wants it, against what it read: the records it moved (those out
+// of a longest run kept in order) and the new ones go each after the record it follows here,
+// among what the list holds now; the others stay where they are.
+void ServerWriter::Rearrange(const ListChange& list, const std::unordered_set<int>& deleted,
+                             ServerBatch& batch) {
+    const CKesDPMDPD& dpd = *list.dpd;
+    const int dpdKey = StoreAccess::Key(dpd);
+    const std::vector<const CKesDPM_DPD_Serial*>& wanted = list.records;
+
+    std::unordered_map<int, int> readAt;  // id -> index in the list as read
+    const std::vector<const CKesDPM_DPD_Serial*>& saved = StoreAccess::SavedSerials(dpd);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        readAt.emplace(saved[i]->GetObjectId(), static_cast<int>(i));
+    std::vector<int> order(wanted.size(), -1);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const auto found = readAt.find(wanted[i]->GetObjectId());
+        if (found != readAt.end()) order[i] = found->second;
+    }
+    const std::vector<bool> kept = KeptInOrder(order);
+    std::unordered_set<int> moved;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (!kept[i]) moved.insert(wanted[i]->GetObjectId());
+    }
+
+    // The list now, without what this save deletes or moves. A record another program added
+    // since this one read the list follows the record it followed there, also when that one
+    // moves here.
+    std::unordered_map<int, long long> stored;  // id -> pos
+    std::unordered_set<long long> taken;
+    std::vector<Place> now;
+    std::unordered_map<int, std::vector<int>> carried;
+    int anchor = 0;
+    for (const Place& place : m_currentOrder[dpdKey]) {
+        taken.insert(place.pos);
+        stored.emplace(place.id, place.pos);
+        if (deleted.count(place.id) != 0) continue;
+        if (readAt.count(place.id) != 0) {
+            anchor = place.id;
+        } else if (moved.count(anchor) != 0) {
+            carried[anchor].push_back(place.id);
+            continue;
+        }
+        if (moved.count(place.id) == 0) now.push_back(place);
+    }
+    std::unordered_map<int, std::size_t> slotOf;  // id -> index in `now`
+    for (std::size_t i = 0; i < now.size(); ++i) slotOf.emplace(now[i].id, i);
+
+    // What goes in before now[k] (after[now.size()]: at the end): a record of this program,
+    // or by id one that only another program knows.
+    struct Entry {
+        const CKesDPM_DPD_Serial* record;
+        int id;
+    };
+    std::vector<std::vector<Entry>> after(now.size() + 1);
+    std::size_t follows = 0;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const CKesDPM_DPD_Serial* record = wanted[i];
+        const int id = record->GetObjectId();
+        const auto at = stored.find(id);
+        if (at == stored.end() && readAt.count(id) != 0) {
+            // Deleted by another program meanwhile: gone, unless its values changed here too.
+            if (ValuesChanged(*record)) Conflict(*record);
+            continue;
+        }
+        if (kept[i]) {
+            follows = slotOf.at(id) + 1;
+            continue;
+        }
+        after[follows].push_back({record, id});
+        const auto along = carried.find(id);
+        if (along == carried.end()) continue;
+        for (const int other : along->second) after[follows].push_back({nullptr, other});
+    }
+
+    const auto write = [&](const Entry& entry, long long pos) {
+        if (entry.record == nullptr) {
+            batch.Add("UPDATE {S}.serials SET pos = $2 WHERE id = $1",
+                      Params().Add(entry.id).Add(pos));
+        } else if (stored.count(entry.id) == 0 || ValuesChanged(*entry.record)) {
+            PutRecord(dpd, *entry.record, pos, &batch);
+        } else {
+            PlaceRecord(*entry.record, pos, batch);
+        }
+    };
+    // Places between those of the neighbours when there is room, else the whole list is
+    // placed anew above every place it holds, so that no write meets a place still taken.
+    std::vector<std::pair<const Entry*, long long>> placed;
+    bool room = true;
+    for (std::size_t gap = 0; room && gap < after.size(); ++gap) {
+        const std::vector<Entry>& entries = after[gap];
+        if (entries.empty()) continue;
+        const auto count = static_cast<long long>(entries.size());
+        const long long low = gap == 0 ? -1 : now[gap - 1].pos;
+        const long long high = gap == now.size() ? low + kPlaceStep * (count + 1) : now[gap].pos;
+        const long long step = (high - low) / (count + 1);
+        for (long long k = 0; room && k < count; ++k) {
+            const long long pos = low + step * (k + 1);
+            room = step > 0 && taken.insert(pos).second;
+            placed.emplace_back(&entries[static_cast<std::size_t>(k)], pos);
+        }
+    }
+    std::unordered_map<int, const CKesDPM_DPD_Serial*> mine;
+    for (const CKesDPM_DPD_Serial* record : wanted) mine.emplace(record->GetObjectId(), record);
+    if (room) {
+        for (const auto& [entry, pos] : placed) write(*entry, pos);
+        // Records kept in place whose values changed are written where they are.
+        for (const Place& place : now) {
+            const auto record = mine.find(place.id);
+            if (record != mine.end() && ValuesChanged(*record->second))
+                PutRecord(dpd, *record->second, place.pos, &batch);
+        }
+        return;
+    }
+    long long pos = m_lastPos.count(dpdKey) != 0 ? m_lastPos[dpdKey] : 0;
+    for (std::size_t gap = 0; gap < after.size(); ++gap) {
+        if (gap > 0) {
+            const int id = now[gap - 1].id;
+            const auto record = mine.find(id);
+            write({record != mine.end() ? record->second : nullptr, id}, pos += kPlaceStep);
+        }
+        for (const Entry& entry : after[gap]) write(entry, pos += kPlaceStep);
+    }
+}
+
+void ServerWriter::UpdateRecords(std::vector<const CKesDPM_DPD_Serial*> records,
+                                 ServerBatch& batch) {
     std::sort(records.begin(), records.end(),
               [](const auto* a, const auto* b) { return a->GetObjectId() < b->GetObjectId(); });
     for (const CKesDPM_DPD_Serial* record : records) {
         const int id = record->GetObjectId();
         const CKesDPMDPD* dpd = StoreAccess::Owner(*record);
         const auto known = m_known.find(id);
-        if (dpd == nullptr || known == m_known.end()) {
-            ThrowConflict("material " + std::to_string(id) + " is not in the store any more");
-        }
+        if (dpd == nullptr || known == m_known.end())
+            ThrowConflict(Describe(*record) + " is not in the store any more");
         EncodeValues(*record, m_values);
         Params params;
         params.Add(id)
@@ -311,13 +546,15 @@ void ServerWriter::UpdateRecords(std::vector<const CKesDPM_DPD_Serial*> records)
             .AddBytes(m_values);
         AddName(params, *dpd, *record);
         params.Add(m_conn.Qualified("versions"));
-        const ServerResult changed = m_conn.Run(
+        const int dpdKey = known->second.dpd;
+        batch.Add(
             "UPDATE {S}.serials SET guid = $3, product = $4, shape = $5, image = $6, vals = $7, "
             "user_name = $8, version = nextval($9::regclass) WHERE id = $1 AND version = $2 "
             "RETURNING version",
-            std::move(params), true);
-        if (PQntuples(changed.get()) != 1) RecordConflict(id);
-        m_written[id] = {known->second.dpd, Int8(changed.get(), 0, 0)};
+            std::move(params), true, [this, record, id, dpdKey](const PGresult& answer) {
+                if (PQntuples(&answer) != 1) Conflict(*record);
+                m_written[id] = {dpdKey, Int8(&answer, 0, 0)};
+            });
     }
 }
 
