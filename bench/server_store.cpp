@@ -5,9 +5,13 @@
 //       touched), and against the same open + Init of the store's SQLite file;
 //   (j) one changed value and CMaterialManage::Save on the server in the smallest and the
 //       largest store, with the rows each save wrote, against an empty transaction on a
-//       connection of its own (BEGIN, COMMIT) and a transaction that writes one row.
+//       connection of its own (BEGIN, COMMIT) and a transaction that writes one row;
+//   (k) `kesmaterial import` of 20,000 new materials (open, Init, read the file, merge, save)
+//       into the standard catalogue on the server, against the same into a store file, with
+//       the time of the save (the only part that holds the store's save lock).
 //
-// bench_server_store [--data DIR] [--sizes 1000,100000] [--reps N] [--saves N] [--smoke]
+// bench_server_store [--data DIR] [--sizes 1000,100000] [--reps N] [--saves N]
+//                    [--import N] [--smoke]
 
 #include <libpq-fe.h>
 #include <stdlib.h>
@@ -29,7 +33,10 @@
 #include "StoreGenerator.h"
 #include "kes/testing/StoreProbe.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kes/StandardCatalogue.h"
 #include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/exchange/MaterialsJson.h"
+#include "kesmaterial/exchange/MaterialsMerge.h"
 
 namespace {
 
@@ -292,11 +299,101 @@ SaveFigures MeasureSave(int materials, const std::string& uri, const std::string
     return f;
 }
 
+// ---- (k) an import ----
+
+// A materials file of `count` new materials of one type, as an office exports them.
+std::string MaterialsFileOf(int count) {
+    std::string file = R"({"format": "kesmaterial-materials", "version": 1, "types": [)"
+                       R"({"type": "风管管材", "materials": [)";
+    for (int i = 0; i < count; ++i) {
+        char entry[256];
+        std::snprintf(entry, sizeof entry,
+                      R"(%s{"guid": "be7c0000-0000-4000-8000-%012d", "values": {"名称": )"
+                      R"("项目材料-%d", "缩写": "M%d", "密度": "%d.%d"}})",
+                      i == 0 ? "" : ",", i, i, i % 97, 1 + i % 500, i % 7);
+        file += entry;
+    }
+    return file + "]}]}";
+}
+
+// A store at `where` with the standard catalogue and nothing else.
+void MakeStandardStore(const std::string& where) {
+    Store().Close();
+    if (Store().Create(where) != KES::eOk)
+        Die("cannot create the store: " + Store().GetLastError());
+    if (Store().LoadDocument(std::string(StandardCatalogueDocument())) != KES::eOk ||
+        Store().SaveWork() != KES::eOk) {
+        Die("cannot save the standard catalogue: " + Store().GetLastError());
+    }
+    Store().Close();
+}
+
+struct ImportTimes {
+    double whole = 0;
+    double save = 0;
+};
+
+ImportTimes Import(const std::string& where, const std::string& bytes, int count) {
+    namespace ex = kesmaterial::exchange;
+    const auto t0 = Clock::now();
+    OpenOrDie(where);
+    ImportTimes times;
+    {
+        CMaterialManage manage;
+        if (!manage.Init()) Die("Init failed");
+        ex::MaterialsFile file;
+        std::string error;
+        if (!ex::ReadMaterialsJson(bytes, file, error)) Die("the materials file: " + error);
+        const ex::MergeReport report =
+            ex::MergeMaterials(manage, file, ex::ConflictPolicy::Fail, false);
+        if (!report.bApplied || report.summary.nAdded != count) Die("the import merged nothing");
+        const auto t1 = Clock::now();
+        if (!manage.Save()) Die("save of the import failed: " + Store().GetLastError());
+        times.save = Seconds(t1, Clock::now());
+    }
+    Store().Close();
+    times.whole = Seconds(t0, Clock::now());
+    return times;
+}
+
+struct ImportFigures {
+    int materials = 0;
+    ImportTimes server;
+    ImportTimes file;
+};
+
+ImportFigures MeasureImport(int count, const std::string& socket, const std::string& folder,
+                            int reps) {
+    const std::string bytes = MaterialsFileOf(count);
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    std::vector<double> serverWhole, serverSave, fileWhole, fileSave;
+    for (int rep = -1; rep < reps; ++rep) {  // rep -1 warms the caches
+        const std::string uri = StoreUri(socket, "bench_import_" + std::to_string(rep + 1));
+        const std::string file = folder + "/import-" + std::to_string(rep + 1) + ".db";
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        MakeStandardStore(uri);
+        MakeStandardStore(file);
+        const ImportTimes server = Import(uri, bytes, count);
+        const ImportTimes local = Import(file, bytes, count);
+        std::filesystem::remove(file, ignored);
+        if (rep < 0) continue;
+        serverWhole.push_back(server.whole);
+        serverSave.push_back(server.save);
+        fileWhole.push_back(local.whole);
+        fileSave.push_back(local.save);
+    }
+    return {
+        count, {Median(serverWhole), Median(serverSave)}, {Median(fileWhole), Median(fileSave)}};
+}
+
 struct Options {
     std::string data;
     std::vector<int> sizes = {1000, 100000};
     int reps = 0;  // 0: chosen per size
     int saves = 35;
+    int imported = 20000;
     bool smoke = false;
 };
 
@@ -316,17 +413,20 @@ Options Parse(int argc, char** argv) {
             o.reps = std::atoi(value().c_str());
         } else if (arg == "--saves") {
             o.saves = std::max(1, std::atoi(value().c_str()));
+        } else if (arg == "--import") {
+            o.imported = std::max(1, std::atoi(value().c_str()));
         } else if (arg == "--smoke") {
             o.smoke = true;
         } else {
             Die("unknown argument " + arg +
                 "\nusage: bench_server_store [--data DIR] [--sizes A,B] [--reps N] [--saves N] "
-                "[--smoke]");
+                "[--import N] [--smoke]");
         }
     }
     if (o.smoke) {
         o.sizes = {1000};
         o.reps = 1;
+        o.imported = 100;
     }
     for (const int size : o.sizes) {
         if (size < 8) Die("a store size must be at least 8");
@@ -403,6 +503,20 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
+    std::printf(
+        "\n(k) kesmaterial import of new materials into the standard catalogue on the server,\n"
+        "    against the same into a store file; the save is all that holds the save lock\n");
+    std::printf(
+        "materials\treps\tserver ms\tof which save ms\tfile ms\tof which save ms\t"
+        "server / file\n");
+    const int importReps = o.smoke ? 1 : (o.reps > 0 ? o.reps : 7);
+    const ImportFigures imports = MeasureImport(o.imported, socket, o.data, importReps);
+    std::printf("%d\t%d\t%s\t%s\t%s\t%s\t%s\n", imports.materials, importReps,
+                Ms(imports.server.whole).c_str(), Ms(imports.server.save).c_str(),
+                Ms(imports.file.whole).c_str(), Ms(imports.file.save).c_str(),
+                Ratio(imports.server.whole / imports.file.whole).c_str());
+    std::fflush(stdout);
+
     if (o.smoke) {
         std::printf("\nsmoke run: every step ran once; the figures mean nothing\n");
         return 0;
@@ -416,5 +530,8 @@ int main(int argc, char** argv) {
     std::printf("(j) rows written at %d and %d\t%d and %d\tconstant\t%s\n", o.sizes.front(),
                 o.sizes.back(), savesBySize.front().rows, savesBySize.back().rows,
                 constant ? "met" : "NOT met");
+    const double importRatio = imports.server.whole / imports.file.whole;
+    std::printf("(k) import of %d on the server / into a file\t%s\t<= 2\t%s\n", imports.materials,
+                Ratio(importRatio).c_str(), importRatio <= 2 ? "met" : "NOT met");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "PostgresBackend.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "ServerAddress.h"
@@ -15,6 +16,8 @@ namespace {
 // step), one range per program at a time, so that programs adding at once never pick the
 // same id.
 constexpr int kIdRange = 64;
+// The most ranges one request takes (bench/README.md, (k)).
+constexpr int kMostRangesAsked = 256;
 
 }  // namespace
 
@@ -77,18 +80,29 @@ void PostgresBackend::AttachContent(StoreContent& content) {
 
 bool PostgresBackend::TakeIds(int& first, int& count) {
     if (m_bCreating || !m_pConn->IsConnected()) return false;
-    // Inside a save's transaction the sequence still answers: its values are never given twice.
-    try {
-        const ServerResult next = m_pConn->Run(
-            "SELECT nextval($1::regclass)", Params().Add(m_pConn->Qualified("object_ids")), true);
-        const long long last = Int8(next.get(), 0, 0);
-        if (last < kIdRange || last > INT_MAX) return false;
-        first = static_cast<int>(last - kIdRange + 1);
-        count = kIdRange;
-        return true;
-    } catch (const ServerError&) {
-        return false;
+    if (m_freeRanges.empty()) {
+        // Inside a save's transaction the sequence still answers: its values are never given
+        // twice. A program that keeps asking (an import of thousands) gets ever more ranges
+        // at once, so that its ids cost a few round trips, not one per range.
+        try {
+            const ServerResult next = m_pConn->Run(
+                "SELECT nextval($1::regclass) FROM generate_series(1, $2)",
+                Params().Add(m_pConn->Qualified("object_ids")).Add(m_nRangesAsked), true);
+            for (int row = PQntuples(next.get()) - 1; row >= 0; --row) {
+                const long long last = Int8(next.get(), row, 0);
+                if (last < kIdRange || last > INT_MAX) return false;
+                m_freeRanges.push_back(static_cast<int>(last - kIdRange + 1));
+            }
+        } catch (const ServerError&) {
+            return false;
+        }
+        m_nRangesAsked = std::min(2 * m_nRangesAsked, kMostRangesAsked);
+        if (m_freeRanges.empty()) return false;
     }
+    first = m_freeRanges.back();  // the lowest: the rows came in ascending order
+    m_freeRanges.pop_back();
+    count = kIdRange;
+    return true;
 }
 
 void PostgresBackend::EnsureConnected() {

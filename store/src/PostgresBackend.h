@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ServerReader.h"
 #include "StoreBackend.h"
@@ -47,6 +48,8 @@ private:
     long long m_nGeneration = 0;  // the store's save counter as last read or written; -1: unknown
     long long m_nEpoch = 0;       // how many times its whole content was replaced
     KnownRecords m_known;
+    std::vector<int> m_freeRanges;  // first ids of ranges taken and not yet given, highest first
+    int m_nRangesAsked = 1;         // how many ranges the next request takes
     // What the id sources given to contents reach; a content may outlive the backend.
     std::shared_ptr<PostgresBackend*> m_pSelf;
 };

@@ -45,6 +45,8 @@ public:
     Params& AddBytes(const std::vector<unsigned char>& bytes) {
         return Push(std::string(bytes.begin(), bytes.end()), 1);
     }
+    // A value in the server's binary form of the parameter's type (a ServerArray).
+    Params& AddBinary(std::string bytes) { return Push(std::move(bytes), 1); }
 
     int Count() const { return static_cast<int>(m_values.size()); }
     void Prepare();

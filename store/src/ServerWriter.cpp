@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ServerArray.h"
 #include "ServerBatch.h"
 #include "ServerSchema.h"
 #include "StoreAccess.h"
@@ -45,6 +46,9 @@ std::unordered_map<const CKesDPMDPD*, int> NameColumns(const StoreContent* conte
 // record moved between two others usually takes a place between theirs and nothing else
 // is written.
 constexpr long long kPlaceStep = 1 << 16;
+
+// New records go to the server this many to a statement (bench/README.md, (k)).
+constexpr std::size_t kRowsPerInsert = 1000;
 
 // A parameter of type integer[]: the ids in PostgreSQL's array form.
 std::string IdArray(const std::vector<int>& ids) {
@@ -395,10 +399,65 @@ void ServerWriter::AppendRecords(const ListChange& list, ServerBatch& batch) {
     const int dpdKey = StoreAccess::Key(*list.dpd);
     const auto last = m_lastPos.find(dpdKey);
     long long pos = last != m_lastPos.end() ? last->second : -kPlaceStep;
+    std::vector<std::pair<const CKesDPM_DPD_Serial*, long long>> added;
     for (const CKesDPM_DPD_Serial* record : list.records) {
         pos += kPlaceStep;
-        PutRecord(*list.dpd, *record, pos, &batch);
+        if (m_known.count(record->GetObjectId()) != 0) {
+            PutRecord(*list.dpd, *record, pos, &batch);
+            continue;
+        }
+        added.emplace_back(record, pos);
+        if (added.size() == kRowsPerInsert) InsertRecords(*list.dpd, added, batch);
     }
+    if (!added.empty()) InsertRecords(*list.dpd, added, batch);
+}
+
+void ServerWriter::InsertRecords(const CKesDPMDPD& dpd,
+                                 std::vector<std::pair<const CKesDPM_DPD_Serial*, long long>>& rows,
+                                 ServerBatch& batch) {
+    ServerArray ids(ServerArray::kInt4), places(ServerArray::kInt8), guids(ServerArray::kText),
+        products(ServerArray::kInt4), shapes(ServerArray::kInt4), images(ServerArray::kInt4),
+        values(ServerArray::kBytea), names(ServerArray::kText);
+    const auto column = m_names.find(&dpd);
+    for (const auto& [record, pos] : rows) {
+        ids.Add(record->GetObjectId());
+        places.Add(pos);
+        guids.Add(CString(StoreAccess::Guid(*record)).ToUtf8());
+        products.Add(record->GetProductId());
+        shapes.Add(record->GetShapeId());
+        images.Add(record->GetImageId());
+        EncodeValues(*record, m_values);
+        values.Add(
+            std::string_view(reinterpret_cast<const char*>(m_values.data()), m_values.size()));
+        const CString name = column != m_names.end() ? record->GetValue(column->second) : CString();
+        if (name.IsEmpty())
+            names.AddNull();
+        else
+            names.Add(name.ToUtf8());
+    }
+    rows.clear();
+    const int dpdKey = StoreAccess::Key(dpd);
+    batch.Add(
+        "INSERT INTO {S}.serials(id, dpd, pos, guid, product, shape, image, vals, user_name, "
+        "version) SELECT r.id, $1, r.pos, r.guid, r.product, r.shape, r.image, r.vals, "
+        "r.user_name, nextval($2::regclass) FROM unnest($3::integer[], $4::bigint[], $5::text[], "
+        "$6::integer[], $7::integer[], $8::integer[], $9::bytea[], $10::text[]) "
+        "AS r(id, pos, guid, product, shape, image, vals, user_name) RETURNING id, version",
+        Params()
+            .Add(dpdKey)
+            .Add(m_conn.Qualified("versions"))
+            .AddBinary(ids.Take())
+            .AddBinary(places.Take())
+            .AddBinary(guids.Take())
+            .AddBinary(products.Take())
+            .AddBinary(shapes.Take())
+            .AddBinary(images.Take())
+            .AddBinary(values.Take())
+            .AddBinary(names.Take()),
+        true, [this, dpdKey](const PGresult& answer) {
+            for (int row = 0; row < PQntuples(&answer); ++row)
+                m_written[Int4(&answer, row, 0)] = {dpdKey, Int8(&answer, row, 1)};
+        });
 }
 
 // The list as this program wants it, against what it read: the records it moved (those out

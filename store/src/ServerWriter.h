@@ -44,6 +44,10 @@ private:
     void ReleaseNames(const ChangeSet& changes, ServerBatch& batch);
     void DeleteRecords(std::vector<int> ids, ServerBatch& batch);
     void AppendRecords(const ListChange& list, ServerBatch& batch);
+    // New records with their places, many to a statement; `rows` is emptied.
+    void InsertRecords(const CKesDPMDPD& dpd,
+                       std::vector<std::pair<const CKesDPM_DPD_Serial*, long long>>& rows,
+                       ServerBatch& batch);
     void Rearrange(const ListChange& list, const std::unordered_set<int>& deleted,
                    ServerBatch& batch);
     void UpdateRecords(std::vector<const CKesDPM_DPD_Serial*> records, ServerBatch& batch);

@@ -263,6 +263,16 @@ TEST_P(MaterialMerge, EveryCaseKeepsBothSidesWorkAndListsWhatBothChanged) {
          {},
          {"钢-副本"},
          {{"钢-副本:7850:ST", "乙:7850:ST", "丙:7850:ST", "钢:7850:GB"}, {"我的棉"}}},
+        {"I swapped two names, they edited a third: both, whatever the order of the writes",
+         [](CMaterialManage& m) {
+             SetValue(m, u"u1", u"名称", u"乙");
+             SetValue(m, u"u2", u"名称", u"甲");
+         },
+         {{"set", "u3", "密度=8000"}},
+         true,
+         {},
+         {},
+         {{"乙:7850:ST", "甲:7850:ST", "丙:8000:ST"}, {"我的棉"}}},
         {"I reordered, they added and edited: my order, their addition after what it followed",
          [](CMaterialManage& m) {
              CMaterialTypeItem* pDuct = m.GetItemSetByType(CString(u"风管管材"));

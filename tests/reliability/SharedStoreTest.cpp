@@ -199,6 +199,37 @@ TEST_P(SharedStoreTest, ASaveOverAnotherProgramsChangeIsRefused) {
     EXPECT_EQ(Materials().at(guid).density, "200");
 }
 
+// Names may change hands within one save: two materials trade names and a third takes
+// the name one of them gave up, in one catalogue's save; then an import swaps two back.
+TEST_P(SharedStoreTest, MaterialsTradeNamesInOneSaveAndInOneImport) {
+    const std::string a = New("风管管材", {"名称=甲"});
+    const std::string b = New("风管管材", {"名称=乙"});
+    const std::string c = New("风管管材", {"名称=丙"});
+    OpenHere();
+    Here("风管管材", a)->SetMaterialName(u"乙");
+    Here("风管管材", b)->SetMaterialName(u"丁");
+    Here("风管管材", c)->SetMaterialName(u"甲");
+    EXPECT_EQ(SaveHere(), KES::eOk) << Store().GetLastError();
+    Store().Close();
+    auto materials = Materials();
+    EXPECT_EQ(materials.at(a).name, "乙");
+    EXPECT_EQ(materials.at(b).name, "丁");
+    EXPECT_EQ(materials.at(c).name, "甲");
+
+    const std::string file = R"({"format": "kesmaterial-materials", "version": 1, "types": [
+        {"type": "风管管材", "materials": [
+          {"guid": ")" + a + R"(", "values": {"名称": "甲"}},
+          {"guid": ")" + c + R"(", "values": {"名称": "乙"}}]}]})";
+    const RunResult imported =
+        Kesmaterial(m_store, {"import", "-", "--on-conflict", "replace"}, file);
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "added 0, replaced 2, renamed 0, unchanged 0, skipped 0\n");
+    materials = Materials();
+    EXPECT_EQ(materials.at(a).name, "甲");
+    EXPECT_EQ(materials.at(b).name, "丁");
+    EXPECT_EQ(materials.at(c).name, "乙");
+}
+
 // The rest: what only a store that knows each record's version can tell apart.
 class ServerStoreTest : public SharedStoreTest {};
 INSTANTIATE_TEST_SUITE_P(Backends, ServerStoreTest, ::testing::Values("server"),

@@ -80,6 +80,9 @@ std::string TestServer::StoreSocket() {
 
 std::string TestServer::StorePort() { return ThroughPooler() ? StateFile("pooler/port") : "5432"; }
 
+// scripts/pg-server starts the server with its log beside the cluster.
+std::string TestServer::LogPath() { return StateFile("folder") + "/server.log"; }
+
 std::string TestServer::StoreUri(const std::string& schema, const std::string& user,
                                  const std::string& password) {
     std::string uri = StoreUriAt(StoreSocket(), schema, user, password);

@@ -22,6 +22,8 @@ public:
     // or in a pooler run PgBouncer's.
     static std::string StoreSocket();
     static std::string StorePort();
+    // The server's log (everything it reports: deadlocks, failed statements, ...).
+    static std::string LogPath();
     // The superuser's address, database "postgres".
     static std::string AdminUri();
     // An address of the same database whose store lives in schema `schema`, as `user`
