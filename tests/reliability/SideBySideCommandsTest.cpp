@@ -79,8 +79,8 @@ std::vector<Listed> UserList(const std::string& dump) {
                     return values.contains(column) ? values.at(column).get<std::string>()
                                                    : std::string();
                 };
-                list.push_back({serial.at("guid").get<std::string>(), text(nameColumn),
-                                text(densityColumn)});
+                list.push_back(
+                    {serial.at("guid").get<std::string>(), text(nameColumn), text(densityColumn)});
             }
         }
     }
@@ -93,11 +93,10 @@ std::string MaterialsFile(int station, int count, int density) {
     for (int n = 0; n < count; ++n) {
         char guid[40];
         std::snprintf(guid, sizeof guid, "0ff1ce00-0000-4000-8000-%06d%06d", station, n);
-        materials.push_back(
-            {{"guid", guid},
-             {"values",
-              {{"名称", "导入" + std::to_string(station) + "-" + std::to_string(n)},
-               {"密度", std::to_string(density)}}}});
+        materials.push_back({{"guid", guid},
+                             {"values",
+                              {{"名称", "导入" + std::to_string(station) + "-" + std::to_string(n)},
+                               {"密度", std::to_string(density)}}}});
     }
     const nlohmann::ordered_json file = {{"format", "kesmaterial-materials"},
                                          {"version", 1},
@@ -127,7 +126,8 @@ protected:
 
 TEST_F(SideBySideCommandsTest, MovesCopiesAdditionsDeletionsAndImportsNeverRefuseOrDeadlock) {
     constexpr std::size_t kEach = 2;  // workstations of each kind
-    constexpr std::size_t kOwn = 3;  // materials of each mover, each copier's one original among them
+    constexpr std::size_t kOwn =
+        3;  // materials of each mover, each copier's one original among them
     constexpr int kImported = 20;
     const auto kRunFor = std::chrono::seconds(20);
 
@@ -167,13 +167,13 @@ TEST_F(SideBySideCommandsTest, MovesCopiesAdditionsDeletionsAndImportsNeverRefus
             while (Clock::now() < until) {
                 const std::string& guid =
                     movers[w][std::uniform_int_distribution<std::size_t>(0, kOwn - 1)(random)];
-                run("move", {"move", guid, where[std::uniform_int_distribution<int>(0, 3)(random)]});
+                run("move",
+                    {"move", guid, where[std::uniform_int_distribution<int>(0, 3)(random)]});
             }
         });
         stations.emplace_back([&, w] {
             for (std::size_t n = 0; Clock::now() < until; ++n) {
-                const RunResult copied =
-                    run("copy", {"copy", copiers[w][n % kOwn]});
+                const RunResult copied = run("copy", {"copy", copiers[w][n % kOwn]});
                 if (copied.exitCode == 0) run("delete", {"delete", Trimmed(copied.out)});
             }
         });

@@ -258,4 +258,40 @@ TEST_P(LibraryMergeTest, AfterTheListIsCancelledEveryCommandWorksAndOkAsksAgain)
     EXPECT_NE(steel.find("缩写\tOT\n"), std::string::npos) << "theirs: " << steel;
 }
 
+// Two materials trade names in the dialog (through a third name, as the editor allows it)
+// while another program adds one: the first OK saves the swap, on the server on its own, on
+// a file after the offer to bring the work over, which comes once and never again for a save
+// that cannot succeed.
+TEST_P(LibraryMergeTest, NamesTradedInTheDialogSaveAtTheFirstOk) {
+    if (GetParam() == "file") kes::testing::AnswerNextMessageBox(IDYES);
+    const auto rename = [](CDlgPipeLibManage& dlg, const char16_t* from, const char16_t* to) {
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, from}));
+        DriveEditDialog([to](CDlgPipeLibPropEdit& edit) {
+            EXPECT_TRUE(ChangeRow(edit, u"名称", to));
+            EXPECT_TRUE(PressButton(edit, IDOK));
+        });
+        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgEditMaterial));
+    };
+    DriveLibraryDialog([&](CDlgPipeLibManage& dlg) {
+        rename(dlg, kSteelName, u"过渡名");
+        rename(dlg, kAluminiumName, kSteelName);
+        rename(dlg, u"过渡名", kAluminiumName);
+        const kes::testing::ProgramRun add = Other({"new", "风管管材", "名称=别人的钢板"});
+        ASSERT_EQ(add.exitCode, 0) << add.err;
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+        EXPECT_TRUE(dlg.HasEnded());
+    });
+    CManageMaterialTool tool;
+    EXPECT_TRUE(tool.ManageMaterial(nullptr, true));
+
+    ASSERT_EQ(MessageBoxes().size(), GetParam() == "file" ? 1U : 0U);
+    if (!MessageBoxes().empty()) {
+        EXPECT_EQ(MessageBoxes()[0].text, CString(kOffer));
+    }
+    EXPECT_EQ(StoredNames("风管管材"),
+              (std::vector<std::string>{"自定义铝板", "自定义钢板", "别人的钢板"}));
+    const std::string steel = StoredSteel();  // the material that was the steel
+    EXPECT_NE(steel.find("\t自定义铝板\n"), std::string::npos) << steel;
+}
+
 }  // namespace
