@@ -1,6 +1,7 @@
 #include "ServerWriter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "ServerArray.h"
@@ -50,6 +51,12 @@ constexpr long long kPlaceStep = 1 << 16;
 // New records go to the server this many to a statement (bench/README.md, (k)).
 constexpr std::size_t kRowsPerInsert = 1000;
 
+// The rows an INSERT, UPDATE or DELETE of a batch changed.
+long long RowsChanged(const PGresult& answer) {
+    // libpq's signature wants a mutable result; it only reads it.
+    return std::atoll(PQcmdTuples(const_cast<PGresult*>(&answer)));
+}
+
 // A parameter of type integer[]: the ids in PostgreSQL's array form.
 std::string IdArray(const std::vector<int>& ids) {
     std::string text = "{";
@@ -95,9 +102,8 @@ ServerWriter::ServerWriter(ServerConnection& conn, const KnownRecords& known,
 
 void ServerWriter::CreateTables() { CreateStoreTables(m_conn); }
 
-std::string ServerWriter::Describe(const CKesDPM_DPD_Serial& serial) const {
+std::string ServerWriter::Describe(const CKesDPMDPD* dpd, const CKesDPM_DPD_Serial& serial) const {
     std::string text = "material";
-    const CKesDPMDPD* dpd = StoreAccess::Owner(serial);
     const auto column = dpd != nullptr ? m_names.find(dpd) : m_names.end();
     if (column != m_names.end()) {
         const CString name = serial.GetValue(column->second);
@@ -112,13 +118,7 @@ std::string ServerWriter::DescribeSaved(int id) const {
         for (const auto& library : m_pContent->Libraries()) {
             for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
                 for (const CKesDPM_DPD_Serial* serial : StoreAccess::SavedSerials(*dpd)) {
-                    if (serial->GetObjectId() != id) continue;
-                    std::string text = "material";
-                    const auto column = m_names.find(dpd);
-                    const CString name =
-                        column != m_names.end() ? serial->GetValue(column->second) : CString();
-                    if (!name.IsEmpty()) text += " '" + name.ToUtf8() + "'";
-                    return text + " (GUID " + CString(StoreAccess::Guid(*serial)).ToUtf8() + ")";
+                    if (serial->GetObjectId() == id) return Describe(dpd, *serial);
                 }
             }
         }
@@ -127,7 +127,8 @@ std::string ServerWriter::DescribeSaved(int id) const {
 }
 
 void ServerWriter::Conflict(const CKesDPM_DPD_Serial& serial) const {
-    ThrowConflict(Describe(serial) + " was changed or deleted by another program");
+    ThrowConflict(Describe(StoreAccess::Owner(serial), serial) +
+                  " was changed or deleted by another program");
 }
 
 void ServerWriter::AddName(Params& params, const CKesDPMDPD& dpd,
@@ -278,8 +279,7 @@ void ServerWriter::PlaceRecord(const CKesDPM_DPD_Serial& serial, long long pos,
     batch.Add("UPDATE {S}.serials SET pos = $2 WHERE id = $1",
               Params().Add(serial.GetObjectId()).Add(pos), false,
               [this, &serial](const PGresult& answer) {
-                  if (std::atoll(PQcmdTuples(const_cast<PGresult*>(&answer))) != 1)
-                      Conflict(serial);
+                  if (RowsChanged(answer) != 1) Conflict(serial);
               });
 }
 
@@ -381,7 +381,7 @@ void ServerWriter::DeleteRecords(std::vector<int> ids, ServerBatch& batch) {
     for (const int id : ids) {
         const auto known = m_known.find(id);
         const auto deleted = [this, id](const PGresult& answer) {
-            if (std::atoll(PQcmdTuples(const_cast<PGresult*>(&answer))) != 1) {
+            if (RowsChanged(answer) != 1) {
                 ThrowConflict(DescribeSaved(id) + " was changed or deleted by another program");
             }
         };
@@ -593,7 +593,7 @@ void ServerWriter::UpdateRecords(std::vector<const CKesDPM_DPD_Serial*> records,
         const CKesDPMDPD* dpd = StoreAccess::Owner(*record);
         const auto known = m_known.find(id);
         if (dpd == nullptr || known == m_known.end())
-            ThrowConflict(Describe(*record) + " is not in the store any more");
+            ThrowConflict(Describe(dpd, *record) + " is not in the store any more");
         EncodeValues(*record, m_values);
         Params params;
         params.Add(id)

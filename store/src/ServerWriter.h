@@ -62,8 +62,8 @@ private:
     bool ValuesChanged(const CKesDPM_DPD_Serial& serial) const {
         return m_modified.count(&serial) != 0;
     }
-    // "material 'NAME' (GUID ...)", for messages.
-    std::string Describe(const CKesDPM_DPD_Serial& serial) const;
+    // "material 'NAME' (GUID ...)", for messages; the name as a user material of `dpd`.
+    std::string Describe(const CKesDPMDPD* dpd, const CKesDPM_DPD_Serial& serial) const;
     std::string DescribeSaved(int id) const;
     [[noreturn]] void Conflict(const CKesDPM_DPD_Serial& serial) const;
 

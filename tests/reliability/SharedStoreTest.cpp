@@ -195,6 +195,11 @@ TEST_P(SharedStoreTest, ASaveOverAnotherProgramsChangeIsRefused) {
     EXPECT_EQ(SaveHere(), KES::eConflict) << Store().GetLastError();
     EXPECT_NE(Store().GetLastError().find("another program"), std::string::npos)
         << Store().GetLastError();
+    // The server tells which material, as users know it.
+    if (OnServer()) {
+        EXPECT_NE(Store().GetLastError().find("(GUID " + guid + ")"), std::string::npos)
+            << Store().GetLastError();
+    }
     Store().Close();
     EXPECT_EQ(Materials().at(guid).density, "200");
 }
@@ -255,8 +260,12 @@ TEST_P(ServerStoreTest, DeletingWhatAnotherProgramChangedIsRefused) {
     OpenHere();
     ASSERT_EQ(Kesmaterial(m_store, {"set", guid, "密度=200"}).exitCode, 0);
     CMaterialTypeItem* pType = m_manage->GetItemSetByType(CString(u"风管管材"));
+    const std::string name = Here("风管管材", guid)->GetMaterialName().ToUtf8();
     pType->Delete(Here("风管管材", guid));
     EXPECT_EQ(SaveHere(), KES::eConflict) << Store().GetLastError();
+    EXPECT_NE(Store().GetLastError().find("material '" + name + "' (GUID " + guid + ")"),
+              std::string::npos)
+        << Store().GetLastError();
     Store().Close();
     EXPECT_EQ(Materials().at(guid).density, "200");
 }
