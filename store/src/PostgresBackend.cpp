@@ -72,6 +72,9 @@ KES::ErrorStatus PostgresBackend::Create(const std::string& uri,
 
 void PostgresBackend::AttachContent(StoreContent& content) {
     if (!m_pSelf) m_pSelf = std::make_shared<PostgresBackend*>(this);
+    // A new content (a loaded document, say) may hold any ids: it starts on fresh ranges.
+    m_freeRanges.clear();
+    m_nRangesAsked = 1;
     content.SetIdSource([self = std::weak_ptr<PostgresBackend*>(m_pSelf)](int& first, int& count) {
         const auto backend = self.lock();
         return backend != nullptr && (*backend)->TakeIds(first, count);

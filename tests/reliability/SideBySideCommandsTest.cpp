@@ -91,8 +91,9 @@ std::vector<Listed> UserList(const std::string& dump) {
 std::string MaterialsFile(int station, int count, int density) {
     nlohmann::ordered_json materials = nlohmann::ordered_json::array();
     for (int n = 0; n < count; ++n) {
-        char guid[40];
-        std::snprintf(guid, sizeof guid, "0ff1ce00-0000-4000-8000-%06d%06d", station, n);
+        char guid[64];
+        std::snprintf(guid, sizeof guid, "0ff1ce00-0000-4000-8000-%06d%06d", station % 1000000,
+                      n % 1000000);
         materials.push_back({{"guid", guid},
                              {"values",
                               {{"名称", "导入" + std::to_string(station) + "-" + std::to_string(n)},
