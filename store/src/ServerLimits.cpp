@@ -39,8 +39,8 @@ std::string Normalised(std::string_view name) {
     return text;
 }
 
-// Whether the server options ("-c name=value", "--name=value") set a setting.
-bool OptionsSet(const std::string& options, std::string_view name) {
+// The value the server options ("-c name=value", "--name=value") give a setting, if any.
+std::optional<std::string> OptionValue(const std::string& options, std::string_view name) {
     std::vector<std::string> tokens;
     std::size_t at = 0;
     while (at < options.size()) {
@@ -51,19 +51,21 @@ bool OptionsSet(const std::string& options, std::string_view name) {
         tokens.push_back(options.substr(start, end - start));
         at = end;
     }
-    const auto names = [&](std::string_view setting) {
+    std::optional<std::string> value;
+    const auto take = [&](std::string_view setting) {
         const std::size_t equals = setting.find('=');
-        return equals != std::string_view::npos && Normalised(setting.substr(0, equals)) == name;
+        if (equals != std::string_view::npos && Normalised(setting.substr(0, equals)) == name)
+            value = std::string(setting.substr(equals + 1));
     };
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string_view token = tokens[i];
         if (token == "-c" && i + 1 < tokens.size()) {
-            if (names(tokens[++i])) return true;
+            take(tokens[++i]);
         } else if (token.substr(0, 2) == "-c" || token.substr(0, 2) == "--") {
-            if (names(token.substr(2))) return true;
+            take(token.substr(2));
         }
     }
-    return false;
+    return value;
 }
 
 // The variable's NAME=VALUE pairs, separated by spaces or commas.
@@ -111,8 +113,10 @@ ServerLimits LimitsFor(const std::string& options) {
             limits.connection.emplace_back(limit.name, value);
             continue;
         }
-        std::optional<std::string> setting;
-        if (!OptionsSet(options, limit.name)) setting = value;
+        // The address's own value is set again by the tool: a pooler in front of the server
+        // may not pass the options on.
+        std::optional<std::string> setting = OptionValue(options, limit.name);
+        if (!setting) setting = value;
         const std::string_view name = limit.name;
         if (name == "lock_timeout")
             limits.lockTimeout = setting;

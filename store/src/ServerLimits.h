@@ -18,8 +18,8 @@ struct ServerLimits {
     // libpq keywords and values for every connection, to go before the address so that the
     // address's own win.
     std::vector<std::pair<std::string, std::string>> connection;
-    // The server's settings, in the order of kSessionLimitNames; empty where the address's
-    // options set it (the server has it from there).
+    // The server's settings, in the order of kSessionLimitNames: the value the address's
+    // options give, else the variable's, else the default (empty: the server's own).
     std::optional<std::string> lockTimeout;
     std::optional<std::string> statementTimeout;
     std::optional<std::string> idleInTransactionTimeout;

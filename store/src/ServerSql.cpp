@@ -91,7 +91,7 @@ ServerConnection::ServerConnection(PGconn* conn, std::string schema, std::string
 }
 
 void ServerConnection::SetLimits() {
-    // A setting the address's options give stays as the server took it from there.
+    m_bPooled = false;  // found again below, for this session
     Params params;
     for (const auto* value :
          {&m_limits.lockTimeout, &m_limits.statementTimeout, &m_limits.idleInTransactionTimeout}) {
@@ -107,7 +107,8 @@ void ServerConnection::SetLimits() {
             "false), "
             "set_config('statement_timeout', coalesce($2, current_setting('statement_timeout')), "
             "false), set_config('idle_in_transaction_session_timeout', coalesce($3, "
-            "current_setting('idle_in_transaction_session_timeout')), false)",
+            "current_setting('idle_in_transaction_session_timeout')), false), "
+            "pg_backend_pid()",
             std::move(params));
     } catch (const ServerError& e) {
         if (!IsConnected()) throw;
@@ -117,6 +118,24 @@ void ServerConnection::SetLimits() {
     }
     m_sessionLimits = {PQgetvalue(set.get(), 0, 0), PQgetvalue(set.get(), 0, 1),
                        PQgetvalue(set.get(), 0, 2)};
+    // A pooler answers the connection with a process number of its own.
+    m_bPooled = std::atoi(PQgetvalue(set.get(), 0, 3)) != PQbackendPID(m_pConn);
+}
+
+bool ServerConnection::StartsTransaction(SqlText sql) const {
+    return std::string_view(sql.Get()).substr(0, 5) == "BEGIN";
+}
+
+void ServerConnection::SetTransactionLimits() {
+    const ServerResult set = RunOne(
+        "SELECT set_config('lock_timeout', $1, true), set_config('statement_timeout', $2, "
+        "true), set_config('idle_in_transaction_session_timeout', $3, true), pg_backend_pid()",
+        Params()
+            .Add(m_sessionLimits.lockTimeout)
+            .Add(m_sessionLimits.statementTimeout)
+            .Add(m_sessionLimits.idleInTransactionTimeout),
+        false);
+    m_nServerPid = std::atoi(PQgetvalue(set.get(), 0, 3));
 }
 
 ServerConnection::~ServerConnection() {
@@ -172,8 +191,29 @@ ServerResult ServerConnection::TakeResults() {
 }
 
 ServerResult ServerConnection::Run(SqlText sql, Params params, bool binary) {
+    if (!m_bPooled || PQtransactionStatus(m_pConn) != PQTRANS_IDLE)
+        return RunOne(sql, std::move(params), binary);
+    if (StartsTransaction(sql)) {
+        ServerResult begun = RunOne(sql, std::move(params), binary);
+        SetTransactionLimits();
+        return begun;
+    }
+    RunOne("BEGIN", {}, false);
+    try {
+        SetTransactionLimits();
+        ServerResult result = RunOne(sql, std::move(params), binary);
+        RunOne("COMMIT", {}, false);
+        return result;
+    } catch (const ServerError&) {
+        Rollback();
+        throw;
+    }
+}
+
+ServerResult ServerConnection::RunOne(SqlText sql, Params params, bool binary) {
     params.Prepare();
     StartWaits();
+    m_waits.serverPid = m_bPooled ? m_nServerPid : 0;
     // Sent, then waited for as the host's hook allows, instead of PQexecParams' blind wait.
     if (PQsendQueryParams(m_pConn, WithSchema(sql).c_str(), params.Count(), nullptr,
                           params.Values(), params.Lengths(), params.Formats(),
@@ -188,6 +228,7 @@ ServerResult ServerConnection::Run(SqlText sql, Params params, bool binary) {
 
 void ServerConnection::RunScript(SqlText sql) {
     StartWaits();
+    m_waits.serverPid = m_bPooled ? m_nServerPid : 0;
     if (PQsendQuery(m_pConn, WithSchema(sql).c_str()) != 1) Fail(nullptr);
     const ServerResult result = TakeResults();
     if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) return;

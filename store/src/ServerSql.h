@@ -104,6 +104,12 @@ public:
 private:
     void LeavePipeline() noexcept;
     void SetLimits();
+    // Through a pooler in transaction mode each transaction may run in another server
+    // session, which has not the limits SetLimits gave one of them: every transaction gets
+    // them for itself, and a statement on its own runs in a transaction of its own for that.
+    bool StartsTransaction(SqlText sql) const;
+    void SetTransactionLimits();
+    ServerResult RunOne(SqlText sql, Params params, bool binary);
     // A lock wait that ran out, and who held the lock as far as the server said.
     std::string BusyMessage() const;
     // The results of what was sent, each waited for as the host's hook allows; the first
@@ -117,6 +123,8 @@ private:
     ServerLimits m_limits;
     SessionLimits m_sessionLimits;
     WaitOutcome m_waits;
+    bool m_bPooled = false;  // a pooler stands between this connection and the server
+    int m_nServerPid = 0;    // the server's process of the current transaction, when pooled
 };
 
 // The rows an INSERT, UPDATE or DELETE changed.

@@ -52,10 +52,10 @@ Connection SecondConnection(PGconn* waiting) {
     return Connection(PQconnectdbParams(keywords.data(), values.data(), 0), &PQfinish);
 }
 
-std::string WhoBlocks(PGconn* waiting, Connection& asker) {
+std::string WhoBlocks(PGconn* waiting, int serverPid, Connection& asker) {
     if (!asker) asker = SecondConnection(waiting);
     if (!asker || PQstatus(asker.get()) != CONNECTION_OK) return {};
-    const std::string pid = std::to_string(PQbackendPID(waiting));
+    const std::string pid = std::to_string(serverPid != 0 ? serverPid : PQbackendPID(waiting));
     const char* params[] = {pid.c_str()};
     const Result rows(
         PQexecParams(asker.get(), kBlockerSql, 1, nullptr, params, nullptr, nullptr, 0), &PQclear);
@@ -105,7 +105,7 @@ void AwaitAnswer(PGconn* conn, WaitOutcome& outcome) {
         }
         if (!outcome.cancelled && now >= nextAsk) {
             nextAsk = now + kAskEvery;
-            std::string who = WhoBlocks(conn, asker);
+            std::string who = WhoBlocks(conn, outcome.serverPid, asker);
             if (!who.empty()) outcome.blocker = std::move(who);
         }
     }

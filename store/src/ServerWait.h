@@ -19,6 +19,9 @@ struct WaitOutcome {
     // Who held what this connection waited for, when the server said: "role 'x' (psql), in a
     // transaction since ... UTC,".
     std::string blocker;
+    // The server's process of the waiting session when it is not the one libpq was told of
+    // at connect (a pooler in between answers for the server); 0: libpq's.
+    int serverPid = 0;
 };
 
 // Returns once PQgetResult will not block: the answer (or the next part of it) is in, or

@@ -58,6 +58,15 @@ Result Query(const std::string& sql, std::string& error,
     return result;
 }
 
+// The pooler of this run's stores, which is also its state's folder: "pooler" or
+// "pooler-kept"; "" for none.
+std::string Pooler() {
+    const char* kind = std::getenv("KES_TEST_STORE");
+    if (kind == nullptr) return {};
+    const std::string name = kind;
+    return name == "pooler" || name == "pooler-kept" ? name : std::string();
+}
+
 }  // namespace
 
 bool TestServer::Available() { return !StateFile("uri").empty(); }
@@ -66,19 +75,18 @@ std::string TestServer::Socket() { return StateFile("socket"); }
 
 std::string TestServer::AdminUri() { return StateFile("uri"); }
 
-bool TestServer::ThroughPooler() {
-    const char* kind = std::getenv("KES_TEST_STORE");
-    return kind != nullptr && std::strcmp(kind, "pooler") == 0;
-}
+bool TestServer::ThroughPooler() { return !Pooler().empty(); }
 
 std::string TestServer::StoreSocket() {
     if (!ThroughPooler()) return Socket();
-    const std::string socket = StateFile("pooler/socket");
+    const std::string socket = StateFile(Pooler() + "/socket");
     EXPECT_NE(socket, "") << "a pooler run without PgBouncer (run it through ctest)";
     return socket;
 }
 
-std::string TestServer::StorePort() { return ThroughPooler() ? StateFile("pooler/port") : "5432"; }
+std::string TestServer::StorePort() {
+    return ThroughPooler() ? StateFile(Pooler() + "/port") : "5432";
+}
 
 // scripts/pg-server starts the server with its log beside the cluster.
 std::string TestServer::LogPath() { return StateFile("folder") + "/server.log"; }
@@ -86,7 +94,11 @@ std::string TestServer::LogPath() { return StateFile("folder") + "/server.log"; 
 std::string TestServer::StoreUri(const std::string& schema, const std::string& user,
                                  const std::string& password) {
     std::string uri = StoreUriAt(StoreSocket(), schema, user, password);
-    if (ThroughPooler()) uri += "&port=" + StorePort();
+    // Before the options, which tests lengthen at the end.
+    if (ThroughPooler()) {
+        const std::size_t options = uri.find("&options=");
+        uri.insert(options == std::string::npos ? uri.size() : options, "&port=" + StorePort());
+    }
     return uri;
 }
 

@@ -36,8 +36,7 @@ std::string SchemaAt(const std::string& location) {
 
 bool TestStores::OnServer() {
     const char* kind = std::getenv("KES_TEST_STORE");
-    return kind != nullptr &&
-           (std::strcmp(kind, "server") == 0 || std::strcmp(kind, "pooler") == 0);
+    return (kind != nullptr && std::strcmp(kind, "server") == 0) || TestServer::ThroughPooler();
 }
 
 std::string TestStores::NewLocation(const std::string& path) {
