@@ -3,6 +3,7 @@
 #include "ExitCode.h"
 #include "RecordOutput.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kesdpm/GuidText.h"
 #include "kesdpm/StoreLocation.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialLibItem.h"
@@ -49,7 +50,13 @@ int FindMaterial(CommandContext& context, CMaterialManage& manage, const CString
                  bool bSystemToo, FoundMaterial& found) {
     found = FindMaterial(manage, strGuid);
     if (found.pItem == nullptr) {
-        return context.Fail(kExitRejected, "no material has the GUID " + Quoted(strGuid));
+        CString canonical;
+        if (!kesdpm::CanonicalGuid(strGuid, canonical)) {
+            return context.Fail(kExitRejected, Quoted(strGuid) +
+                                                   " is not a GUID (8-4-4-4-12 hexadecimal "
+                                                   "digits, as list prints them)");
+        }
+        return context.Fail(kExitRejected, "no material has the GUID " + Quoted(canonical));
     }
     if (!bSystemToo && found.pItem->IsSys()) {
         return context.Fail(kExitRejected, CString(kSelectUserMaterialText).ToUtf8());

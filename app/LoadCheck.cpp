@@ -7,6 +7,7 @@
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kesdpm/GuidText.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/MaterialValueCheck.h"
 
@@ -75,11 +76,20 @@ private:
                     if (pSerial == nullptr) continue;
                     const RecordPlace place{li, di, si};
                     m_places.emplace(pSerial, place);
-                    const CString guid = pSerial->GetGuid();
-                    if (guid.IsEmpty()) {
+                    const CString written = pSerial->GetGuid();
+                    if (written.IsEmpty()) {
                         Problem(place.Text() + ".guid", "empty: no command could reach it");
                         continue;
                     }
+                    // Upper case and braces are brought to the store's form, so that one GUID
+                    // in two spellings is seen as the duplicate it is.
+                    CString guid;
+                    if (!kesdpm::CanonicalGuid(written, guid)) {
+                        Problem(place.Text() + ".guid",
+                                Quoted(written) + " is not a GUID (8-4-4-4-12 hexadecimal digits)");
+                        continue;
+                    }
+                    if (guid != written) pSerial->SetGuid(guid);
                     const auto [first, inserted] = firstUse.emplace(guid.str(), place);
                     if (!inserted) {
                         Problem(place.Text() + ".guid", "duplicate GUID " + Quoted(guid) +

@@ -1,6 +1,7 @@
 // The host's lookups of an air-duct material by display name.
 
 #include "kes/StringUtils.h"
+#include "kesdpm/GuidText.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "CatalogueNames.h"
 
@@ -35,11 +36,10 @@ CMaterialLibPropVal* FindDuctValue(CMaterialManage& manage, CString& strName,
     return nullptr;
 }
 
-}  // namespace
-
-CMaterialLibItem* CMaterialManage::FindItem(const CString& strGuid, CMaterialTypeItem** ppType) {
-    for (int i = 0; i < GetCount(); ++i) {
-        CMaterialTypeItem* pType = GetItem(i);
+CMaterialLibItem* FindItemAsWritten(CMaterialManage& manage, const CString& strGuid,
+                                    CMaterialTypeItem** ppType) {
+    for (int i = 0; i < manage.GetCount(); ++i) {
+        CMaterialTypeItem* pType = manage.GetItem(i);
         if (pType == nullptr) continue;
         if (CMaterialLibItem* pItem = pType->GetItem(strGuid)) {
             if (ppType != nullptr) *ppType = pType;
@@ -47,6 +47,17 @@ CMaterialLibItem* CMaterialManage::FindItem(const CString& strGuid, CMaterialTyp
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+CMaterialLibItem* CMaterialManage::FindItem(const CString& strGuid, CMaterialTypeItem** ppType) {
+    // A GUID is found as the store holds it, or else in the store's form: pasted from a
+    // Windows tool in upper case or in braces, it still names its material.
+    if (CMaterialLibItem* pItem = FindItemAsWritten(*this, strGuid, ppType)) return pItem;
+    CString canonical;
+    if (!kesdpm::CanonicalGuid(strGuid, canonical) || canonical == strGuid) return nullptr;
+    return FindItemAsWritten(*this, canonical, ppType);
 }
 
 double CMaterialManage::GetDuctMaterialDensity(CString strName) {

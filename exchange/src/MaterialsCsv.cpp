@@ -152,6 +152,7 @@ bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry
             }
             if (meaning[c] == kGuidColumn) {
                 material.strGuid = std::move(text);
+                material.guidPlace = Cell(r, c) + " (" + kGuidCaption + ")";
                 continue;
             }
             const Column& column = columns[static_cast<std::size_t>(meaning[c])];

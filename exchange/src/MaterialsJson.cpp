@@ -178,7 +178,7 @@ bool FileReader::start_object(std::size_t) {
     }
     if (level.eFrame == Frame::Materials) {
         ++level.nItems;
-        m_file.types.back().materials.push_back({{}, {}, place});
+        m_file.types.back().materials.push_back({{}, {}, place, {}});
         m_levels.push_back({Frame::Material, place, {}, 0});
         return true;
     }

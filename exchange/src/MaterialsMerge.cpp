@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "Shown.h"
+#include "kesdpm/GuidText.h"
 #include "kesmaterial/MaterialValueCheck.h"
 
 namespace kesmaterial::exchange {
@@ -87,6 +88,7 @@ struct EntryPlan {
     int nNameValue = -1;  // the value of the name row, if the file gives one
     State eState = State::New;
     CMaterialLibItem* pMatch = nullptr;  // the material of that GUID
+    CString strGuid;                     // the file's GUID in the store's form, or empty
 
     Action eAction = Action::None;
     CMaterialLibItem* pTarget = nullptr;  // Replace: the material that takes the values
@@ -173,7 +175,7 @@ private:
         conflict.eKind = eKind;
         conflict.place = plan.pEntry->place;
         conflict.strType = plan.pType->GetTypeName();
-        conflict.strGuid = plan.pEntry->strGuid;
+        conflict.strGuid = plan.strGuid;
         conflict.strName = plan.nNameValue >= 0     ? plan.GivenName()
                            : plan.pMatch != nullptr ? plan.pMatch->GetMaterialName()
                                                     : CString();
@@ -230,8 +232,20 @@ bool Merge::ResolveValues(EntryPlan& plan) {
 }
 
 bool Merge::Match(EntryPlan& plan, std::unordered_map<CString, Place>& seen) {
-    const CString& guid = plan.pEntry->strGuid;
-    if (guid.IsEmpty()) return true;
+    const CString& written = plan.pEntry->strGuid;
+    if (written.IsEmpty()) return true;
+    // The store's form, so that a GUID in upper case or braces is the material it names; a
+    // text that is no GUID passes only where the store holds it as written (an older store).
+    if (!kesdpm::CanonicalGuid(written, plan.strGuid)) {
+        if (m_guids.count(written) == 0) {
+            Refuse(plan.pEntry->guidPlace.empty() ? plan.pEntry->place + ".guid"
+                                                  : plan.pEntry->guidPlace,
+                   Quoted(written) + " is not a GUID (8-4-4-4-12 hexadecimal digits)");
+            return false;
+        }
+        plan.strGuid = written;
+    }
+    const CString& guid = plan.strGuid;
     if (const auto [at, bFirst] = seen.emplace(guid, plan.pEntry->place); !bFirst) {
         Refuse(plan.pEntry->place,
                "GUID " + Shown(guid) + " appears twice in the file (also at " + at->second + ")");
@@ -495,9 +509,9 @@ bool Merge::Apply() {
             }
         } else if (plan.eAction == EntryPlan::Action::Add) {
             CMaterialLibItem* pItem = made[i].get();
-            if (plan.bKeepGuid && !plan.pEntry->strGuid.IsEmpty()) {
-                pItem->GetSerial()->SetGuid(plan.pEntry->strGuid);
-                pItem->SetGUID(plan.pEntry->strGuid);
+            if (plan.bKeepGuid && !plan.strGuid.IsEmpty()) {
+                pItem->GetSerial()->SetGuid(plan.strGuid);
+                pItem->SetGUID(plan.strGuid);
             }
             for (const PlannedValue& value : plan.values) {
                 // New made one value per property definition.

@@ -2,6 +2,7 @@
 // runs, with the editor's checks; and that every error leaves the store file as it was.
 
 #include <algorithm>
+#include <cctype>
 #include <regex>
 #include <sstream>
 
@@ -270,6 +271,41 @@ TEST_F(CliCatalogueTest, ControlCharactersInTextsAreEscapedSoThatEveryRecordStay
     edited.replace(edited.find(name), name.size(), "\"C:\\\\t板\"");
     ASSERT_EQ(RunOn(m_store, {"load", "-"}, edited).exitCode, 0);
     EXPECT_EQ(Lines(Ok({"list", "风管管材"}))[0], "sys\t1\t" + kSteelGuid + "\tC:\\\\t板\t0");
+}
+
+// A GUID pasted from a Windows tool (upper case, braces) names its material; a text that is
+// no GUID is told so.
+TEST_F(CliCatalogueTest, AGuidIsFoundInAnyLetterCaseOrInBraces) {
+    const std::string guid = New({"名称=甲"});
+    std::string upper = guid;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& form : {upper, "{" + upper + "}", "{" + guid + "}"}) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(Lines(Ok({"show", form}))[0], "名称\t甲");
+        Ok({"set", form, "密度=7"});
+    }
+    EXPECT_NE(Ok({"show", guid}).find("\t7\n"), std::string::npos);
+    struct Case {
+        std::string argument;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"x", "'x' is not a GUID (8-4-4-4-12 hexadecimal digits, as list prints them)"},
+        {" " + guid, "' " + guid + "' is not a GUID"},
+        {guid.substr(0, 35), "'" + guid.substr(0, 35) + "' is not a GUID"},
+        {"00000000-0000-4000-8000-00000000000A",
+         "no material has the GUID '00000000-0000-4000-8000-00000000000a'"},
+    };
+    const std::string before = StoreSnapshot(m_store);
+    for (const Case& c : cases) {
+        for (const char* command : {"show", "delete"}) {
+            const CliResult result = RunOn(m_store, {command, c.argument});
+            EXPECT_EQ(result.exitCode, 2) << command << " " << c.argument;
+            EXPECT_EQ(result.err.rfind("kesmaterial: " + c.error, 0), 0u) << result.err;
+        }
+    }
+    EXPECT_EQ(StoreSnapshot(m_store), before);
+    Ok({"delete", "{" + upper + "}"});
 }
 
 // Output that is lost fails the run, and a run whose output is lost leaves the store as it

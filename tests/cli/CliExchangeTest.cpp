@@ -2,6 +2,7 @@
 // second store, the merge's refusals leaving the store file byte for byte as it was, and
 // the options.
 
+#include <cctype>
 #include <sstream>
 
 #include "CliRunner.h"
@@ -142,6 +143,60 @@ TEST_F(CliExchangeTest, ALegacyCodePageCsvIsReadAndSaidSo) {
     EXPECT_NE(RunOn(store, {"show", guid}).out.find("密度(kg/m³)\t7.85\n"), std::string::npos);
 }
 
+// A file's GUID in upper case or braces is the material it names, and a new material takes
+// it in the store's form; a text that is no GUID is refused with its place.
+TEST_F(CliExchangeTest, GuidsOfFilesAreBroughtToTheStoresFormOrRefused) {
+    const auto store = NewStore("store.db");
+    const std::string guid = MakeSource(store).front();  // 钢板,甲型
+    std::string upper = guid;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto json = [](const std::string& materials) {
+        return R"({"format": "kesmaterial-materials", "version": 1, "types": [)"
+               R"({"type": "风管管材", "materials": [)" +
+               materials + "]}]}";
+    };
+    // The same material, in two spellings: nothing to do.
+    const CliResult same =
+        RunOn(store, {"import", "-"},
+              json(R"({"guid": ")" + upper + R"(", "values": {"名称": "钢板,甲型"}})"));
+    ASSERT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_EQ(same.out, "added 0, replaced 0, renamed 0, unchanged 1, skipped 0\n");
+    const CliResult csv = RunOn(store, {"import", "--csv", "--type", "风管管材", "-"},
+                                "名称,GUID\n新板,{AAAAAAAA-1111-4111-8111-111111111111}\n");
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(RunOn(store, {"show", "aaaaaaaa-1111-4111-8111-111111111111"}).exitCode, 0);
+    EXPECT_NE(RunOn(store, {"list", "风管管材"}).out.find("aaaaaaaa-1111-4111-8111-111111111111"),
+              std::string::npos);
+
+    const std::string before = StoreSnapshot(store);
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"import", "-"},
+         json(R"({"guid": "x", "values": {}})"),
+         "types[0].materials[0].guid: 'x' is not a GUID (8-4-4-4-12 hexadecimal digits)"},
+        {{"import", "-"}, json(R"({"guid": " ", "values": {}})"), "materials[0].guid: ' ' is not"},
+        {{"import", "-"},
+         json(R"({"guid": "a\tb\n", "values": {}})"),
+         "materials[0].guid: 'a\\tb\\n' is not a GUID"},
+        {{"import", "--csv", "--type", "风管管材", "-"},
+         "名称,GUID\n新板,not-a-guid\n",
+         "row 2, column 2 (GUID): 'not-a-guid' is not a GUID"},
+        {{"import", "--csv", "--type", "风管管材", "-"},
+         "GUID;名称\n{1111};新板\n",
+         "row 2, column 1 (GUID): '{1111}' is not a GUID"},
+    };
+    for (const Case& c : cases) {
+        const CliResult result = RunOn(store, c.args, c.input);
+        EXPECT_EQ(result.exitCode, 2) << c.error << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << c.error << "\n" << result.err;
+        EXPECT_EQ(StoreSnapshot(store), before) << c.error;
+    }
+}
+
 TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
     const auto store = NewStore("store.db");
     const std::string guid = MakeSource(store).front();
@@ -159,32 +214,39 @@ TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
          file("风管管材", R"({"guid": ")" + guid + R"(", "values": {"密度": "1"}})"),
          "conflict: types[0].materials[0]: '钢板,甲型' (GUID " + guid + ") of '风管管材' differs"},
         {{"import", "-"},
-         file("风管管材", R"({"guid": "n1", "values": {"名称": "钢板,甲型"}})"),
+         file(
+             "风管管材",
+             R"({"guid": "e0000000-0000-4000-8000-000000000001", "values": {"名称": "钢板,甲型"}})"),
          "conflict: types[0].materials[0]: the name '钢板,甲型' is taken in '风管管材'"},
         {{"import", "-", "--on-conflict", "replace"},
          file("风管管材", std::string(R"({"guid": ")") + kSystemGuid + R"(", "values": {}})"),
          "types[0].materials[0]: GUID " + std::string(kSystemGuid) +
              " is the system material '镀锌钢板'"},
         {{"import", "-", "--on-conflict=skip"},
-         file("风", R"({"guid": "n1", "values": {}})"),
+         file("风", R"({"guid": "e0000000-0000-4000-8000-000000000001", "values": {}})"),
          "types[0].type: no material type is called '风'"},
         {{"import", "-"},
-         file("风管管材", R"({"guid": "n1", "values": {"颜色": "红"}})"),
+         file("风管管材",
+              R"({"guid": "e0000000-0000-4000-8000-000000000001", "values": {"颜色": "红"}})"),
          "types[0].materials[0].values.颜色: material type '风管管材' has no property '颜色'"},
         {{"import", "-"},
-         file("风管管材", R"({"guid": "n1", "values": {"名称": "两行\n名称"}})"),
+         file(
+             "风管管材",
+             R"({"guid": "e0000000-0000-4000-8000-000000000001", "values": {"名称": "两行\n名称"}})"),
          std::string("types[0].materials[0].values.名称: ") + kes::testing::kInvisibleCharLeadText},
         {{"import", "--csv", "--type", "风管管材", "-"},
          "名称,密度(kg/m³)\n\"新\t板\",7800\n",
          std::string("row 2, column 1 (名称): ") + kes::testing::kInvisibleCharLeadText},
         {{"import", "-"},
-         file("风管管材", R"({"guid": "n1", "values": {"密度": "0"}})"),
+         file("风管管材",
+              R"({"guid": "e0000000-0000-4000-8000-000000000001", "values": {"密度": "0"}})"),
          std::string("types[0].materials[0].values.密度: ") + kes::testing::kOutOfRangeText},
         {{"import", "-"},
          file(
              "风管管材",
-             R"({"guid": "n1", "values": {"名称": "x1"}}, {"guid": "n1", "values": {"名称": "x2"}})"),
-         "types[0].materials[1]: GUID n1 appears twice in the file (also at "
+             R"({"guid": "e0000000-0000-4000-8000-000000000001", "values": {"名称": "x1"}}, {"guid": "e0000000-0000-4000-8000-000000000001", "values": {"名称": "x2"}})"),
+         "types[0].materials[1]: GUID e0000000-0000-4000-8000-000000000001 appears twice in the "
+         "file (also at "
          "types[0].materials[0])"},
         {{"import", "-"},
          "{\"format\": \"kesmaterial-materials\"",

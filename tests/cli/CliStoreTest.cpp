@@ -27,8 +27,8 @@ const char* const kDocument = R"json({
         "properties": [ { "id": 2, "alias": "名称", "param": "Name", "unit": "", "default": "" } ],
         "products": [ { "id": 1 } ],
         "serials": [
-          { "id": 1001, "guid": "g1", "product": 1, "shape": 1, "image": 1, "values": { "2": "镀锌钢板" } },
-          { "id": 1002, "guid": "g2", "product": 1, "values": { "2": "铝板", "8": "1" } } ] } ] }
+          { "id": 1001, "guid": "9a000000-0000-4000-8000-000000000001", "product": 1, "shape": 1, "image": 1, "values": { "2": "镀锌钢板" } },
+          { "id": 1002, "guid": "9a000000-0000-4000-8000-000000000002", "product": 1, "values": { "2": "铝板", "8": "1" } } ] } ] }
   ]
 })json";
 
@@ -333,6 +333,15 @@ TEST_F(CliStoreTest, LoadRefusesWhatTheEditorWouldNotAcceptAndNamesThePlace) {
          edited([](Json& d) { d["libraries"][0]["dpds"][1]["name"] = "防火材料"; }),
          "libraries[0].dpds[1].serials[0]: the definition '防火材料' is named after no material "
          "type"},
+        {"a GUID that is no GUID", edited([&](Json& d) { serial(d, 0, 1)["guid"] = "not a guid"; }),
+         base + "[1].guid: 'not a guid' is not a GUID (8-4-4-4-12 hexadecimal digits)"},
+        {"one GUID in two letter cases", edited([&](Json& d) {
+             serial(d, 0, 2)["guid"] = "00000000-0000-4000-8000-00000000000A";
+             serial(d, 1, 0)["guid"] = "{00000000-0000-4000-8000-00000000000a}";
+         }),
+         "libraries[0].dpds[1].serials[0].guid: duplicate GUID "
+         "'00000000-0000-4000-8000-00000000000a' (also at " +
+             base + "[2])"},
         {"an empty GUID", edited([&](Json& d) { serial(d, 1, 0)["guid"] = ""; }),
          "libraries[0].dpds[1].serials[0].guid: empty"},
         {"a member twice in a record's values",
@@ -384,6 +393,19 @@ TEST_F(CliStoreTest, LoadRefusesWhatTheEditorWouldNotAcceptAndNamesThePlace) {
         const CliResult asItIs = RunOn(store, {"load", "--no-check", "-"}, c.document);
         EXPECT_EQ(asItIs.exitCode, 0) << asItIs.err;
     }
+}
+
+// A GUID in upper case or braces is loaded in the store's form.
+TEST_F(CliStoreTest, LoadBringsGuidsToTheStoresForm) {
+    Json document = DocumentWithUserMaterials();
+    document["libraries"][0]["dpds"][0]["serials"][0]["guid"] =
+        "{00000000-0000-4000-8000-0000000000FF}";
+    const auto store = NewStore("store.db");
+    const CliResult loaded = RunOn(store, {"load", "-"}, document.dump());
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+    const std::string dump = RunOn(store, {"dump"}).out;
+    EXPECT_NE(dump.find("\"00000000-0000-4000-8000-0000000000ff\""), std::string::npos);
+    EXPECT_EQ(dump.find("0000000000FF"), std::string::npos);
 }
 
 TEST_F(CliStoreTest, LoadNamesEveryProblemOnALineOfItsOwn) {

@@ -13,8 +13,8 @@ MaterialsFile Sample() {
     MaterialsFile file;
     TypeEntry duct{u"风管管材", {}, {}};
     duct.materials.push_back(
-        {u"g-1", {{u"名称", u"钢板,\"甲\"\n第二行", {}}, {u"密度", u"7850", {}}}, {}});
-    duct.materials.push_back({u"", {}, {}});
+        {u"g-1", {{u"名称", u"钢板,\"甲\"\n第二行", {}}, {u"密度", u"7850", {}}}, {}, {}});
+    duct.materials.push_back({u"", {}, {}, {}});
     file.types.push_back(std::move(duct));
     file.types.push_back({u"保温材料", {}, {}});
     return file;

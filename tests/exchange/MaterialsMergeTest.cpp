@@ -36,17 +36,20 @@ std::vector<MergeCase> Cases() {
     const auto replace = ConflictPolicy::Replace;
     const auto rename = ConflictPolicy::Rename;
     const MaterialEntry changedA = Entry(kGuidA, {{"名称", "甲板"}, {"密度", "8000"}});
-    const MaterialEntry takenB = Entry("n2", {{"名称", "乙板"}, {"密度", "100"}});
+    const MaterialEntry takenB =
+        Entry("e0000000-0000-4000-8000-000000000002", {{"名称", "乙板"}, {"密度", "100"}});
     return {
         {"NewGuidIsAppendedWithItsGuid",
          fail,
-         File("风管管材", {Entry("n1", {{"名称", "丙板"}, {"密度", "100"}})}),
+         File("风管管材",
+              {Entry("e0000000-0000-4000-8000-000000000001", {{"名称", "丙板"}, {"密度", "100"}})}),
          "added 1, replaced 0, renamed 0, unchanged 0, skipped 0",
          0,
          "",
          {"甲板", "乙板", "丙板"},
          [](CMaterialTypeItem& duct) {
-             CMaterialLibItem* pNew = duct.GetItem(CString(u"n1"));
+             CMaterialLibItem* pNew =
+                 duct.GetItem(CString(u"e0000000-0000-4000-8000-000000000001"));
              ASSERT_NE(pNew, nullptr);
              EXPECT_EQ(Value(pNew, u"密度"), "100");
              EXPECT_EQ(Value(pNew, u"缩写"), "-");  // not given: the property's default
@@ -98,24 +101,28 @@ std::vector<MergeCase> Cases() {
          1,
          "",
          {"甲板", "乙板", "乙板-2"},
-         [](CMaterialTypeItem& duct) { EXPECT_NE(duct.GetItem(CString(u"n2")), nullptr); }},
+         [](CMaterialTypeItem& duct) {
+             EXPECT_NE(duct.GetItem(CString(u"e0000000-0000-4000-8000-000000000002")), nullptr);
+         }},
         {"NameTakenReplacesTheMaterialOfThatName", replace, File("风管管材", {takenB}),
          "added 0, replaced 1, renamed 0, unchanged 0, skipped 0", 1, "", kBefore,
          [](CMaterialTypeItem& duct) {
              EXPECT_EQ(Value(duct.GetItem(CString::FromUtf8(kGuidB)), u"密度"), "100");
-             EXPECT_EQ(duct.GetItem(CString(u"n2")), nullptr);
+             EXPECT_EQ(duct.GetItem(CString(u"e0000000-0000-4000-8000-000000000002")), nullptr);
          }},
         {"RenameCountsOnPastNamesTheFileTakes",
          rename,
          File("风管管材",
-              {takenB, Entry("n3", {{"名称", "乙板"}}), Entry("n4", {{"名称", "乙板-2"}})}),
+              {takenB, Entry("e0000000-0000-4000-8000-000000000003", {{"名称", "乙板"}}),
+               Entry("e0000000-0000-4000-8000-000000000004", {{"名称", "乙板-2"}})}),
          "added 0, replaced 0, renamed 3, unchanged 0, skipped 0",
          3,
          "",
          {"甲板", "乙板", "乙板-2", "乙板-3", "乙板-2-2"}},
         {"TwoNewMaterialsOfOneNameConflict", fail,
-         File("风管管材", {Entry("n5", {{"名称", "丁板"}}), Entry("n6", {{"名称", "丁板"}})}), "",
-         1, "", kBefore},
+         File("风管管材", {Entry("e0000000-0000-4000-8000-000000000005", {{"名称", "丁板"}}),
+                           Entry("e0000000-0000-4000-8000-000000000006", {{"名称", "丁板"}})}),
+         "", 1, "", kBefore},
         {"ReplacedMaterialsMaySwapNames",
          replace,
          File("风管管材", {Entry(kGuidA, {{"名称", "乙板"}}), Entry(kGuidB, {{"名称", "甲板"}})}),
@@ -133,26 +140,33 @@ std::vector<MergeCase> Cases() {
         {"GuidOfAnotherTypeIsRefused", replace,
          File("风管管材", {Entry(kGuidWool, {{"密度", "1"}})}), "", 0,
          "of '保温材料', not of '风管管材'", kBefore},
-        {"UnknownTypeIsRefused", skip, File("风管", {Entry("n7", {{"名称", "戊板"}})}), "", 0,
+        {"UnknownTypeIsRefused", skip,
+         File("风管", {Entry("e0000000-0000-4000-8000-000000000007", {{"名称", "戊板"}})}), "", 0,
          "t:风管.type: no material type is called '风管'", kBefore},
         {"UnknownPropertyIsRefused", skip,
-         File("风管管材", {Entry("n7", {{"名称", "戊板"}, {"颜色", "红"}})}), "", 0,
-         "v:颜色: material type '风管管材' has no property '颜色'", kBefore},
+         File("风管管材",
+              {Entry("e0000000-0000-4000-8000-000000000007", {{"名称", "戊板"}, {"颜色", "红"}})}),
+         "", 0, "v:颜色: material type '风管管材' has no property '颜色'", kBefore},
         {"ValueTheEditorRefusesIsRefused", skip,
-         File("风管管材", {Entry("n7", {{"名称", "戊板"}, {"密度", "-1"}})}), "", 0,
-         std::string("v:密度: ") + kes::testing::kOutOfRangeText, kBefore},
+         File("风管管材",
+              {Entry("e0000000-0000-4000-8000-000000000007", {{"名称", "戊板"}, {"密度", "-1"}})}),
+         "", 0, std::string("v:密度: ") + kes::testing::kOutOfRangeText, kBefore},
         {"NameTheEditorRefusesIsRefused", rename,
-         File("风管管材", {Entry("n7", {{"名称", "戊 板"}})}), "", 0,
-         "v:名称: 名字不能包含下列任何字符", kBefore},
+         File("风管管材", {Entry("e0000000-0000-4000-8000-000000000007", {{"名称", "戊 板"}})}), "",
+         0, "v:名称: 名字不能包含下列任何字符", kBefore},
         {"RefusedValueOfAReplacementIsRefused", replace,
          File("风管管材", {Entry(kGuidA, {{"密度", "abc"}})}), "", 1, kes::testing::kNotNumericText,
          kBefore},
         {"DuplicateGuidInTheFileIsRefused", skip,
-         File("风管管材", {Entry("n8", {{"名称", "己板"}}), Entry("n8", {{"名称", "庚板"}})}), "",
-         0, "GUID n8 appears twice in the file (also at m:n8)", kBefore},
+         File("风管管材", {Entry("e0000000-0000-4000-8000-000000000008", {{"名称", "己板"}}),
+                           Entry("e0000000-0000-4000-8000-000000000008", {{"名称", "庚板"}})}),
+         "", 0,
+         "GUID e0000000-0000-4000-8000-000000000008 appears twice in the file (also at "
+         "m:e0000000-0000-4000-8000-000000000008)",
+         kBefore},
         {"OneRefusalStopsEverything", replace,
-         File("风管管材",
-              {Entry("n9", {{"名称", "辛板"}}), changedA, Entry(kSystemGuid, {{"密度", "1"}})}),
+         File("风管管材", {Entry("e0000000-0000-4000-8000-000000000009", {{"名称", "辛板"}}),
+                           changedA, Entry(kSystemGuid, {{"密度", "1"}})}),
          "", 1, "system material", kBefore},
     };
 }
@@ -205,7 +219,8 @@ TEST_F(MaterialsMergeRunTest, ADryRunReportsTheMergeAndChangesNothing) {
     Load(FixtureDocument());
     const std::string before = Store()->DumpDocument();
     const MaterialsFile file =
-        File("风管管材", {Entry("n1", {{"名称", "乙板"}}), Entry(kGuidA, {{"密度", "1"}})});
+        File("风管管材", {Entry("e0000000-0000-4000-8000-000000000001", {{"名称", "乙板"}}),
+                          Entry(kGuidA, {{"密度", "1"}})});
     const MergeReport report = MergeMaterials(m_manage, file, ConflictPolicy::Rename, true);
     EXPECT_FALSE(report.bApplied);
     EXPECT_EQ(report.summary.Line(), "added 0, replaced 0, renamed 2, unchanged 0, skipped 0");
@@ -217,12 +232,14 @@ TEST_F(MaterialsMergeRunTest, ADryRunReportsTheMergeAndChangesNothing) {
 TEST_F(MaterialsMergeRunTest, FailListsEveryConflictInFileOrder) {
     Load(FixtureDocument());
     const MaterialsFile file =
-        File("风管管材", {Entry("n1", {{"名称", "乙板"}}), Entry("n2", {{"名称", "丙板"}}),
+        File("风管管材", {Entry("e0000000-0000-4000-8000-000000000001", {{"名称", "乙板"}}),
+                          Entry("e0000000-0000-4000-8000-000000000002", {{"名称", "丙板"}}),
                           Entry(kGuidA, {{"密度", "1"}})});
     const MergeReport report = MergeMaterials(m_manage, file, ConflictPolicy::Fail, false);
     ASSERT_EQ(report.conflicts.size(), 2u);
     EXPECT_EQ(report.conflicts[0].eKind, MergeConflict::Kind::NameTaken);
-    EXPECT_EQ(report.conflicts[0].Describe(), "m:n1: the name '乙板' is taken in '风管管材'");
+    EXPECT_EQ(report.conflicts[0].Describe(),
+              "m:e0000000-0000-4000-8000-000000000001: the name '乙板' is taken in '风管管材'");
     EXPECT_EQ(report.conflicts[1].eKind, MergeConflict::Kind::Changed);
     EXPECT_EQ(report.conflicts[1].Describe(),
               "m:" + std::string(kGuidA) + ": '甲板' (GUID " + kGuidA +
@@ -232,8 +249,10 @@ TEST_F(MaterialsMergeRunTest, FailListsEveryConflictInFileOrder) {
 TEST_F(MaterialsMergeRunTest, AnImportedMaterialIsEditedLikeAnyOther) {
     // The name index follows the merge: the editor's check sees the imported name as taken.
     Load(FixtureDocument());
-    MergeMaterials(m_manage, File("风管管材", {Entry("n1", {{"名称", "丙板"}})}),
-                   ConflictPolicy::Fail, false);
+    MergeMaterials(
+        m_manage,
+        File("风管管材", {Entry("e0000000-0000-4000-8000-000000000001", {{"名称", "丙板"}})}),
+        ConflictPolicy::Fail, false);
     EXPECT_TRUE(Duct()->IsNameExist(u"丙板", nullptr));
     const auto verdict =
         MaterialValueCheck::Check(u"名称", u"丙板", Duct(), Duct()->GetItemUser(0));

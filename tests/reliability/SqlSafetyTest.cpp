@@ -45,7 +45,8 @@ TEST_F(SqlSafetyTest, TextsMadeOfSqlAreStoredAsTheyAreAndRunNothing) {
     }
     const auto store = Temp("store.db");
     const std::string expected = document.dump(2);
-    ASSERT_EQ(Kesmaterial(store, {"load", "-"}, expected).exitCode, 0);
+    // As it is: no GUID made of SQL is a GUID, and the check would refuse them before the SQL.
+    ASSERT_EQ(Kesmaterial(store, {"load", "--no-check", "-"}, expected).exitCode, 0);
     EXPECT_EQ(IntegrityCheck(store), "ok");
 
     // A user material whose name is SQL, set through the catalogue.

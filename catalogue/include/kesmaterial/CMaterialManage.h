@@ -54,6 +54,8 @@ public:
     CMaterialTypeItem* GetDuctWaterSet();
     CMaterialTypeItem* GetFireProofSet();
     // The material of that GUID in any type, system or user, and its type; null when none.
+    // The GUID is found as the store holds it or, in upper case or braces, in its lower-case
+    // form (kesdpm/GuidText.h).
     CMaterialLibItem* FindItem(const CString& strGuid, CMaterialTypeItem** ppType = nullptr);
 
     // Saves every type, all or nothing: one write of the store for all of them. False when

@@ -23,6 +23,7 @@ struct MaterialEntry {
     CString strGuid;  // empty: a new material, which gets a fresh GUID
     std::vector<MaterialValue> values;
     Place place;
+    Place guidPlace;  // where the GUID stands, for a refusal of it (empty: `place`)
 };
 
 struct TypeEntry {
