@@ -12,28 +12,11 @@ namespace kesmaterial {
 bool StoreSession::Open(const StoreLocation& location, std::string& error) {
     CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
     m_strPath = location.path;
-    if (kesdpm::IsServerStore(location.path)) return OpenOnServer(location, error);
-    std::error_code ignored;
-    const bool exists = std::filesystem::symlink_status(location.path, ignored).type() !=
-                        std::filesystem::file_type::not_found;
-    if (!exists) {
-        const KES::ErrorStatus created = Create(location, error);
-        // eExists: another program made it meanwhile, so it is there to be opened.
-        if (created != KES::eExists) return created == KES::eOk;
-    }
-    if (store.Open(location.path) != KES::eOk) {
-        error = store.GetLastError();
-        return false;
-    }
-    return true;
-}
-
-bool StoreSession::OpenOnServer(const StoreLocation& location, std::string& error) {
-    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
     KES::ErrorStatus opened = store.Open(location.path);
     if (opened == KES::eNotFound) {
-        // A database without the store: the first user sets it up with the standard
-        // catalogue, as a new file is; eExists: another program did so meanwhile.
+        // No store there yet (no file; on a server, a database without the store): the
+        // first user sets it up with the standard catalogue. eExists: another program made
+        // it meanwhile (or a link points nowhere), so it is opened, or its failure told.
         const KES::ErrorStatus created = Create(location, error);
         if (created == KES::eOk) return true;
         if (created != KES::eExists) return false;

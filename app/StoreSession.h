@@ -22,7 +22,6 @@ public:
 
 private:
     KES::ErrorStatus Create(const StoreLocation& location, std::string& error);
-    bool OpenOnServer(const StoreLocation& location, std::string& error);
 
     std::string m_strPath;
     bool m_bCreated = false;

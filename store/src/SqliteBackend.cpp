@@ -57,6 +57,11 @@ KES::ErrorStatus SqliteBackend::Open(const std::string& path, std::unique_ptr<Sq
 
 KES::ErrorStatus SqliteBackend::Create(const std::string& path, std::unique_ptr<SqliteBackend>& out,
                                        std::string& error) {
+    // An empty path would make a store that no save can publish, found out only then.
+    if (path.empty()) {
+        error = "cannot create store '': no path given";
+        return KES::eInvalid;
+    }
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         error = "cannot create store " + Quoted(path) + ": " + std::strerror(EEXIST);

@@ -84,8 +84,11 @@ KES::ErrorStatus CheckHeader(const std::string& path, std::string& error) {
     // O_NONBLOCK: a FIFO given as the store must not hang the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        error = "cannot open store " + Quoted(path) + ": " + std::strerror(errno);
-        return KES::eIoError;
+        const int code = errno;
+        error = "cannot open store " + Quoted(path) + ": " + std::strerror(code);
+        // Missing is not a failure of the disk: a host tells it apart (and may create the
+        // store) without a stat() of its own, as it does for a database without a store.
+        return code == ENOENT || code == ENOTDIR ? KES::eNotFound : KES::eIoError;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -114,6 +114,29 @@ json TwoTypes() {
 
 const std::set<std::string> kAllUsers = {"甲", "乙", "丙", "我的棉"};
 
+// A host tells "no store there yet" from a failure by the status alone, on either backend,
+// without a stat() or a query of its own.
+TEST_F(HostLifetime, OpenOfAMissingStoreIsNotFoundAndCreateWithoutAPathIsRefused) {
+    const std::string file =
+        ::testing::TempDir() + "host-missing-" + std::to_string(::getpid()) + ".kesdpm";
+    m_path = TestStores::NewLocation(file);
+    TestStores::Remove(m_path);
+    Store()->Close();
+    EXPECT_EQ(Store()->Open(m_path), KES::eNotFound);
+    EXPECT_FALSE(Store()->GetLastError().empty());
+    EXPECT_FALSE(Store()->IsOpen());
+    EXPECT_FALSE(TestStores::Exists(m_path)) << "a failed open makes nothing";
+
+    EXPECT_EQ(Store()->Create(""), KES::eInvalid);
+    EXPECT_NE(Store()->GetLastError().find("no path"), std::string::npos)
+        << Store()->GetLastError();
+    EXPECT_FALSE(Store()->IsOpen());
+
+    CreateStoreFile(TwoTypes());
+    EXPECT_EQ(Store()->GetLastStatus(), KES::eOk);
+    EXPECT_TRUE(Store()->IsOpen());
+}
+
 TEST_F(HostLifetime, AFailedSaveGivenUpNeverReachesTheFileWithAnotherSave) {
     CreateStoreFile(TwoTypes());
     {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "StoreFixture.h"
 
@@ -32,10 +33,32 @@ TEST_F(StoreFileTest, CreateRefusesAnExistingPath) {
 }
 
 TEST_F(StoreFileTest, OpeningAMissingFileFailsWithoutCreatingIt) {
-    const auto path = TempPath("missing.db");
-    EXPECT_NE(Store().Open(path), KES::eOk);
-    EXPECT_NE(Store().GetLastError().find("No such file"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(path));
+    // Missing, in a missing folder, and under a file taken for a folder: no store there.
+    WriteBytes(TempPath("plain"), "x");
+    for (const auto& path :
+         {TempPath("missing.db"), TempPath("gone") / "missing.db", TempPath("plain") / "x.db"}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(Store().Open(path), KES::eNotFound);
+        EXPECT_NE(Store().GetLastError().find(path.string()), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    EXPECT_NE(Store().GetLastError().find("Not a directory"), std::string::npos);
+    // A file that is there but cannot be read is a failure, not a missing store.
+    if (::geteuid() != 0) {
+        const auto locked = MakeSmallStoreFile("locked.db");
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        EXPECT_EQ(Store().Open(locked), KES::eIoError);
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    }
+}
+
+TEST_F(StoreFileTest, CreateWithoutAPathIsRefusedAndMakesNothing) {
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(TempPath(""));
+    EXPECT_EQ(Store().Create(""), KES::eInvalid);
+    EXPECT_FALSE(Store().IsOpen());
+    EXPECT_TRUE(std::filesystem::is_empty(TempPath(""))) << "no file left in the folder";
+    std::filesystem::current_path(before);
 }
 
 struct RefusedFile {

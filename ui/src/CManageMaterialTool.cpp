@@ -16,6 +16,13 @@ CKesDPMManager& Store() { return *CKesDPMManager::GetKesDPMManager(); }
 // The toolkit for the call, started when the host has not: false, with the status set,
 // when it cannot run.
 bool StartToolkit(kes::ui::ToolkitSession& toolkit) {
+    // Another thread's toolkit would never run this call's dialog: refused, not waited for.
+    if (!kes::ui::ToolkitSession::OnToolkitThread()) {
+        Store().SetLastStatus(KES::eInvalid,
+                              "the library dialog must be called on the thread that runs the "
+                              "toolkit (the host's UI thread)");
+        return false;
+    }
     if (toolkit.Start()) return true;
     Store().SetLastStatus(KES::eNoDisplay, toolkit.Error());
     return false;

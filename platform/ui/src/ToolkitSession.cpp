@@ -8,8 +8,10 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/thread.h>
 
 #include "AssertLogging.h"
+#include "SignalDispositions.h"
 
 namespace kes::ui {
 namespace {
@@ -50,6 +52,8 @@ private:
 // A failed start leaves no application object behind (the toolkit deletes it).
 bool ToolkitSession::IsRunning() { return wxTheApp != nullptr; }
 
+bool ToolkitSession::OnToolkitThread() { return !IsRunning() || wxIsMainThread(); }
+
 bool ToolkitSession::Start(const char* programName) {
     m_strError.clear();
     if (m_bOwned || IsRunning()) return true;
@@ -86,7 +90,7 @@ bool ToolkitSession::Start(const char* programName) {
     return true;
 }
 
-ToolkitSession::ToolkitSession() = default;
+ToolkitSession::ToolkitSession() : m_signals(std::make_unique<ScopedSignalDispositions>()) {}
 
 ToolkitSession::~ToolkitSession() {
     if (!m_bOwned) return;

@@ -130,6 +130,8 @@ public:
     // ---- Host side: what a host program does before it builds a catalogue. ----
     // Reads the whole store of an existing file into memory. Refuses (and never writes to)
     // a file that is not a store of ours. A read-only file opens; its SaveWork fails.
+    // eNotFound when no file is at the path (or a folder on it is missing), so that a host
+    // need not stat() first.
     // A server address (a libpq connection URI or libpq's keyword form) opens the store in a
     // schema of that database instead (kesdpm/StoreLocation.h); eNotFound when the database
     // has none yet, eBadFile for an address that libpq cannot read as it was meant, which is
@@ -139,6 +141,7 @@ public:
     // with the first successful SaveWork, whole, so that a program killed before leaves no
     // half-made store; a SaveWork that finds the path taken meanwhile fails with eExists.
     // On a server, the schema is made with the first SaveWork, in one transaction.
+    // An empty path is refused with eInvalid.
     KES::ErrorStatus Create(const std::string& path);
     // An empty store without a file; SaveWork succeeds and writes nothing.
     void OpenInMemory();

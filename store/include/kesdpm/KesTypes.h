@@ -17,7 +17,7 @@ namespace KES {
 enum ErrorStatus : int {
     eFailed = 0,  // generic failure, also what an injected test failure returns
     eOk = 1,
-    eNotFound = 2,  // no library, DPC or DPD of that name
+    eNotFound = 2,  // no library, DPC or DPD of that name; Open: no store at that path
     eExists = 3,    // CreateDPD of a name that exists
     eNoStore = 4,   // no store is open
     eReadOnly = 5,  // the file cannot be written
@@ -33,6 +33,8 @@ enum ErrorStatus : int {
     eCancelled = 15,    // the user or host cancelled a wait
     eNoSpace = 16,      // no space left on the device that holds the store
     eRemoved = 17,      // the store file was removed, or replaced by something that is no store
+    eInvalid = 18,      // a call given what it cannot take (an empty path, a material that is not
+                        // this type's own); nothing changed
 };
 
 // The kind of change a record carries; the catalogue sets 1 on every record it adds.

@@ -34,7 +34,10 @@ public:
     // or WAYLAND_DISPLAY) and ends it before it returns, as the command line does; with no
     // display it returns false at once. The store's GetLastStatus() then tells a Cancel
     // (eOk) from a failure: eNoDisplay, eNoStore or eNotFound (no catalogue in the store),
-    // or a failure of the dialog (eFailed). Call it from the thread that runs the toolkit.
+    // or a failure of the dialog (eFailed). Call it from the thread that runs the toolkit:
+    // from another thread it returns false at once with eInvalid, showing nothing. The
+    // process's signal dispositions are as the call found them when it returns (the
+    // toolkit's libraries would leave SIGPIPE ignored).
     bool ManageMaterial(CMaterialLibItem* pItem, bool bEdit);
 
     // The same, over the types that m_strTypeFilter lets through. When true, pItem is the

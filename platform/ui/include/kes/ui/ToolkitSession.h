@@ -16,6 +16,7 @@
 namespace kes::ui {
 
 class ScopedAssertLogging;
+class ScopedSignalDispositions;
 
 // A session that starts the toolkit also logs its assertions for as long as it runs, instead
 // of showing them (see the platform layer's AssertLogging.h).
@@ -24,7 +25,8 @@ public:
     ToolkitSession();
     ToolkitSession(const ToolkitSession&) = delete;
     ToolkitSession& operator=(const ToolkitSession&) = delete;
-    // Ends the toolkit when this session started it.
+    // Ends the toolkit when this session started it, and puts back the signal dispositions
+    // the session found (the toolkit's libraries change some, SIGPIPE among them).
     ~ToolkitSession();
 
     // True when the toolkit runs: already (the host's; this session then owns nothing) or
@@ -34,11 +36,15 @@ public:
     bool Start(const char* programName = "kesmaterial");
     // The toolkit runs in this process, whoever started it.
     static bool IsRunning();
+    // The calling thread may use the toolkit: it is not running (a session started here
+    // makes this thread its own), or it runs and this is its thread.
+    static bool OnToolkitThread();
     const std::string& Error() const { return m_strError; }
 
 private:
     bool m_bOwned = false;
     std::string m_strError;
+    std::unique_ptr<ScopedSignalDispositions> m_signals;   // goes last: after the toolkit
     std::unique_ptr<ScopedAssertLogging> m_assertLogging;  // goes after the toolkit has ended
 };
 
