@@ -34,7 +34,8 @@ enum ErrorStatus : int {
     eNoSpace = 16,      // no space left on the device that holds the store
     eRemoved = 17,      // the store file was removed, or replaced by something that is no store
     eInvalid = 18,      // a call given what it cannot take (an empty path, a material that is not
-                        // this type's own); nothing changed
+                        // this type's own, a dialog called off the toolkit's thread); nothing
+                        // changed
 };
 
 // The kind of change a record carries; the catalogue sets 1 on every record it adds.
