@@ -208,5 +208,22 @@ TEST_F(CliServerAddressOnServerTest, TheServerSeesWhoIsConnected) {
     }
 }
 
+// A pooler that refuses the address's options (the schema's search_path) is named in the one
+// line, with the setting that lets them through.
+class CliPoolerOptionsTest : public CliServerAddressTest {};
+
+TEST_F(CliPoolerOptionsTest, APoolerThatRefusesTheOptionsIsNamed) {
+    const std::string pooler = TestServer::PoolerUri("pooler-strict");
+    if (pooler.empty()) GTEST_SKIP() << "no PgBouncer that refuses options (run through ctest)";
+    const CliResult result =
+        RunInWork({"--store", pooler + "&options=-c%20search_path%3Dstrict", "types"});
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    EXPECT_NE(result.err.find("the connection pooler in front of the server refuses the "
+                              "address's options (set ignore_startup_parameters = options"),
+              std::string::npos)
+        << result.err;
+}
+
 }  // namespace
 }  // namespace clitest

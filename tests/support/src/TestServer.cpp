@@ -91,6 +91,8 @@ std::string TestServer::StorePort() {
 // scripts/pg-server starts the server with its log beside the cluster.
 std::string TestServer::LogPath() { return StateFile("folder") + "/server.log"; }
 
+std::string TestServer::PoolerUri(const std::string& pooler) { return StateFile(pooler + "/uri"); }
+
 std::string TestServer::StoreUri(const std::string& schema, const std::string& user,
                                  const std::string& password) {
     std::string uri = StoreUriAt(StoreSocket(), schema, user, password);

@@ -22,6 +22,9 @@ public:
     // or in a pooler run PgBouncer's.
     static std::string StoreSocket();
     static std::string StorePort();
+    // The superuser's address through one of the run's PgBouncers ("pooler", "pooler-kept",
+    // "pooler-strict"); "" when that one is not running.
+    static std::string PoolerUri(const std::string& pooler);
     // The server's log (everything it reports: deadlocks, failed statements, ...).
     static std::string LogPath();
     // The superuser's address, database "postgres".
