@@ -67,11 +67,17 @@ namespace {
 struct CallStatus {
     KES::ErrorStatus status = KES::eOk;
     std::string message;
+    kesdpm::ServerCause cause = kesdpm::ServerCause::eNone;
 };
 
 CallStatus& ThreadStatus() {
     thread_local CallStatus status;
     return status;
+}
+
+// What the backend knows of its last eUnreachable.
+kesdpm::ServerCause LastCause(kesdpm::StoreState& state) {
+    return state.IsOpen() ? state.Backend()->LastCause() : kesdpm::ServerCause::eNone;
 }
 
 }  // namespace
@@ -96,6 +102,13 @@ ErrorStatus CKesDPMManager::Fail(ErrorStatus status, std::string message) {
     return status;
 }
 
+ErrorStatus CKesDPMManager::Fail(ErrorStatus status, std::string message,
+                                 kesdpm::ServerCause cause) {
+    SetLastStatus(status, std::move(message));
+    if (status == KES::eUnreachable) ThreadStatus().cause = cause;
+    return status;
+}
+
 ErrorStatus CKesDPMManager::Succeed() {
     SetLastStatus(KES::eOk);
     return KES::eOk;
@@ -104,6 +117,7 @@ ErrorStatus CKesDPMManager::Succeed() {
 void CKesDPMManager::SetLastStatus(ErrorStatus status, std::string message) {
     CallStatus& last = ThreadStatus();
     last.status = status;
+    last.cause = kesdpm::ServerCause::eNone;
     if (status == KES::eOk) {
         last.message.clear();
     } else {
@@ -146,7 +160,7 @@ ErrorStatus CKesDPMManager::SaveWork() {
     bool wrote = false;
     std::string error;
     const ErrorStatus status = m_pState->Save(stats, wrote, error);
-    if (status != KES::eOk) return Fail(status, error);
+    if (status != KES::eOk) return Fail(status, error, LastCause(*m_pState));
     if (wrote) NewGeneration();
     return Succeed();
 }
@@ -162,7 +176,7 @@ ErrorStatus CKesDPMManager::Reload() {
     if (!m_pState->CanReload()) return DiscardWork();
     std::string error;
     const ErrorStatus status = m_pState->Reload(error);
-    if (status != KES::eOk) return Fail(status, error);
+    if (status != KES::eOk) return Fail(status, error, LastCause(*m_pState));
     NewGeneration();
     return Succeed();
 }
@@ -180,10 +194,14 @@ ErrorStatus CKesDPMManager::Open(const std::string& path) {
         status = kesdpm::SqliteBackend::Open(path, file, error);
         backend = std::move(file);
     }
-    if (status != KES::eOk) return Fail(status, kesdpm::WithoutPasswords(error, path));
+    // A backend that could not be made could not connect.
+    if (status != KES::eOk)
+        return Fail(status, kesdpm::WithoutPasswords(error, path),
+                    kesdpm::ServerCause::eConnectFailed);
     auto content = std::make_unique<kesdpm::StoreContent>();
     status = backend->ReadAll(*content, error);
-    if (status != KES::eOk) return Fail(status, kesdpm::WithoutPasswords(error, path));
+    if (status != KES::eOk)
+        return Fail(status, kesdpm::WithoutPasswords(error, path), backend->LastCause());
     m_pState = std::make_unique<kesdpm::StoreState>(path, std::move(backend), std::move(content));
     NewGeneration();
     return Succeed();
@@ -245,3 +263,5 @@ std::string CKesDPMManager::DumpDocument() const {
 const std::string& CKesDPMManager::GetLastError() const { return ThreadStatus().message; }
 
 KES::ErrorStatus CKesDPMManager::GetLastStatus() const { return ThreadStatus().status; }
+
+kesdpm::ServerCause CKesDPMManager::GetLastCause() const { return ThreadStatus().cause; }

@@ -114,7 +114,26 @@ void PostgresBackend::EnsureConnected() {
     m_bReconnect = false;
 }
 
+ServerCause PostgresBackend::CauseOf(const ServerError& e) {
+    if (e.status != KES::eUnreachable) return ServerCause::eNone;
+    if (e.connecting) return ServerCause::eConnectFailed;
+    if (!e.serverEnded) return ServerCause::eConnectionLost;
+    // The server said it ends the session: an administrator's command, or its shutdown. A
+    // reconnect tells which, for a server started anew has another start time; the server
+    // machine answered a moment ago, so a connect that fails fails fast.
+    const std::string before = m_pConn->ServerStart();
+    try {
+        m_pConn->Reconnect();
+    } catch (const ServerError&) {
+        return ServerCause::eConnectFailed;
+    }
+    m_bReconnect = false;
+    return m_pConn->ServerStart() != before ? ServerCause::eServerRestarted
+                                            : ServerCause::eConnectionLost;
+}
+
 KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& error) {
+    m_eCause = ServerCause::eNone;
     try {
         EnsureConnected();
         ServerReader reader(*m_pConn, content);
@@ -125,6 +144,7 @@ KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& er
     } catch (const ServerError& e) {
         if (e.status == KES::eUnreachable) m_bReconnect = true;
         m_pConn->Rollback();
+        m_eCause = CauseOf(e);
         error = "cannot read store '" + m_strShown + "': " + e.message;
         switch (e.status) {
             case KES::eBadFile:
@@ -164,6 +184,7 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
     // server rolls the transaction back (a workstation whose session the server ended while
     // it was stopped in the middle of its save).
     bool committing = false;
+    m_eCause = ServerCause::eNone;
     try {
         EnsureConnected();
         ServerWriter writer(*m_pConn, m_known,
@@ -199,6 +220,8 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
         // Whatever libpq still thinks of it, the connection is not to be trusted again.
         if (e.status == KES::eUnreachable) m_bReconnect = true;
         m_pConn->Rollback();
+        // A save whose outcome is open is not followed by a reconnect here: reopening shows it.
+        m_eCause = unknown ? ServerCause::eConnectionLost : CauseOf(e);
         error = failed + e.message;
         if (unknown && e.status == KES::eUnreachable) {
             error += " (the server may or may not have taken the save: reopen the store to see)";

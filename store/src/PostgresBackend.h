@@ -31,9 +31,13 @@ public:
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
     bool NeedsWholeContent() const override { return m_bCreating; }
     void AttachContent(StoreContent& content) override;
+    ServerCause LastCause() const override { return m_eCause; }
 
 private:
     PostgresBackend(std::string shown, std::unique_ptr<ServerConnection> connection);
+    // What lay behind `e`, once its transaction is rolled back; a server that ended the
+    // session is asked at once whether it restarted (which leaves a fresh connection).
+    ServerCause CauseOf(const ServerError& e);
     // Takes a range of ids for new objects from the server.
     bool TakeIds(int& first, int& count);
     // Takes the store's save lock and checks the counters this save depends on.
@@ -44,7 +48,8 @@ private:
     std::string m_strShown;  // the address without its password, for messages
     std::unique_ptr<ServerConnection> m_pConn;
     bool m_bCreating = false;
-    bool m_bReconnect = false;    // the last statement lost the connection
+    bool m_bReconnect = false;  // the last statement lost the connection
+    ServerCause m_eCause = ServerCause::eNone;
     long long m_nGeneration = 0;  // the store's save counter as last read or written; -1: unknown
     long long m_nEpoch = 0;       // how many times its whole content was replaced
     KnownRecords m_known;

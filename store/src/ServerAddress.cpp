@@ -114,7 +114,7 @@ std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri) {
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string reason = ConnectFailure(conn);
         PQfinish(conn);
-        ThrowServer(KES::eUnreachable, "cannot connect to the server: " + reason);
+        ThrowConnectFailed("cannot connect to the server: " + reason);
     }
     // Notices (a table that was not there to drop, and such) are no business of the user's.
     PQsetNoticeProcessor(

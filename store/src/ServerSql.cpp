@@ -36,6 +36,12 @@ void ThrowServer(KES::ErrorStatus status, std::string message) {
     throw ServerError{status, std::move(message)};
 }
 
+void ThrowConnectFailed(std::string message) {
+    ServerError error{KES::eUnreachable, std::move(message)};
+    error.connecting = true;
+    throw error;
+}
+
 void ThrowConflict(const std::string& what) {
     ThrowServer(KES::eConflict,
                 what + "; nothing was saved (reopen the store and redo the change)");
@@ -82,6 +88,17 @@ ServerConnection::ServerConnection(PGconn* conn, std::string schema, std::string
       m_strQuoted(std::move(quoted)),
       m_nOwner(static_cast<int>(::getpid())),
       m_limits(std::move(limits)) {
+    // Notices are no business of the user's (a table that was not there to drop, and such),
+    // but one tells that the server is going down and ends the session (an immediate
+    // shutdown says so in a warning, not an error).
+    PQsetNoticeReceiver(
+        m_pConn,
+        [](void* pSelf, const PGresult* notice) {
+            const char* state = PQresultErrorField(notice, PG_DIAG_SQLSTATE);
+            if (state != nullptr && std::strncmp(state, "57P", 3) == 0)
+                static_cast<ServerConnection*>(pSelf)->m_bServerEnding = true;
+        },
+        this);
     try {
         SetLimits();
     } catch (const ServerError&) {
@@ -108,7 +125,7 @@ void ServerConnection::SetLimits() {
             "set_config('statement_timeout', coalesce($2, current_setting('statement_timeout')), "
             "false), set_config('idle_in_transaction_session_timeout', coalesce($3, "
             "current_setting('idle_in_transaction_session_timeout')), false), "
-            "pg_backend_pid()",
+            "pg_backend_pid(), pg_postmaster_start_time()::text",
             std::move(params));
     } catch (const ServerError& e) {
         if (!IsConnected()) throw;
@@ -120,6 +137,7 @@ void ServerConnection::SetLimits() {
                        PQgetvalue(set.get(), 0, 2)};
     // A pooler answers the connection with a process number of its own.
     m_bPooled = std::atoi(PQgetvalue(set.get(), 0, 3)) != PQbackendPID(m_pConn);
+    m_strServerStart = PQgetvalue(set.get(), 0, 4);
 }
 
 bool ServerConnection::StartsTransaction(SqlText sql) const {
@@ -156,10 +174,9 @@ ServerConnection::~ServerConnection() {
 void ServerConnection::Reconnect() {
     PQreset(m_pConn);
     LeavePipeline();
-    if (!IsConnected()) {
-        ThrowServer(KES::eUnreachable,
-                    "cannot connect to the server: " + FirstLine(PQerrorMessage(m_pConn)));
-    }
+    m_bServerEnding = false;
+    if (!IsConnected())
+        ThrowConnectFailed("cannot connect to the server: " + FirstLine(PQerrorMessage(m_pConn)));
     // A new session: the limits go on it again.
     SetLimits();
 }
@@ -240,11 +257,13 @@ void ServerConnection::Fail(const PGresult* result) const {
     // An error of libpq's own (no SQLSTATE) may be a socket the server closed that libpq has
     // not yet marked: a send that failed leaves the connection looking good until a read.
     if (stateField == nullptr && IsConnected()) PQconsumeInput(m_pConn);
-    if (!IsConnected()) {
-        ThrowServer(KES::eUnreachable, "lost the connection to the server (" +
-                                           FirstLine(PQerrorMessage(m_pConn)) + ")");
-    }
     const std::string state = stateField != nullptr ? stateField : "";
+    if (!IsConnected()) {
+        ServerError lost{KES::eUnreachable, "lost the connection to the server (" +
+                                                FirstLine(PQerrorMessage(m_pConn)) + ")"};
+        lost.serverEnded = m_bServerEnding || state.rfind("57P", 0) == 0;
+        throw lost;
+    }
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string message = primary != nullptr ? primary : FirstLine(PQerrorMessage(m_pConn));
     const char* constraint = result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;

@@ -22,9 +22,15 @@ namespace kesdpm {
 struct ServerError {
     KES::ErrorStatus status;
     std::string message;
+    // For eUnreachable: the connect failed, or an open connection broke; and whether the
+    // server said it was ending the session (57P01 to 57P03) before it went.
+    bool connecting = false;
+    bool serverEnded = false;
 };
 
 [[noreturn]] void ThrowServer(KES::ErrorStatus status, std::string message);
+// The connect (or a reconnect) failed: eUnreachable.
+[[noreturn]] void ThrowConnectFailed(std::string message);
 // Another program saved first: the whole save is refused.
 [[noreturn]] void ThrowConflict(const std::string& what);
 // libpq's messages run over several lines ("...failed: ...\n\tIs the server running...");
@@ -82,6 +88,9 @@ public:
     bool IsConnected() const { return PQstatus(m_pConn) == CONNECTION_OK; }
     // One new try to reach a server that went away since the last call.
     void Reconnect();
+    // When the server now running was started (pg_postmaster_start_time), as read at the
+    // connect: a reconnect that reads another one met a server that restarted meanwhile.
+    const std::string& ServerStart() const { return m_strServerStart; }
     // The session's time limits, as the server took them.
     const SessionLimits& Limits() const { return m_sessionLimits; }
     // What the waits of the statement (or batch) under way met; Run starts it afresh, a
@@ -125,6 +134,8 @@ private:
     WaitOutcome m_waits;
     bool m_bPooled = false;  // a pooler stands between this connection and the server
     int m_nServerPid = 0;    // the server's process of the current transaction, when pooled
+    std::string m_strServerStart;
+    bool m_bServerEnding = false;  // the server sent word that it ends the session
 };
 
 // The rows an INSERT, UPDATE or DELETE changed.

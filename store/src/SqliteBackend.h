@@ -27,6 +27,7 @@ public:
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
     bool NeedsWholeContent() const override;
+    ServerCause LastCause() const override { return ServerCause::eNone; }
 
 private:
     SqliteBackend(std::string path, Connection connection);

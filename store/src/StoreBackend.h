@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "StoreContent.h"
+#include "kesdpm/ServerCause.h"
 
 namespace kesdpm {
 
@@ -73,6 +74,8 @@ public:
     virtual bool CanReadAgain() const { return true; }
     // The content the store now holds in memory, given whenever it is made or replaced.
     virtual void AttachContent(StoreContent& /*content*/) {}
+    // What lay behind the last ReadAll or Write that ended with eUnreachable.
+    virtual ServerCause LastCause() const = 0;
 };
 
 // A store without a file: nothing to read, and a save only counts what it would write.
@@ -81,6 +84,7 @@ public:
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
     bool CanReadAgain() const override { return false; }
+    ServerCause LastCause() const override { return ServerCause::eNone; }
 };
 
 }  // namespace kesdpm

@@ -65,6 +65,10 @@ TEST_F(StoreAddressTest, NoFormOfAddressBecomesAFileOrShowsItsPassword) {
         const KES::ErrorStatus expected =
             form.reading == AddressForm::Refused ? KES::eBadFile : KES::eUnreachable;
         EXPECT_EQ(Store().Open(form.address), expected);
+        // A server that cannot be reached: the connect failed; a refused form has no cause.
+        EXPECT_EQ(Store().GetLastCause(), expected == KES::eUnreachable
+                                              ? kesdpm::ServerCause::eConnectFailed
+                                              : kesdpm::ServerCause::eNone);
         EXPECT_EQ(ShownSecret(form, Store().GetLastError()), "") << Store().GetLastError();
         EXPECT_NE(Store().GetLastError().find(form.says), std::string::npos)
             << Store().GetLastError();

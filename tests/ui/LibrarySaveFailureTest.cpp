@@ -223,19 +223,19 @@ TEST_F(LibrarySaveFailureTest, EachCauseOnAServerGivesItsMessageAndTheNextOkSave
              EXPECT_EQ(server.EndSessions(), 1);
              return Cause{};
          },
-         kes::testing::kUnreachableText16, true},
+         kes::testing::kConnectionLostText16, true},
         {"the server restarted", false,
          [&] {
              EXPECT_TRUE(server.Restart());
              return Cause{};
          },
-         kes::testing::kUnreachableText16, true},
+         kes::testing::kServerRestartedText16, true},
         {"the server down until after the message", false,
          [&] {
              EXPECT_TRUE(server.Halt());
              return Cause{[&] { EXPECT_TRUE(server.Restart()); }, ""};
          },
-         kes::testing::kUnreachableText16, true},
+         kes::testing::kConnectFailedText16, true},
         {"a role that may only read", true, [] { return Cause{}; }, kes::testing::kNoRightText16,
          false},
     };

@@ -18,6 +18,14 @@ inline constexpr char16_t kNoRightText[] =
 inline constexpr char16_t kUnreachableText[] =
     u"无法连接材料库服务器，或与服务器的连接已断开（服务器可能已重新启动），本次修改未保存。"
     u"请再按“确定”，将重新连接并保存。";
+// The same, where the store can tell what happened on the server.
+inline constexpr char16_t kConnectionLostText[] =
+    u"与材料库服务器的连接已断开，本次修改未保存。请再按“确定”，将重新连接并保存。";
+inline constexpr char16_t kServerRestartedText[] =
+    u"材料库服务器已重新启动，本次修改未保存。请再按“确定”，将重新连接并保存。";
+inline constexpr char16_t kConnectFailedText[] =
+    u"无法连接材料库服务器，本次修改未保存。请确认服务器已启动、网络已连通，"
+    u"再按“确定”，将重新连接并保存。";
 inline constexpr char16_t kRemovedText[] =
     u"材料库文件已被删除，或已被其他不是材料库的文件替换，本次修改未保存。";
 inline constexpr char16_t kNoSpaceText[] =
@@ -77,14 +85,26 @@ inline constexpr char16_t kImportRenamedFormat[] = u"已改名为“%s”";
 inline constexpr char16_t kListedCountFormat[] = u"\n……共 %d 项";
 
 // What the dialog says of a save the store refused with `status` (not a conflict, which
-// offers a merge); bServer: the store is on a server, not in a file.
-inline const char16_t* SaveFailureText(KES::ErrorStatus status, bool bServer) {
+// offers a merge); bServer: the store is on a server, not in a file; cause: what the store
+// knows of an unreachable server.
+inline const char16_t* SaveFailureText(KES::ErrorStatus status, bool bServer,
+                                       kesdpm::ServerCause cause = kesdpm::ServerCause::eNone) {
     switch (status) {
         case KES::eReadOnly:
             return bServer ? kServerReadOnlyText : kSaveFailedText;
         case KES::eNoRight:
             return kNoRightText;
         case KES::eUnreachable:
+            switch (cause) {
+                case kesdpm::ServerCause::eConnectFailed:
+                    return kConnectFailedText;
+                case kesdpm::ServerCause::eConnectionLost:
+                    return kConnectionLostText;
+                case kesdpm::ServerCause::eServerRestarted:
+                    return kServerRestartedText;
+                case kesdpm::ServerCause::eNone:
+                    break;
+            }
             return kUnreachableText;
         case KES::eRemoved:
             return kRemovedText;
@@ -103,7 +123,8 @@ inline const char16_t* SaveFailureText(KES::ErrorStatus status, bool bServer) {
 // The same for the store's last status.
 inline const char16_t* LastSaveFailureText() {
     const CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
-    return SaveFailureText(pStore->GetLastStatus(), kesdpm::IsServerStore(pStore->GetPath()));
+    return SaveFailureText(pStore->GetLastStatus(), kesdpm::IsServerStore(pStore->GetPath()),
+                           pStore->GetLastCause());
 }
 
 }  // namespace kesmaterial::ui

@@ -11,6 +11,7 @@
 #include "kes/CStringArray.h"
 #include "kesdpm/KesDPMExport.h"
 #include "kesdpm/KesTypes.h"
+#include "kesdpm/ServerCause.h"
 
 class CKesDPMLibraryManager;
 namespace kesdpm {
@@ -169,6 +170,10 @@ public:
     KES::ErrorStatus GetLastStatus() const;
     // A one-line English message for that status; empty after a success.
     const std::string& GetLastError() const;
+    // When that status is eUnreachable on a store on a server: what happened, as far as the
+    // store can tell (the connect failed, the connection broke, the server restarted);
+    // eNone for any other status.
+    kesdpm::ServerCause GetLastCause() const;
     // For the layers above the store: their call ended with this status (eOk clears).
     void SetLastStatus(KES::ErrorStatus status, std::string message = std::string());
 
@@ -183,6 +188,8 @@ private:
     CKesDPMManager& operator=(const CKesDPMManager&) = delete;
 
     KES::ErrorStatus Fail(KES::ErrorStatus status, std::string message);
+    // The same, with what the backend knows of an eUnreachable.
+    KES::ErrorStatus Fail(KES::ErrorStatus status, std::string message, kesdpm::ServerCause cause);
     KES::ErrorStatus Succeed();
     // The store is in a state no stamp has seen.
     void NewGeneration() noexcept { m_nGeneration.fetch_add(1, std::memory_order_acq_rel); }

@@ -40,7 +40,8 @@ public:
         : m_pInner(std::move(inner)) {}
 
     KES::ErrorStatus ReadAll(kesdpm::StoreContent& content, std::string& error) override {
-        if (TakeFailure(Probe().readFailures)) {
+        m_bFailedHere = TakeFailure(Probe().readFailures);
+        if (m_bFailedHere) {
             error = "the store could not be read (failure made by a test)";
             return Probe().readStatus;
         }
@@ -53,10 +54,12 @@ public:
         ++probe.writesAsked;
         const kesdpm::SaveStats asked = kesdpm::CountChanges(changes);
         probe.lastWrite = {asked.rowsWritten, asked.recordsWritten, asked.definitionsWritten};
+        m_bFailedHere = false;
         if (probe.writesBeforeFailure > 0) {
             --probe.writesBeforeFailure;
         } else if (TakeFailure(probe.writeFailures)) {
             error = "the store could not be saved (failure made by a test)";
+            m_bFailedHere = true;
             return probe.writeStatus;
         }
         const KES::ErrorStatus status = m_pInner->Write(changes, stats, error);
@@ -66,9 +69,14 @@ public:
 
     bool NeedsWholeContent() const override { return m_pInner->NeedsWholeContent(); }
     bool CanReadAgain() const override { return m_pInner->CanReadAgain(); }
+    // A failure made here has no cause behind it.
+    kesdpm::ServerCause LastCause() const override {
+        return m_bFailedHere ? kesdpm::ServerCause::eNone : m_pInner->LastCause();
+    }
 
 private:
     std::unique_ptr<kesdpm::StoreBackend> m_pInner;
+    bool m_bFailedHere = false;
 };
 
 }  // namespace

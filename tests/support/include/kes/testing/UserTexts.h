@@ -35,6 +35,14 @@ KES_TESTING_USER_TEXT(kNoRightText,
 KES_TESTING_USER_TEXT(kUnreachableText,
                       "无法连接材料库服务器，或与服务器的连接已断开（服务器可能已重新启动），"
                       "本次修改未保存。请再按“确定”，将重新连接并保存。")
+KES_TESTING_USER_TEXT(
+    kConnectionLostText,
+    "与材料库服务器的连接已断开，本次修改未保存。请再按“确定”，将重新连接并保存。")
+KES_TESTING_USER_TEXT(kServerRestartedText,
+                      "材料库服务器已重新启动，本次修改未保存。请再按“确定”，将重新连接并保存。")
+KES_TESTING_USER_TEXT(kConnectFailedText,
+                      "无法连接材料库服务器，本次修改未保存。请确认服务器已启动、网络已连通，"
+                      "再按“确定”，将重新连接并保存。")
 KES_TESTING_USER_TEXT(kRemovedText,
                       "材料库文件已被删除，或已被其他不是材料库的文件替换，本次修改未保存。")
 KES_TESTING_USER_TEXT(kNoSpaceText, "磁盘空间不足，本次修改未保存。请释放磁盘空间后再按“确定”。")
