@@ -27,7 +27,10 @@ void CMaterialLibItem::operator delete(void* block, std::size_t size) noexcept {
     kesmaterial::detail::FreeMaterial(block, size);
 }
 
-CMaterialLibItem::~CMaterialLibItem() { DeleteAll(); }
+CMaterialLibItem::~CMaterialLibItem() {
+    if (m_bWaitingForAdd && m_pMadeBy != nullptr) m_pMadeBy->m_setWaitingNew.erase(this);
+    DeleteAll();
+}
 
 CMaterialLibItem& CMaterialLibItem::operator=(CMaterialLibItem& other) {
     // Copying into itself would destroy the values it copies from.

@@ -128,6 +128,10 @@ bool CMaterialManage::IsStale() { return m_pState != nullptr && !m_pState->stamp
 
 bool CMaterialManage::Save() {
     if (IsStale()) return kesmaterial::detail::RefuseStale();
+    // Before anything is staged: a refused material leaves every type as it was.
+    for (const auto& pType : m_arrType) {
+        if (!pType->CheckBeforeSave()) return false;
+    }
     CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
     std::vector<kesmaterial::detail::TypeSave> saves(m_arrType.size());
     // Taken back in the reverse order: a record a later type took from an earlier one's

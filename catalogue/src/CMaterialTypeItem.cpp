@@ -65,6 +65,11 @@ void CMaterialTypeItem::DestroyMaterials(MaterialList& list) {
 }
 
 CMaterialTypeItem::~CMaterialTypeItem() {
+    // A material of New that outlives its type can join no list any more.
+    for (CMaterialLibItem* pWaiting : m_setWaitingNew) {
+        pWaiting->m_bWaitingForAdd = false;
+        pWaiting->m_pMadeBy = nullptr;
+    }
     DestroyInOrder(m_arrProp);
     DestroyMaterials(m_arrSys);
     // The materials go with the index: no need to take them out of it one by one.
@@ -154,6 +159,7 @@ void CMaterialTypeItem::InitMatLib(MaterialList& list, bool bSys) {
     const auto load = [&](CKesDPM_DPD_Serial* pSerial) {
         auto pItem = std::make_unique<CMaterialLibItem>();
         pItem->m_pTypeItem = this;
+        pItem->m_pMadeBy = this;
         pItem->m_bSys = bSys;
         if (!pItem->Init(pSerial, m_nTypeId)) return;
         pItem->m_bFire = ReadsAsNonZero(pItem->m_snapshot.GetValueView(nFireColumn));
@@ -285,6 +291,7 @@ void CMaterialTypeItem::New(CMaterialLibItem*& pItem) {
 
     auto pNew = std::make_unique<CMaterialLibItem>();
     pNew->SetTypeItem(this);
+    pNew->m_pMadeBy = this;
     pNew->SetMaterialName(GetNewName());
     pNew->SetTypeId(m_nTypeId);
     pNew->SetIsSys(false);
@@ -305,15 +312,43 @@ void CMaterialTypeItem::New(CMaterialLibItem*& pItem) {
     }
     pNew->SetSerial(pSerial);
     pNew->SetGUID(pSerial->GetGuid());
+    pNew->m_bWaitingForAdd = true;
+    m_setWaitingNew.insert(pNew.get());
     pItem = pNew.release();
     pStore->SetLastStatus(KES::eOk);
 }
 
-void CMaterialTypeItem::Add(CMaterialLibItem* pItem) {
-    // A material already in a user list has an owner; a second one would destroy it twice.
-    if (pItem == nullptr || pItem->m_pUserListOwner != nullptr) return;
+bool CMaterialTypeItem::Add(CMaterialLibItem* pItem) {
+    CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
+    const auto refuse = [pStore](const char* why) {
+        pStore->SetLastStatus(KES::eInvalid, std::string("Add refused: ") + why);
+        return false;
+    };
+    if (pItem == nullptr) return refuse("no material given");
+    // Another type's or catalogue's material would be written where its record is not, or
+    // not at all; a system material and one in a list have an owner that would destroy it
+    // a second time.
+    if (pItem->m_pMadeBy != this) {
+        return refuse(
+            "the material was not made by this material type's New (another type, another "
+            "catalogue, or made with new)");
+    }
+    if (pItem->m_bSys) return refuse("a system material joins no user list");
+    if (pItem->m_pUserListOwner != nullptr) return refuse("the material is in a user list already");
+    for (const MaterialList* pList : {&m_arrDelete, &m_arrSetAside}) {
+        for (const auto& pKept : *pList) {
+            if (pKept.get() == pItem)
+                return refuse("the material is deleted: Undelete brings it back");
+        }
+    }
+    if (pItem->m_bWaitingForAdd) {
+        m_setWaitingNew.erase(pItem);
+        pItem->m_bWaitingForAdd = false;
+    }
     m_arrUser.emplace_back(pItem);
     IndexAdd(pItem);
+    pStore->SetLastStatus(KES::eOk);
+    return true;
 }
 
 void CMaterialTypeItem::Delete(CMaterialLibItem* pItem) {
@@ -376,7 +411,12 @@ bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude)
     return nCount > 0;
 }
 
-CString CMaterialTypeItem::GetNewName() { return EnsureIndex().NewName(); }
+CString CMaterialTypeItem::GetNewName() {
+    if (m_setWaitingNew.empty()) return EnsureIndex().NewName();
+    std::unordered_set<CString> waiting;
+    for (CMaterialLibItem* pItem : m_setWaitingNew) waiting.insert(CString(pItem->NameView()));
+    return EnsureIndex().NewName(&waiting);
+}
 
 std::uint32_t CMaterialTypeItem::MaterialIdBase() const {
     // Two's-complement wrap-around, as the 32-bit id arithmetic has always behaved.

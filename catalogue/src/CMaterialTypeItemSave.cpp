@@ -8,7 +8,9 @@
 
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/MaterialValueCheck.h"
 #include "CatalogueState.h"
 #include "Prefetch.h"
 #include "UserOrder.h"
@@ -102,6 +104,44 @@ void CMaterialTypeItem::StageUserOrderMark(kesmaterial::detail::TypeSave& save, 
         for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) setMark(pSerial, u"");
         m_bUserOrderMarkPending = false;
     }
+}
+
+bool CMaterialTypeItem::CheckBeforeSave() {
+    const auto refuse = [this](CMaterialLibItem& item, const CString& what) {
+        CKesDPMManager::GetKesDPMManager()->SetLastStatus(
+            KES::eInvalid, "the user material '" + item.GetMaterialName().ToUtf8() + "' of '" +
+                               m_strTypeName.ToUtf8() + "' cannot be saved: " + what.ToUtf8());
+        return false;
+    };
+    for (const auto& pOwned : m_arrUser) {
+        CMaterialLibItem& item = *pOwned;
+        // What was loaded and not touched since is written back as it stands.
+        const bool bChanged = item.m_nMaterialId <= 0 || item.m_bModified ||
+                              (!item.m_arrPropVal.empty() && item.AnyValueModified());
+        if (!bChanged) continue;
+        item.EnsureValues();
+        for (const auto& pProp : m_arrProp) {
+            if (pProp == nullptr) continue;
+            CMaterialLibPropVal* pVal = item.GetPropW(pProp->GetPropId());
+            const CString caption = MaterialValueCheck::RowCaption(*pProp);
+            const CString text = pVal != nullptr ? pVal->GetPropVal() : CString();
+            // The name always (another material may have taken it); another value when it is
+            // not what the record holds (as read, or as New made it from the definition's
+            // default): a text the host set.
+            const bool bName =
+                MaterialValueCheck::KindOfCaption(caption) == MaterialValueCheck::RowKind::Name;
+            if (!bName && (pVal == nullptr ||
+                           (item.m_pSerial != nullptr && item.m_pSerial->GetValue(static_cast<int>(
+                                                             pProp->GetPropId())) == text)))
+                continue;
+            const MaterialValueCheck::Verdict verdict =
+                MaterialValueCheck::Check(caption, text, this, &item);
+            if (!verdict.bAccepted) {
+                return refuse(item, caption + u" “" + text + u"”: " + verdict.strMessage);
+            }
+        }
+    }
+    return true;
 }
 
 bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
@@ -222,6 +262,7 @@ void CMaterialTypeItem::FinishSave() {
 
 bool CMaterialTypeItem::Save() {
     if (IsStale()) return kesmaterial::detail::RefuseStale();
+    if (!CheckBeforeSave()) return false;
     CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
     kesmaterial::detail::TypeSave save;
     if (!Stage(save)) {

@@ -59,14 +59,20 @@ int UserListIndex::NameCount(const CString& strName) const {
     return it == m_mapNameCount.end() ? 0 : it->second;
 }
 
-CString UserListIndex::NewName() {
+CString UserListIndex::NewName(const std::unordered_set<CString>* pAlso) {
     CString strName;
     long long n = m_nNewNameHint;
     for (;; ++n) {
         strName.Format(kNewNameFormat, n);
         if (m_mapNameCount.count(strName) == 0) break;
     }
+    // The hint counts the materials alone: a name only `pAlso` holds may be free again later.
     m_nNewNameHint = n;
+    while (pAlso != nullptr && pAlso->count(strName) != 0) {
+        do {
+            strName.Format(kNewNameFormat, ++n);
+        } while (m_mapNameCount.count(strName) != 0);
+    }
     return strName;
 }
 

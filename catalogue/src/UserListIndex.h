@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kes/CString.h"
 #include "kesmaterial/KesLong.h"
@@ -25,8 +26,8 @@ public:
     void ChangeId(KesLong nOld, KesLong nNew);
 
     int NameCount(const CString& strName) const;
-    // The first "新建材料n" (n from 1) that no material carries.
-    CString NewName();
+    // The first "新建材料n" (n from 1) that no material carries, nor is among `pAlso`.
+    CString NewName(const std::unordered_set<CString>* pAlso = nullptr);
     // The first free id from the base on.
     KesLong NewMaterialId();
 

@@ -42,7 +42,9 @@ std::string StandardCatalogue() {
 
 // Opens the store, or makes it from the standard catalogue when the file is not there.
 bool OpenOrCreate(const std::string& path) {
-    if (std::filesystem::exists(path)) return Store().Open(path) == KES::eOk;
+    // No store at the path is eNotFound (no stat() needed); anything else is a failure.
+    const KES::ErrorStatus opened = Store().Open(path);
+    if (opened != KES::eNotFound) return opened == KES::eOk;
     return Store().Create(path) == KES::eOk &&
            Store().LoadDocument(StandardCatalogue()) == KES::eOk && Store().SaveWork() == KES::eOk;
 }
@@ -55,11 +57,18 @@ CMaterialLibItem* NewDuctMaterial(CMaterialManage& manage, const CString& name,
     CMaterialLibItem* pItem = nullptr;
     pDuct->New(pItem);  // null, with the store's status set, when it cannot
     if (pItem == nullptr) return nullptr;
-    pItem->SetMaterialName(name);
-    if (CMaterialLibPropVal* pName = pItem->GetPropW(CString(u"名称"))) pName->SetPropVal(name);
+    // Save refuses a second material of one name in a type: a name taken gets a number.
+    CString unique = name;
+    for (int n = 2; pDuct->IsNameExist(unique, nullptr); ++n)
+        unique = name + CString::FromUtf8(std::to_string(n));
+    pItem->SetMaterialName(unique);
+    if (CMaterialLibPropVal* pName = pItem->GetPropW(CString(u"名称"))) pName->SetPropVal(unique);
     if (CMaterialLibPropVal* pDensity = pItem->GetPropW(CString(u"密度")))
         pDensity->SetPropVal(density);
-    pDuct->Add(pItem);  // the type owns it from here on
+    if (!pDuct->Add(pItem)) {  // the type owns it from here on
+        delete pItem;          // refused: still ours
+        return nullptr;
+    }
     return pItem;
 }
 

@@ -133,7 +133,8 @@ TEST_F(DeferredRead, EditsBeforeTheFirstQuestionAreInTheIndex) {
          1001},
         {"added and renamed",
          [](CMaterialTypeItem* t) {
-             auto* pLoose = new CMaterialLibItem();
+             CMaterialLibItem* pLoose = nullptr;
+             t->New(pLoose);
              pLoose->SetMaterialName(u"新建材料1");
              pLoose->SetMaterialId(1001);
              t->Add(pLoose);

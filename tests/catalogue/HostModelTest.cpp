@@ -105,8 +105,10 @@ int OtherProgramAddsAMaterial(const std::string& path) {
     CMaterialLibItem* pItem = nullptr;
     manage.GetDuctWindSet()->New(pItem);
     if (pItem == nullptr) return 3;
-    pItem->SetMaterialName(u"别人的");
-    pItem->GetPropW(CString(u"名称"))->SetPropVal(u"别人的");
+    // Named after its GUID: each run's material has a name of its own, as Save wants.
+    const CString name = CString(u"别人的") + pItem->GetGUID();
+    pItem->SetMaterialName(name);
+    pItem->GetPropW(CString(u"名称"))->SetPropVal(name);
     manage.GetDuctWindSet()->Add(pItem);
     return manage.Save() ? 0 : 4;
 }
@@ -247,7 +249,7 @@ void HostModel::Step(std::mt19937& random) {
         ASSERT_EQ(kes::testing::RunAsOtherProgram(OtherProgramAddsAMaterial, m_path), 0);
         auto after = GuidsInFile(m_path);
         for (const std::string& guid : after[kTypes[0]]) {
-            if (before[kTypes[0]].count(guid) == 0) m_file[kTypes[0]][guid] = "别人的";
+            if (before[kTypes[0]].count(guid) == 0) m_file[kTypes[0]][guid] = "别人的" + guid;
         }
         m_bFileAhead = true;
     }

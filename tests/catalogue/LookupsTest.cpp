@@ -1,6 +1,8 @@
 // The host's lookups: density and short name of an air-duct material by display name, and
 // the display names of one material kind.
 
+#include <memory>
+
 #include "CatalogueFixture.h"
 #include "kesmaterial/MaterialTool.h"
 
@@ -68,12 +70,13 @@ TEST_F(Lookups, AMatchWithoutTheValueLetsTheNextMatchAnswer) {
     CMaterialTypeItem* pDuct = m_manage.GetDuctWindSet();
     ASSERT_NE(pDuct, nullptr);
 
-    // A user material made by hand holds no values at all.
-    auto* pBare = new CMaterialLibItem();
+    // A user material made by hand holds no values at all: the type refuses it, so that no
+    // lookup ever meets it.
+    auto pBare = std::make_unique<CMaterialLibItem>();
     pBare->SetTypeItem(pDuct);
     pBare->SetIsSys(false);
     pBare->SetMaterialName(u"Twin");
-    pDuct->Add(pBare);
+    EXPECT_FALSE(pDuct->Add(pBare.get()));
     CMaterialLibItem* pFull = nullptr;
     pDuct->New(pFull);
     ASSERT_NE(pFull, nullptr);

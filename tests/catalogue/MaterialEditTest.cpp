@@ -202,7 +202,8 @@ TEST_F(MaterialEdit, NewMaterialCarriesDefaultsAndItsName) {
     pType->New(pOther);
     std::unique_ptr<CMaterialLibItem> ownedOther(pOther);
     EXPECT_NE(pOther->GetGUID(), pItem->GetGUID());
-    EXPECT_EQ(pOther->GetMaterialName(), CString(u"新建材料1")) << "the first is in no list";
+    EXPECT_EQ(pOther->GetMaterialName(), CString(u"新建材料2"))
+        << "the first, still waiting for Add, keeps its name";
 }
 
 TEST_F(MaterialEdit, DeleteKeepsStoredMaterialsUntilTheSave) {

@@ -104,11 +104,15 @@ TEST_P(MaterialIndex, AgreesWithAScanOverRandomEdits) {
             pItem->Init(pItem->GetSerial(), typeId);
         } else {
             if (pick(4) == 0) {
+                // Another type's material is refused and stays its caller's.
                 CMaterialLibItem* pForeign = nullptr;
                 pOther->New(pForeign);
-                pType->Add(pForeign);
+                ASSERT_FALSE(pType->Add(pForeign));
+                delete pForeign;
             } else {
-                ASSERT_TRUE(pType->Save());
+                // The edits give two materials one name at times, which Save refuses.
+                ASSERT_TRUE(pType->Save() || Store()->GetLastStatus() == KES::eInvalid)
+                    << Store()->GetLastError();
             }
         }
 

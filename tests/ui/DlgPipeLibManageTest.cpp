@@ -682,12 +682,14 @@ TEST_F(LibraryDialogTest, OkSavesWhenManagingOrWhenAMaterialIsChosen) {
         {"manage, type", true, {kUserRoot, kWaterPipe}, true, false},
         {"manage, user material", true, {kUserRoot, kInsulation, kWoolName}, true, true},
     };
+    int nCase = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // A change the catalogue holds shows whether OK saved it.
+        // A change the catalogue holds shows whether OK saved it (a name Save takes: no
+        // blank in it).
         CMaterialLibItem* pWool = UserMaterial(m_manage, kInsulation, kWoolName);
         ASSERT_NE(pWool, nullptr);
-        const CString strMark = CString(u"标记") + CString::FromUtf8(c.name);
+        const CString strMark = CString(u"标记") + CString::FromUtf8(std::to_string(++nCase));
         pWool->GetPropW(CString(u"名称"))->SetPropVal(strMark);
         CMaterialLibItem* pExpected = nullptr;
         const INT_PTR result = Run(c.bEdit, [&](CDlgPipeLibManage& dlg) {

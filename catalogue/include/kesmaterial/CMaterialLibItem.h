@@ -146,4 +146,9 @@ private:
     // The type whose user list holds this material (null outside a user list). Not always
     // m_pTypeItem: assignment and SetTypeItem change that one freely.
     CMaterialTypeItem* m_pUserListOwner = nullptr;
+    // The type that made the material (its New, or loading its lists): the only one whose
+    // Add takes it. Neither assignment nor SetTypeItem changes it.
+    CMaterialTypeItem* m_pMadeBy = nullptr;
+    // Made by New and not yet added: m_pMadeBy keeps it in its waiting list.
+    bool m_bWaitingForAdd = false;
 };

@@ -55,10 +55,17 @@ public:
     CMaterialLibItem* GetItem(CString strGuid);  // system list first; null for ""
 
     // A new user material in pItem (in no list yet), or null when the user definition
-    // cannot be made.
+    // cannot be made. Until Add takes it the caller owns it: one never added is the
+    // caller's to delete (its record stays the store's). Its name is GetNewName(), which no
+    // user material and no other material of this type's New still waiting for Add has.
     void New(CMaterialLibItem*& pItem);
-    // Appends a material made by New; the type owns it from then on.
-    void Add(CMaterialLibItem* pItem);
+    // Appends a material made by this type's New, or one of this type's own that was taken
+    // out of its lists (the merge gives a deleted one back); the type owns it from then on.
+    // Anything else is refused with false, eInvalid and nothing changed, the caller keeping
+    // what it gave: null, a material of another type or catalogue, a system material, one
+    // already in a user list, one that Delete keeps for the next Save (Undelete brings that
+    // back), one made with `new CMaterialLibItem()`.
+    bool Add(CMaterialLibItem* pItem);
     // Takes a user material out: kept for the next Save when stored before, else destroyed.
     void Delete(CMaterialLibItem* pItem);
     // A Delete that can be taken back (the library dialog's undo): the same, but a material
@@ -71,9 +78,16 @@ public:
     // compared, so one a Save let go of may be given.
     bool Undelete(CMaterialLibItem* pItem, int nTo);
     bool IsNameExist(CString strName, CMaterialLibItem* pExclude);
+    // The first "新建材料n" (n from 1) that no user material and no material of New still
+    // waiting for Add carries.
     CString GetNewName();
     KesLong GetNewMaterialId();
     // Writes the user list into the user definition and persists when something changed.
+    // What it writes is what `kesmaterial load` takes: a new or changed material whose name
+    // another user material of the type has, whose name the material editor would refuse
+    // (empty, a forbidden character), or one of whose values set by the host the editor
+    // would refuse (not a number, out of range), is refused with eInvalid, naming it, and
+    // nothing is written.
     // False when the store refuses; then the store holds none of it (nothing is left
     // pending, no definition shorter) and the catalogue keeps every edit for another Save.
     // A record that two materials share (after an assignment) is written once. Refused
@@ -172,4 +186,11 @@ private:
     // Puts the mark on the list's first record when the list is not in product order, and
     // takes marks away when it is.
     void StageUserOrderMark(kesmaterial::detail::TypeSave& save, bool& bPersist);
+    // The new and changed user materials hold what the editor would let them hold, each name
+    // once: false, with eInvalid naming the first that does not.
+    bool CheckBeforeSave();
+    // Materials of New not yet added nor destroyed, whose names the next New leaves alone.
+    // A material tells its type when it goes; the type tells them when it goes first.
+    friend class CMaterialLibItem;
+    std::unordered_set<CMaterialLibItem*> m_setWaitingNew;
 };
