@@ -40,6 +40,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kesmaterial_host STORE\n");
         return 2;
     }
+    // The library it runs with is the one its headers belong to.
+    if (!Check(std::string(kesmaterial::Version()) == KESMATERIAL_VERSION_STRING &&
+                   kesmaterial::VersionNumber() == KESMATERIAL_VERSION,
+               "the library's version is not the headers'")) {
+        return 1;
+    }
     CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
     const std::string document = ReadFile(STANDARD_CATALOGUE);
     if (!Check(!document.empty(), "the installed standard catalogue is missing") ||
@@ -62,7 +68,7 @@ int main(int argc, char** argv) {
         CMaterialLibItem* material = nullptr;
         duct->New(material);
         if (!Check(material != nullptr, "no new material")) return 1;
-        duct->Add(material);
+        if (!Check(duct->Add(material), "the new material is refused")) return 1;
         guid = material->GetGUID();
         if (!Check(catalogue.Save(), "the new material is not saved")) return 1;
     }
@@ -77,8 +83,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 #endif
-    std::printf("kesmaterial_host %s: %d types, %d user material(s) of %s\n",
-                KESMATERIAL_VERSION_STRING, reread.GetCount(),
+    std::printf("kesmaterial_host %s (library %s): %d types, %d user material(s) of %s\n",
+                KESMATERIAL_VERSION_STRING, kesmaterial::Version(), reread.GetCount(),
                 reread.GetDuctWindSet()->GetCountUser(),
                 reread.GetDuctWindSet()->GetTypeName().ToUtf8().c_str());
     return 0;
