@@ -30,6 +30,9 @@ function(kes_shared_library target)
     EXPORT_NAME ${KL_NAME}
     INSTALL_RPATH "$ORIGIN")
   add_library(KesMaterial::${KL_NAME} ALIAS ${target})
+  # What the installed headers need of a host's compiler: C++17 (the install check compiles
+  # each alone in C++17 and C++20). The project itself builds in C++20.
+  target_compile_features(${target} PUBLIC cxx_std_17)
 
   generate_export_header(${target}
     BASE_NAME ${KL_MACRO}

@@ -2,8 +2,7 @@
 // A module's resources as data: dialog templates (positions and sizes in dialog units) and
 // bitmaps (XPM text). A module's instance handle is the address of its table.
 
-#include <span>
-
+#include "kes/ui/ResourceView.h"
 #include "kes/ui/UiExport.h"
 #include "kes/ui/WinTypes.h"
 
@@ -33,18 +32,18 @@ struct DialogTemplate {
     const char16_t* caption;
     const char16_t* fontFace;
     int fontPointSize;
-    std::span<const DialogItemTemplate> items;
+    ResourceView<const DialogItemTemplate> items;
 };
 
 struct BitmapResource {
     UINT id;
-    std::span<const char* const> xpm;  // the lines of an XPM image
+    ResourceView<const char* const> xpm;  // the lines of an XPM image
 };
 
 struct ResourceTable {
     const char* moduleName;
-    std::span<const DialogTemplate> dialogs;
-    std::span<const BitmapResource> bitmaps;
+    ResourceView<const DialogTemplate> dialogs;
+    ResourceView<const BitmapResource> bitmaps;
 
     const DialogTemplate* FindDialog(UINT id) const {
         for (const DialogTemplate& d : dialogs)
