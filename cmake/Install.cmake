@@ -45,8 +45,9 @@ install(FILES
 file(RELATIVE_PATH KES_PC_TO_PREFIX
   ${CMAKE_INSTALL_PREFIX}/${KES_INSTALL_PKGCONFIGDIR} ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" KES_PC_TO_PREFIX "${KES_PC_TO_PREFIX}")
-# kesmaterial is the catalogue part, kesmaterial-dialogs the dialogs.
-set(KES_PC_FILES kesmaterial)
+# kesmaterial is the catalogue part, kesmaterial-exchange the exchange of materials files,
+# kesmaterial-dialogs the dialogs.
+set(KES_PC_FILES kesmaterial kesmaterial-exchange)
 if(TARGET kesmaterial_module)
   list(APPEND KES_PC_FILES kesmaterial-dialogs)
 endif()

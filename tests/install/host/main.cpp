@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "kes/CString.h"
 #include "kesdpm/CKesDPMManager.h"
@@ -17,6 +18,9 @@
 #include "kesmaterial/Version.h"
 #ifdef HOST_WITH_DIALOGS
 #include "kesmaterial/ui/CManageMaterialTool.h"
+#endif
+#ifdef HOST_WITH_EXCHANGE
+#include "kesmaterial/exchange/CsvTable.h"
 #endif
 
 namespace {
@@ -77,6 +81,16 @@ int main(int argc, char** argv) {
         !Check(reread.GetDuctWindSet()->GetItem(guid) != nullptr, "the saved material is lost")) {
         return 1;
     }
+#ifdef HOST_WITH_EXCHANGE
+    std::vector<kesmaterial::exchange::CsvRow> rows;
+    std::string csvError;
+    if (!Check(kesmaterial::exchange::ReadCsv(kesmaterial::exchange::WriteCsv({{"名称", "a,b"}}),
+                                              rows, csvError) &&
+                   rows.size() == 1 && rows[0].size() == 2 && rows[0][1] == "a,b",
+               "the exchange library does not read back its own CSV")) {
+        return 1;
+    }
+#endif
 #ifdef HOST_WITH_DIALOGS
     CManageMaterialTool tool;
     if (!Check(tool.m_arrOldName.GetSize() == 0, "the entry points' tool starts with edits")) {
