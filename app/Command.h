@@ -15,12 +15,15 @@ namespace kesmaterial {
 
 class CommandContext {
 public:
+    // A command that only `reads` never makes a store file where none is, and ends quietly
+    // when the reader of its output went away.
     CommandContext(std::vector<std::string> arguments, StoreLocation location, std::ostream& out,
-                   std::ostream& err)
+                   std::ostream& err, bool reads = false)
         : m_arguments(std::move(arguments)),
           m_location(std::move(location)),
           m_out(out),
-          m_err(err) {}
+          m_err(err),
+          m_bReads(reads) {}
 
     const std::vector<std::string>& Arguments() const { return m_arguments; }
     std::ostream& Out() { return m_out; }
@@ -32,11 +35,15 @@ public:
 
     // Flushes the output: 0, or exit status 3 after the error when some of it was lost. A
     // command whose output must not be lost writes it before it saves, and calls this first.
+    // A reading command whose output went to a pipe that its reader closed dies of SIGPIPE
+    // here without a word, as the standard tools do (`kesmaterial list … | head -1`).
     int FlushOutput();
 
-    // Opens the store (creating it with the standard catalogue when missing); 0, or the
-    // exit status after the error is printed.
+    // Opens the store (creating it with the standard catalogue when missing, except for a
+    // reading command on a file path given by --store or $KESMATERIAL_STORE: there a missing
+    // store is an error); 0, or the exit status after the error is printed.
     int OpenStore();
+    const StoreLocation& Location() const { return m_location; }
     StoreSession& Session() { return m_session; }
 
     // A change refused because another program saved first (or held the file too long) is
@@ -61,6 +68,7 @@ private:
     StoreLocation m_location;
     std::ostream& m_out;
     std::ostream& m_err;
+    bool m_bReads = false;
     StoreSession m_session;
     SeenMaterials* m_pSeen = nullptr;
     bool m_bSaveConflict = false;
@@ -76,6 +84,8 @@ struct Command {
     const char* usage;    // arguments after the name
     const char* summary;  // what it does, for --help
     CommandFunction run;
+    // Only reads the store: never makes a store file (see CommandContext).
+    bool reads = false;
 };
 
 const std::vector<Command>& Commands();
@@ -101,5 +111,6 @@ int RunLoad(CommandContext& context);
 int RunExport(CommandContext& context);
 int RunImport(CommandContext& context);
 int RunManage(CommandContext& context);
+int RunInit(CommandContext& context);
 
 }  // namespace kesmaterial

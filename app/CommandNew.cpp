@@ -3,6 +3,7 @@
 
 #include "CatalogueAccess.h"
 #include "kesdpm/CKesDPMDPD.h"
+#include "kesdpm/CKesDPMManager.h"
 #include "ExitCode.h"
 #include "RecordOutput.h"
 #include "ValueAssignment.h"
@@ -32,6 +33,11 @@ int RunNew(CommandContext& context) {
     CMaterialLibItem* pNew = nullptr;
     pType->New(pNew);
     if (pNew == nullptr) {
+        if (CKesDPMManager::GetKesDPMManager()->GetLastStatus() == KES::eInvalid) {
+            return context.Fail(kExitRejected, "material type " + Quoted(pType->GetTypeName()) +
+                                                   " has no system materials, so it takes no "
+                                                   "new material (it has no id and no name)");
+        }
         return context.Fail(
             kExitStore, "the store refused the user definition of " + Quoted(pType->GetTypeName()));
     }

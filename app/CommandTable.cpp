@@ -11,38 +11,43 @@ namespace kesmaterial {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
-        {"types", "", "the material types: id, name, system and user material counts", RunTypes},
+        {"init", "", "make a store with the standard catalogue where none is yet", RunInit},
+        {"types", "", "the material types: id, name, system and user material counts", RunTypes,
+         true},
         {"list", "TYPE",
          "the materials of a type, system then user: sys/user, material id (the record's "
          "product), GUID, name, fire flag",
-         RunList},
+         RunList, true},
         {"show", "GUID", "one material's property values, captioned as the editor shows them",
-         RunShow},
+         RunShow, true},
         {"names", "KIND [--water]",
          "display names of a kind (管材, 保温层, 防火包覆) for an air-duct setting, or a "
          "water-pipe one with --water",
-         RunNames},
-        {"density", "NAME", "density of the air-duct material of that display name", RunDensity},
-        {"short", "NAME", "short name of the air-duct material of that display name", RunShort},
+         RunNames, true},
+        {"density", "NAME", "density of the air-duct material of that display name", RunDensity,
+         true},
+        {"short", "NAME", "short name of the air-duct material of that display name", RunShort,
+         true},
         {"new", "TYPE [PROP=VALUE ...]", "add a user material and print its GUID", RunNew},
         {"set", "GUID PROP=VALUE ...", "change property values of a user material", RunSet},
         {"delete", "GUID", "delete a user material", RunDelete},
         {"find", "TEXT",
          "the materials whose name or abbreviation contains TEXT (any letter case): the type "
          "name, then the material as list prints it",
-         RunFind},
+         RunFind, true},
         {"copy", "GUID [PROP=VALUE ...]",
          "add a user material with every value of another one, under a fresh name; print its GUID",
          RunCopy},
         {"move", "GUID up|down|first|last", "move a user material within its type's user materials",
          RunMove},
-        {"dump", "", "print the whole store as a store document", RunDump},
+        {"dump", "", "print the whole store as a store document", RunDump, true},
         {"load", "[--no-check] FILE",
          "replace the whole store with a document (- reads standard input), after checking the "
          "catalogue it gives as the editor would (--no-check: load it as it is)",
          RunLoad},
         {"export", "[--csv] [--type NAME]... [FILE|-]",
-         "write user materials to a materials file (--csv: one type for spreadsheets)", RunExport},
+         "write user materials to a materials file (--csv: one type for spreadsheets)", RunExport,
+         true},
         {"import",
          "[--csv --type NAME] FILE|- [--dry-run] [--on-conflict fail|skip|replace|rename]",
          "merge a materials file (or CSV of one type) into the user materials by GUID", RunImport},
@@ -82,7 +87,14 @@ int CommandContext::UsageError(std::string_view usage, std::string_view problem)
 
 int CommandContext::FlushOutput() {
     std::string error;
-    return kesmaterial::FlushOutput(m_out, error) ? kExitOk : Fail(kExitStore, error);
+    if (kesmaterial::FlushOutput(m_out, error)) return kExitOk;
+    if (m_bReads && OutputReaderGone()) {
+        // Nothing was changed, but a default store this run made goes again, as after any
+        // other failure.
+        m_session.DiscardCreated();
+        EndOnClosedPipe();
+    }
+    return Fail(kExitStore, error);
 }
 
 void CommandContext::NoteRefusal(KES::ErrorStatus status) {
@@ -94,7 +106,8 @@ void CommandContext::NoteRefusal(KES::ErrorStatus status) {
 
 int CommandContext::OpenStore() {
     std::string error;
-    if (!m_session.Open(m_location, error)) {
+    const bool makeMissing = !m_bReads || m_location.isUserDefault;
+    if (!m_session.Open(m_location, error, makeMissing)) {
         // Another program's save held the file past the wait: nothing was read, so a change
         // may simply start again.
         if (CKesDPMManager::GetKesDPMManager()->GetLastStatus() == KES::eBusy)

@@ -1,6 +1,12 @@
 #include "RecordOutput.h"
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace kesmaterial {
@@ -74,6 +80,26 @@ bool FlushOutput(std::ostream& out, std::string& error) {
                 (code != 0 ? std::strerror(code) : "output error");
     }
     return false;
+}
+
+bool OutputReaderGone() {
+    if (errno == EPIPE) return true;
+    struct stat info {};
+    if (fstat(STDOUT_FILENO, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+        return false;
+    // The write end of a pipe without a reader polls as an error, a socket as hung up.
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    return poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+void EndOnClosedPipe() {
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipeOnly, nullptr);
+    std::raise(SIGPIPE);
+    std::_Exit(128 + SIGPIPE);  // only if the signal could not end the process
 }
 
 }  // namespace kesmaterial

@@ -44,4 +44,10 @@ void WriteRecord(std::ostream& out, const Fields&... fields) {
 // to it was lost.
 bool FlushOutput(std::ostream& out, std::string& error);
 
+// Whether standard output is a pipe or socket whose reader went away.
+bool OutputReaderGone();
+// Ends the process as the standard tools end on a closed pipe: killed by SIGPIPE, without
+// a message. Never returns.
+[[noreturn]] void EndOnClosedPipe();
+
 }  // namespace kesmaterial

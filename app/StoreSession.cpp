@@ -3,16 +3,24 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ExitCode.h"
+#include "RecordOutput.h"
 #include "kes/StandardCatalogue.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesdpm/StoreLocation.h"
 
 namespace kesmaterial {
 
-bool StoreSession::Open(const StoreLocation& location, std::string& error) {
+bool StoreSession::Open(const StoreLocation& location, std::string& error, bool makeMissing) {
     CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
     m_strPath = location.path;
     KES::ErrorStatus opened = store.Open(location.path);
+    if (opened == KES::eNotFound && !makeMissing && !kesdpm::IsServerStore(location.path)) {
+        // A mistyped path read from must not leave a new store behind.
+        const std::string shown = FieldText(kesdpm::ShownLocation(location.path));
+        error = "no store at '" + shown + "' (kesmaterial --store '" + shown + "' init makes one)";
+        return false;
+    }
     if (opened == KES::eNotFound) {
         // No store there yet (no file; on a server, a database without the store): the
         // first user sets it up with the standard catalogue. eExists: another program made
@@ -27,6 +35,29 @@ bool StoreSession::Open(const StoreLocation& location, std::string& error) {
         return false;
     }
     return true;
+}
+
+int StoreSession::Init(const StoreLocation& location, std::string& error) {
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    m_strPath = location.path;
+    const std::string shown = FieldText(kesdpm::ShownLocation(location.path));
+    KES::ErrorStatus status = store.Open(location.path);
+    if (status == KES::eOk) {
+        store.Close();
+        error = "a store is already at '" + shown + "'";
+        return kExitRejected;
+    }
+    if (status != KES::eNotFound) {
+        // Something that is no store of ours, or cannot be read: it is never written over.
+        error = store.GetLastError();
+        return kExitStore;
+    }
+    status = Create(location, error);
+    if (status == KES::eExists) {
+        error = "a store is already at '" + shown + "'";
+        return kExitRejected;
+    }
+    return status == KES::eOk ? kExitOk : kExitStore;
 }
 
 KES::ErrorStatus StoreSession::Create(const StoreLocation& location, std::string& error) {

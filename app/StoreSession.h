@@ -12,8 +12,12 @@ namespace kesmaterial {
 
 class StoreSession {
 public:
-    // Opens (or creates) the store; on failure sets `error` and returns false.
-    bool Open(const StoreLocation& location, std::string& error);
+    // Opens the store, or creates it when it is missing and `makeMissing` says so (a server
+    // store is always set up at its first use); on failure sets `error` and returns false.
+    bool Open(const StoreLocation& location, std::string& error, bool makeMissing = true);
+    // Makes a new store with the standard catalogue, refused where one is already: 0, or
+    // the exit status with `error` set.
+    int Init(const StoreLocation& location, std::string& error);
     // True when Open made the store file in this run.
     bool Created() const { return m_bCreated; }
     // Removes the store Open made in this run, for a command that fails before it changes

@@ -38,8 +38,9 @@ void PrintUsage(std::ostream& out) {
     }
     out << "\nkesmaterial COMMAND --help shows the usage of one command.\n"
            "The store is --store PATH, else $KESMATERIAL_STORE, else\n"
-           "${XDG_DATA_HOME:-$HOME/.local/share}/kesmaterial/store.db; a store that does not\n"
-           "exist yet is made with the standard catalogue.\n";
+           "${XDG_DATA_HOME:-$HOME/.local/share}/kesmaterial/store.db. The default store is\n"
+           "made with the standard catalogue at its first use, and so is a store at another\n"
+           "path by a command that changes it; kesmaterial init makes one at once.\n";
 }
 
 // Help (and the version) goes to standard output, and lost help is a failed run like any
@@ -131,7 +132,8 @@ int Run(const std::vector<std::string>& args) {
         // The errors of a try that is redone are not the run's.
         std::ostringstream tryErrors;
         CommandContext context(line->arguments, *location, std::cout,
-                               redoes ? static_cast<std::ostream&>(tryErrors) : std::cerr);
+                               redoes ? static_cast<std::ostream&>(tryErrors) : std::cerr,
+                               command->reads);
         context.ShareSeen(seen);
         int status = command->run(context);
         if (status != kExitOk && redoes && context.SaveConflicted() && attempt < kChangeAttempts) {
@@ -143,8 +145,11 @@ int Run(const std::vector<std::string>& args) {
             continue;
         }
         // Output lost after a failure adds nothing to the one error line already printed.
-        if (std::string lost; !FlushOutput(std::cout, lost) && status == kExitOk) {
-            status = context.Fail(kExitStore, lost);
+        if (status == kExitOk) {
+            status = context.FlushOutput();
+        } else {
+            std::string lost;
+            FlushOutput(std::cout, lost);
         }
         // A failed run leaves no trace: a store that this run made goes again.
         if (status != kExitOk) context.Session().DiscardCreated();

@@ -268,6 +268,13 @@ void CMaterialTypeItem::New(CMaterialLibItem*& pItem) {
         kesmaterial::detail::RefuseStale();
         return;
     }
+    // A type whose system definition holds no records has no id and no name: a material
+    // made there could never be found again by either, so none is made.
+    if (m_strTypeName.IsEmpty()) {
+        pStore->SetLastStatus(KES::eInvalid,
+                              "a material type without system materials takes no new material");
+        return;
+    }
     if (m_pUserDPD == nullptr) {
         if (m_pDPMManager != nullptr) {
             if (CKesDPMTemplateManager* pTemplates = m_pDPMManager->GetTemplateManager()) {

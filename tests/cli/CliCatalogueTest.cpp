@@ -6,6 +6,8 @@
 #include <regex>
 #include <sstream>
 
+#include <csignal>
+
 #include "CliRunner.h"
 #include "kes/testing/UserTexts.h"
 
@@ -47,7 +49,7 @@ class CliCatalogueTest : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        m_store = NewStore("store.db");
+        m_store = MadeStore("store.db");
     }
 
     // Runs on the test's store and expects success with nothing on standard error.
@@ -203,16 +205,17 @@ TEST_F(CliCatalogueTest, UnknownKindsAndTypesAreUsageErrorsThatListTheValidOnes)
     };
     const std::map<std::string, std::optional<std::string>> noDisplay = {
         {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    const std::string fresh = NewStore("fresh.db");
     for (const Case& c : cases) {
         const std::string what = ::testing::PrintToString(c.args);
-        std::vector<std::string> args = {"--store", m_store};
+        std::vector<std::string> args = {"--store", fresh};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CliResult result = Run(args, "", noDisplay);
         EXPECT_EQ(result.exitCode, 1) << what;
         EXPECT_EQ(result.out, "") << what;
         EXPECT_EQ(result.err.rfind("kesmaterial: " + c.message + "; usage: kesmaterial", 0), 0u)
             << what << ": " << result.err;
-        EXPECT_TRUE(LeftNoStore(m_store)) << what;
+        EXPECT_TRUE(LeftNoStore(fresh)) << what;
     }
     // A known type goes on to the dialog, which needs the display.
     EXPECT_EQ(Run({"--store", m_store, "manage", "--type", "风管管材"}, "", noDisplay).exitCode, 3);
@@ -329,9 +332,16 @@ TEST_F(CliCatalogueTest, OutputThatCannotBeWrittenFailsAndChangesNoStore) {
             std::vector<std::string> onStore = {"--store", m_store};
             onStore.insert(onStore.end(), args.begin(), args.end());
             const CliResult result = Run(onStore, "", {}, {.output = output});
-            EXPECT_EQ(result.exitCode, 3) << what;
-            EXPECT_EQ(result.err.rfind("kesmaterial: cannot write the output: ", 0), 0u)
-                << what << ": " << result.err;
+            if (output == Output::BrokenPipe && args[0] != "new") {
+                // A reading command whose reader went away ends as the standard tools do
+                // (`kesmaterial list … | head -1`): killed by SIGPIPE, without a word.
+                EXPECT_EQ(result.signal, SIGPIPE) << what << ": " << result.exitCode;
+                EXPECT_EQ(result.err, "") << what;
+            } else {
+                EXPECT_EQ(result.exitCode, 3) << what;
+                EXPECT_EQ(result.err.rfind("kesmaterial: cannot write the output: ", 0), 0u)
+                    << what << ": " << result.err;
+            }
             EXPECT_EQ(StoreSnapshot(m_store), before) << what;
 
             const auto fresh = NewStore("fresh.db");
@@ -449,12 +459,20 @@ TEST_F(CliCatalogueTest, EveryErrorLeavesTheStoreAsItWas) {
 }
 
 TEST_F(CliCatalogueTest, AFailedCommandOnANewPathLeavesNoStore) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"show", "no-such-guid"},
-                                                 {"set", kSteelGuid, "密度=5"},
-                                                 {"new", "风管管材", "密度=0"},
-                                                 {"list", "不存在"}}) {
-        EXPECT_EQ(RunOn(m_store, args).exitCode, 2);
-        EXPECT_TRUE(LeftNoStore(m_store)) << ::testing::PrintToString(args);
+    const std::string fresh = NewStore("fresh.db");
+    // A reading command on a file path finds no store there (3); on a server it sets one up
+    // and then refuses what it was given (2).
+    const int readingExit = TestStores::OnServer() ? 2 : 3;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    for (const Case& c : std::vector<Case>{{{"show", "no-such-guid"}, readingExit},
+                                           {{"set", kSteelGuid, "密度=5"}, 2},
+                                           {{"new", "风管管材", "密度=0"}, 2},
+                                           {{"list", "不存在"}, readingExit}}) {
+        EXPECT_EQ(RunOn(fresh, c.args).exitCode, c.exitCode) << ::testing::PrintToString(c.args);
+        EXPECT_TRUE(LeftNoStore(fresh)) << ::testing::PrintToString(c.args);
     }
 }
 

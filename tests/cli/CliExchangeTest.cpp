@@ -96,8 +96,7 @@ TEST_F(CliExchangeTest, ALineBreakInAnOlderStoreTravelsOutWholeAndIsRefusedOnThe
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
     EXPECT_NE(csv.out.find("\r\n\"两行\n名称\",\"第二\n行\","), std::string::npos) << csv.out;
 
-    const auto target = NewStore("target.db");
-    ASSERT_EQ(RunOn(target, {"types"}).exitCode, 0);
+    const auto target = MadeStore("target.db");
     const std::string before = StoreSnapshot(target);
     const std::string refusal =
         std::string(kes::testing::kInvisibleCharLeadText) + "换行符 U+000A）";
@@ -331,6 +330,7 @@ TEST_F(CliExchangeTest, OptionsAndFilesAreChecked) {
     // None of them made the store.
     EXPECT_FALSE(StoreExists(store));
 
+    ASSERT_EQ(RunOn(store, {"init"}).exitCode, 0);
     const CliResult unknown = RunOn(store, {"export", "--type", "风"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("no material type is called '风'"), std::string::npos);

@@ -36,7 +36,7 @@ class CliFindCopyMoveTest : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        m_store = NewStore("store.db");
+        m_store = MadeStore("store.db");
     }
 
     std::string Ok(const std::vector<std::string>& args) {

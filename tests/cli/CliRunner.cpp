@@ -124,12 +124,20 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
     if (pipeEnds[1] >= 0) close(pipeEnds[1]);
     CliResult result;
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
+    if (child > 0 && waitpid(child, &status, 0) == child) {
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     }
     result.out = streams.output == Output::File ? ReadBytes(outPath) : std::string();
     result.err = ReadBytes(errPath);
     return result;
+}
+
+std::string CliTest::MadeStore(const std::string& name) {
+    const std::string store = NewStore(name);
+    const CliResult made = RunOn(store, {"init"});
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    return store;
 }
 
 CliResult CliTest::RunOn(const std::string& store, std::vector<std::string> args,

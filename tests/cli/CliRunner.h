@@ -16,7 +16,8 @@
 namespace clitest {
 
 struct CliResult {
-    int exitCode = -1;
+    int exitCode = -1;  // -1 when a signal ended the child
+    int signal = 0;     // the signal that ended it
     std::string out;
     std::string err;
 };
@@ -54,6 +55,9 @@ protected:
     std::string NewStore(const std::string& name) const {
         return TestStores::NewLocation(Temp(name).string());
     }
+    // A new store made by `kesmaterial init` there, for the reading commands that make
+    // none.
+    std::string MadeStore(const std::string& name);
     static bool StoreExists(const std::string& store) { return TestStores::Exists(store); }
     // A failed run on a new place left no store there. Files only: on a server the first
     // use sets the store up whatever the command then does, for from then on other programs

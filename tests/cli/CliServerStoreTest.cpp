@@ -64,6 +64,7 @@ protected:
 
 TEST_F(CliServerStoreTest, FirstUseSetsUpTheStandardCatalogueAndALibraryMovesBothWays) {
     const std::filesystem::path file = Temp("store.db");
+    ASSERT_EQ(RunOn(file, {"init"}).exitCode, 0);
     const CliResult types = RunOn(file, {"types"});
     const CliResult made = RunOn(file, {"new", "风管管材", "名称=搬家", "密度=42"});
     ASSERT_EQ(made.exitCode, 0) << made.err;

@@ -42,10 +42,13 @@ class CliStoreTest : public CliTest {};
 
 TEST_F(CliStoreTest, ANewStoreStartsWithTheStandardCatalogue) {
     const auto store = NewStore("new.db");
+    const CliResult made = RunOn(store, {"init"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(made.out, "");
+    EXPECT_TRUE(StoreExists(store));
     const CliResult result = RunOn(store, {"dump"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(StoreExists(store));
     EXPECT_EQ(Json::parse(result.out), Json::parse(StandardCatalogueDocument()));
 }
 
@@ -61,14 +64,15 @@ TEST_F(CliStoreTest, TheStoreIsFoundWhereTheOptionOrTheEnvironmentSays) {
         {{}, {"dump"}, ".local/share/kesmaterial/store.db"},
         {{{"XDG_DATA_HOME", home + "xdg"}}, {"dump"}, "xdg/kesmaterial/store.db"},
         {{{"XDG_DATA_HOME", "relative"}}, {"dump"}, ".local/share/kesmaterial/store.db"},
+        // Away from the default, only a command that changes the store (or init) makes one.
         {{{"KESMATERIAL_STORE", home + "env.db"}, {"XDG_DATA_HOME", home + "xdg2"}},
-         {"dump"},
+         {"init"},
          "env.db"},
         {{{"KESMATERIAL_STORE", home + "env2.db"}},
-         {"--store", home + "option.db", "dump"},
+         {"--store", home + "option.db", "init"},
          "option.db"},
         {{{"KESMATERIAL_STORE", home + "env3.db"}},
-         {"--store=" + home + "option2.db", "dump"},
+         {"--store=" + home + "option2.db", "new", "风管管材"},
          "option2.db"},
     };
     for (const Case& c : cases) {
@@ -114,7 +118,7 @@ TEST_F(CliStoreTest, TextIsUtf8WhateverTheLocale) {
 
 TEST_F(CliStoreTest, ARefusedDocumentNamesThePlaceAndChangesNothing) {
     const auto store = NewStore("store.db");
-    ASSERT_EQ(RunOn(store, {"dump"}).exitCode, 0);
+    ASSERT_EQ(RunOn(store, {"init"}).exitCode, 0);
     const std::string before = StoreSnapshot(store);
     Json bad = Json::parse(kDocument);
     bad["libraries"][1]["dpds"][0]["serials"][1]["product"] = "1";
@@ -195,6 +199,7 @@ TEST_F(CliStoreTest, EveryCommandAnswersHelpWithItsOwnUsage) {
     EXPECT_FALSE(StoreExists(store));
     EXPECT_FALSE(std::filesystem::exists(Temp(".local")));
     // After "--" a "--help" is an argument like any other: here a material name.
+    ASSERT_EQ(RunOn(store, {"init"}).exitCode, 0);
     EXPECT_EQ(RunOn(store, {"density", "--", "--help"}).out, "0\n");
 }
 
@@ -460,8 +465,7 @@ TEST_F(CliStoreTest, AStoreThatCannotBeOpenedExitsWithThreeAndIsLeftAsItWas) {
 TEST_F(CliStoreTest, ALoadIntoAReadOnlyStoreExitsWithThreeAndChangesNothing) {
     if (TestStores::OnServer())
         GTEST_SKIP() << "a file nobody may write (the server's read-only role: CliServerStoreTest)";
-    const auto store = NewStore("store.db");
-    ASSERT_EQ(RunOn(store, {"dump"}).exitCode, 0);
+    const auto store = MadeStore("store.db");
     if (std::system(("chattr +i '" + store + "' 2>/dev/null").c_str()) != 0) {
         GTEST_SKIP()
             << "chattr +i is not available here, so a file root cannot write is not either";
@@ -473,6 +477,112 @@ TEST_F(CliStoreTest, ALoadIntoAReadOnlyStoreExitsWithThreeAndChangesNothing) {
     ExpectOneErrorLine(result);
     EXPECT_NE(result.err.find("read-only"), std::string::npos) << result.err;
     EXPECT_EQ(StoreSnapshot(store), before);
+}
+
+// A reading command on a path where no store is (a typo, say) makes none: one line that
+// names the path and init, exit status 3, whether the path came from --store or from
+// $KESMATERIAL_STORE.
+TEST_F(CliStoreTest, ReadingCommandsOnAMissingPathMakeNoStore) {
+    if (TestStores::OnServer()) GTEST_SKIP() << "a server's first use sets its store up";
+    const std::vector<std::vector<std::string>> commands = {
+        {"types"},
+        {"list", "风管管材"},
+        {"show", "2df04d65-1d87-4aef-b8ae-a75168ebc739"},
+        {"names", "管材"},
+        {"density", "镀锌钢板(系统)"},
+        {"short", "镀锌钢板(系统)"},
+        {"find", "钢"},
+        {"dump"},
+        {"export"},
+        {"export", "--csv", "--type", "风管管材"},
+    };
+    for (const std::string& place : {Temp("typo.kes").string(), Temp("no/folder/x.db").string()}) {
+        for (const std::vector<std::string>& command : commands) {
+            for (const bool fromEnvironment : {false, true}) {
+                const std::string what = ::testing::PrintToString(command) + " at " + place +
+                                         (fromEnvironment ? " from the variable" : "");
+                const CliResult result = fromEnvironment
+                                             ? Run(command, "", {{"KESMATERIAL_STORE", place}})
+                                             : RunOn(place, command);
+                EXPECT_EQ(result.exitCode, 3) << what << ": " << result.err;
+                EXPECT_EQ(result.out, "") << what;
+                ExpectOneErrorLine(result);
+                EXPECT_EQ(result.err, "kesmaterial: no store at '" + place +
+                                          "' (kesmaterial --store '" + place +
+                                          "' init makes one)\n")
+                    << what;
+                EXPECT_FALSE(std::filesystem::exists(place)) << what;
+                EXPECT_FALSE(std::filesystem::exists(place + "-journal")) << what;
+            }
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(Temp(".local")));
+    // The default store is still made at its first use, by a reading command too.
+    EXPECT_EQ(Run({"types"}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(Temp(".local/share/kesmaterial/store.db")));
+}
+
+// init makes the standard catalogue where no store is, and never writes over a store or
+// over anything else that is there.
+TEST_F(CliStoreTest, InitMakesAStoreOnlyWhereNoneIs) {
+    const auto store = NewStore("made.db");
+    const CliResult made = RunOn(store, {"init"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(made.out + made.err, "");
+    EXPECT_EQ(Json::parse(RunOn(store, {"dump"}).out), Json::parse(StandardCatalogueDocument()));
+
+    ASSERT_EQ(RunOn(store, {"new", "风管管材", "名称=留下"}).exitCode, 0);
+    const std::string before = StoreSnapshot(store);
+    const CliResult again = RunOn(store, {"init"});
+    EXPECT_EQ(again.exitCode, 2);
+    ExpectOneErrorLine(again);
+    EXPECT_NE(again.err.find("a store is already at"), std::string::npos) << again.err;
+    EXPECT_EQ(StoreSnapshot(store), before);
+
+    const CliResult extra = RunOn(store, {"init", "x"});
+    EXPECT_EQ(extra.exitCode, 1);
+    ExpectOneErrorLine(extra);
+    EXPECT_EQ(StoreSnapshot(store), before);
+
+    if (TestStores::OnServer()) return;
+    // Something that is no store stays as it is.
+    const std::filesystem::path other = Temp("notes.txt");
+    WriteBytes(other, "not a store\n");
+    const CliResult onFile = RunOn(other.string(), {"init"});
+    EXPECT_EQ(onFile.exitCode, 3) << onFile.err;
+    ExpectOneErrorLine(onFile);
+    EXPECT_EQ(ReadBytes(other), "not a store\n");
+    // The place may come from the environment, and the default's folder is made.
+    EXPECT_EQ(Run({"init"}, "", {{"KESMATERIAL_STORE", Temp("env.db").string()}}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(Temp("env.db")));
+    EXPECT_EQ(Run({"init"}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(Temp(".local/share/kesmaterial/store.db")));
+}
+
+// A type whose system definition holds no records has no id and no name: a material made
+// there could never be shown or deleted again, so new refuses it and saves nothing.
+TEST_F(CliStoreTest, ATypeWithoutSystemMaterialsTakesNoNewMaterial) {
+    Json document = Json::parse(kDocument);
+    Json empty = document["libraries"][1]["dpds"][0];
+    empty["name"] = "空类型";
+    empty["serials"] = Json::array();
+    empty["products"] = Json::array();
+    empty["properties"][0]["id"] = 3;
+    document["libraries"][1]["dpds"].push_back(empty);
+    const auto store = NewStore("store.db");
+    const CliResult load = RunOn(store, {"load", "--no-check", "-"}, document.dump());
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    const CliResult types = RunOn(store, {"types"});
+    ASSERT_NE(types.out.find("0\t\t0\t0\n"), std::string::npos) << types.out;
+    const std::string before = StoreSnapshot(store);
+
+    const CliResult result = RunOn(store, {"new", ""});
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(result.out, "");
+    ExpectOneErrorLine(result);
+    EXPECT_NE(result.err.find("takes no new material"), std::string::npos) << result.err;
+    EXPECT_EQ(StoreSnapshot(store), before);
+    EXPECT_EQ(RunOn(store, {"types"}).out, types.out);
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ public:
     CMaterialLibItem* GetItem(CString strGuid);  // system list first; null for ""
 
     // A new user material in pItem (in no list yet), or null when the user definition
-    // cannot be made. Until Add takes it the caller owns it: one never added is the
+    // cannot be made, or (eInvalid) when the type has no system materials and so no id and
+    // no name. Until Add takes it the caller owns it: one never added is the
     // caller's to delete (its record stays the store's). Its name is GetNewName(), which no
     // user material and no other material of this type's New still waiting for Add has.
     void New(CMaterialLibItem*& pItem);
