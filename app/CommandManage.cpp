@@ -32,6 +32,7 @@ int ReadOptions(CommandContext& context, ManageOptions& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--view") {
+            if (options.bView) return context.UsageError(kUsage, "--view given twice");
             options.bView = true;
             continue;
         }
@@ -39,6 +40,8 @@ int ReadOptions(CommandContext& context, ManageOptions& options) {
             return context.UsageError(kUsage, "unknown argument '" + FieldText(arg) + "'");
         }
         if (i + 1 >= args.size()) return context.UsageError(kUsage, arg + " needs a value");
+        if (arg == "--type" ? options.bType : options.bGuid)
+            return context.UsageError(kUsage, arg + " given twice");
         CString value;
         if (!CString::TryFromUtf8(args[++i], value)) {
             return context.Fail(kExitRejected, arg + ": the value is not valid UTF-8");

@@ -13,6 +13,8 @@ int RunNames(CommandContext& context) {
     bool bWater = false;
     std::vector<std::string> kinds;
     for (const std::string& argument : context.Arguments()) {
+        if (argument == "--water" && bWater)
+            return context.UsageError(kUsage, "--water given twice");
         if (argument == "--water")
             bWater = true;
         else

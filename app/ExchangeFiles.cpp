@@ -1,5 +1,9 @@
 #include "ExchangeFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -7,31 +11,61 @@
 #include <sstream>
 
 #include "ExitCode.h"
+#include "RecordOutput.h"
 
 namespace kesmaterial {
 
-bool ReadInputFile(const std::string& name, std::string& bytes, std::string& error) {
-    std::ostringstream buffer;
-    if (name == "-") {
-        buffer << std::cin.rdbuf();
-        if (std::cin.bad()) {
-            error = "cannot read standard input";
+namespace {
+
+// Why a read failed, for a person: the C library's words, except where they would puzzle.
+std::string ReadFailure(int code, bool bStandardInput) {
+    if (code == EISDIR) return "it is a directory";
+    if (code == EBADF && bStandardInput) return "it is closed";
+    return std::strerror(code);
+}
+
+bool ReadDescriptor(int fd, std::string& text, int& code) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            code = errno;
             return false;
         }
-    } else {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) {
-            error = "cannot read '" + name + "': " + std::strerror(errno);
-            return false;
-        }
-        buffer << in.rdbuf();
-        if (in.bad()) {
-            error = "cannot read '" + name + "': " + std::strerror(errno);
-            return false;
-        }
+        text.append(buffer, static_cast<std::size_t>(n));
     }
-    bytes = std::move(buffer).str();
-    return true;
+}
+
+}  // namespace
+
+bool ReadInputFile(const std::string& name, std::string& text, std::string& error) {
+    const bool bStandardInput = name == "-";
+    const std::string source = bStandardInput ? "standard input" : "'" + FieldText(name) + "'";
+    int code = 0;
+    if (bStandardInput) {
+        if (!ReadDescriptor(STDIN_FILENO, text, code)) {
+            error = "cannot read standard input: " + ReadFailure(code, true);
+            return false;
+        }
+        return true;
+    }
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + source + ": " + ReadFailure(errno, false);
+        return false;
+    }
+    struct stat info {};
+    bool bRead = false;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        code = EISDIR;
+    } else {
+        bRead = ReadDescriptor(fd, text, code);
+    }
+    close(fd);
+    if (!bRead) error = "cannot read " + source + ": " + ReadFailure(code, false);
+    return bRead;
 }
 
 int WriteOutputFile(CommandContext& context, const std::string& name, const std::string& bytes) {

@@ -7,7 +7,8 @@
 
 namespace kesmaterial {
 
-// Reads the whole of FILE or, for "-", standard input; false with a message.
+// Reads the whole of FILE or, for "-", standard input; false with a message that says so
+// of a directory and of a closed standard input.
 bool ReadInputFile(const std::string& name, std::string& bytes, std::string& error);
 
 // Writes `bytes` to FILE or, for "-", to the command's output: 0, or exit status 3 after

@@ -21,24 +21,36 @@ bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i, const 
     return true;
 }
 
+std::nullopt_t Twice(const std::string& option, std::string& problem) {
+    problem = option + " given twice";
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ExchangeOptions> ParseExchangeOptions(const std::vector<std::string>& arguments,
                                                     bool bImport, std::string& problem) {
     ExchangeOptions options;
+    bool bPolicyGiven = false;
     problem.clear();
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         std::string value;
+        // An option given twice is refused rather than one of the two silently dropped;
+        // only --type may repeat (export takes several types).
         if (argument == "--csv") {
+            if (options.bCsv) return Twice("--csv", problem);
             options.bCsv = true;
         } else if (bImport && argument == "--dry-run") {
+            if (options.bDryRun) return Twice("--dry-run", problem);
             options.bDryRun = true;
         } else if (TakeValue(arguments, i, "--type", value, problem)) {
             if (!problem.empty()) return std::nullopt;
             options.types.push_back(value);
         } else if (bImport && TakeValue(arguments, i, "--on-conflict", value, problem)) {
             if (!problem.empty()) return std::nullopt;
+            if (bPolicyGiven) return Twice("--on-conflict", problem);
+            bPolicyGiven = true;
             if (!exchange::ParseConflictPolicy(value, options.ePolicy)) {
                 problem = "--on-conflict takes fail, skip, replace or rename, not '" + value + "'";
                 return std::nullopt;

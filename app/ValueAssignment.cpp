@@ -30,6 +30,14 @@ int ResolveAssignments(CommandContext& context, CMaterialTypeItem& type,
                 assignment.pProp = pProp;
             }
         }
+        // The caption `show` prints ("密度(kg/m³)") names the property too, so that its
+        // output can be given back; a name always goes first.
+        for (int i = 0; i < type.GetCountProp() && assignment.pProp == nullptr; ++i) {
+            CMaterialTypeProp* pProp = type.GetItemProp(i);
+            if (pProp != nullptr && RowCaption(*pProp) == assignment.strProp) {
+                assignment.pProp = pProp;
+            }
+        }
         if (assignment.pProp == nullptr) {
             return context.Fail(kExitRejected, "material type " + Quoted(type.GetTypeName()) +
                                                    " has no property " +

@@ -104,6 +104,16 @@ int Run(const std::vector<std::string>& args) {
                   << "' (kesmaterial --help lists the commands)\n";
         return kExitUsage;
     }
+    // Global options stand before the command; after it they would be the command's
+    // arguments, and a store given there is no store to be silently passed over.
+    for (const std::string& argument : line->arguments) {
+        if (argument == "--") break;
+        if (argument == "--store" || argument.rfind("--store=", 0) == 0) {
+            std::cerr << "kesmaterial: --store goes before the command: kesmaterial --store PATH "
+                      << FieldText(line->command) << " ...\n";
+            return kExitUsage;
+        }
+    }
     if (TakeCommandHelp(line->arguments) || line->help) {
         PrintCommandHelp(std::cout, *command);
         return FinishHelp();

@@ -106,6 +106,14 @@ TEST_F(MaterialEdit, NewMaterialIdWrapsAroundLikeThirtyTwoBitArithmetic) {
             EXPECT_EQ(pType->GetNewMaterialId(), expected);
             CMaterialLibItem* pItem = nullptr;
             pType->New(pItem);
+            if (c.typeId == 0) {
+                // Such a type has no name either: it takes no new material (the ids are
+                // still counted for materials an older store holds there).
+                EXPECT_EQ(pItem, nullptr);
+                EXPECT_EQ(CKesDPMManager::GetKesDPMManager()->GetLastStatus(), KES::eInvalid);
+                pItem = new CMaterialLibItem();
+                pItem->SetIsSys(false);
+            }
             ASSERT_NE(pItem, nullptr);
             pItem->SetMaterialId(expected);
             pType->Add(pItem);

@@ -388,7 +388,7 @@ TEST_F(CliCatalogueTest, EveryErrorLeavesTheStoreAsItWas) {
         {{"list", "风管管材 "}, 2, ""},
         {{"new", "不存在", "密度=5"}, 2, ""},
         {{"new", "风管管材", "颜色=5"}, 2, ""},
-        {{"new", "风管管材", "密度(kg/m³)=5"}, 2, ""},
+        {{"new", "风管管材", "密度(kg/m3)=5"}, 2, ""},  // the caption has kg/m³
         {{"show", "no-such-guid"}, 2, ""},
         {{"show", ""}, 2, ""},
         {{"show", a + " "}, 2, ""},
@@ -534,6 +534,51 @@ TEST_F(CliCatalogueTest, ASaveTheStoreRefusesExitsWithThreeAndChangesNothing) {
     const CliResult list = RunOn(m_store, {"list", "风管管材"});
     std::system(("chattr -i '" + m_store + "'").c_str());
     EXPECT_EQ(list.exitCode, 0) << list.err;
+}
+
+// What `show` prints can be given back: set, new and copy take a property by its caption,
+// unit included, as well as by its name.
+TEST_F(CliCatalogueTest, PropertiesAreTakenByTheCaptionsThatShowPrints) {
+    const std::string a = New({"名称=甲"});
+    Ok({"set", a, "密度(kg/m³)=5", "粗糙度(mm)=0.5"});
+    std::vector<std::string> shown = Lines(Ok({"show", a}));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "密度(kg/m³)\t5"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "粗糙度(mm)\t0.5"), shown.end());
+
+    const std::string b = New({"名称=乙", "密度(kg/m³)=6"});
+    shown = Lines(Ok({"show", b}));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "密度(kg/m³)\t6"), shown.end());
+    std::string c = Ok({"copy", a, "导热系数(W/(m·K))=40"});
+    c.pop_back();
+    shown = Lines(Ok({"show", c}));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "导热系数(W/(m·K))\t40"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "密度(kg/m³)\t5"), shown.end());
+
+    // The whole of one material's page, given to another, makes it the same but its name.
+    std::vector<std::string> args = {"set", b};
+    std::vector<std::string> page = Lines(Ok({"show", a}));
+    for (const std::string& line : page) {
+        if (line.rfind("名称\t", 0) == 0) continue;
+        std::string assignment = line;
+        assignment[assignment.find('\t')] = '=';
+        args.push_back(assignment);
+    }
+    Ok(args);
+    std::vector<std::string> copied = Lines(Ok({"show", b}));
+    ASSERT_EQ(copied.size(), page.size());
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (page[i].rfind("名称\t", 0) == 0) continue;
+        EXPECT_EQ(copied[i], page[i]);
+    }
+
+    // A caption with another unit, or half of one, names nothing.
+    const std::string before = StoreSnapshot(m_store);
+    for (const std::string wrong : {"密度(kg/m3)=5", "密度(=5", "密度()=5"}) {
+        const CliResult result = RunOn(m_store, {"set", a, wrong});
+        EXPECT_EQ(result.exitCode, 2) << wrong;
+        EXPECT_NE(result.err.find("has no property"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(StoreSnapshot(m_store), before);
 }
 
 }  // namespace

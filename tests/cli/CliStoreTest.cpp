@@ -163,11 +163,15 @@ TEST_F(CliStoreTest, AnInputThatCannotBeReadIsNamedWithTheReasonAndChangesNothin
         {"-", {.closeInput = true}, "cannot read standard input: it is closed"},
     };
     const auto store = NewStore("store.db");
+    // import reads its file as load does, and says the same.
     for (const Case& c : cases) {
-        const CliResult result = Run({"--store", store, "load", c.file}, kDocument, {}, c.streams);
-        EXPECT_EQ(result.exitCode, 2) << c.file;
-        EXPECT_EQ(result.err, "kesmaterial: " + c.message + "\n");
-        EXPECT_FALSE(StoreExists(store)) << c.file;
+        for (const char* command : {"load", "import"}) {
+            const CliResult result =
+                Run({"--store", store, command, c.file}, kDocument, {}, c.streams);
+            EXPECT_EQ(result.exitCode, 2) << command << " " << c.file;
+            EXPECT_EQ(result.err, "kesmaterial: " + c.message + "\n") << command;
+            EXPECT_FALSE(StoreExists(store)) << command << " " << c.file;
+        }
     }
 }
 
@@ -583,6 +587,44 @@ TEST_F(CliStoreTest, ATypeWithoutSystemMaterialsTakesNoNewMaterial) {
     EXPECT_NE(result.err.find("takes no new material"), std::string::npos) << result.err;
     EXPECT_EQ(StoreSnapshot(store), before);
     EXPECT_EQ(RunOn(store, {"types"}).out, types.out);
+}
+
+// A global option after the command, and a command's option given twice, are usage errors
+// that say so; nothing is run and no store is made.
+TEST_F(CliStoreTest, MisplacedAndRepeatedOptionsAreUsageErrorsThatSaySo) {
+    const auto store = NewStore("store.db");
+    struct Case {
+        std::vector<std::string> args;  // after --store STORE
+        std::string problem;            // what the error line starts with after "kesmaterial: "
+    };
+    const std::vector<Case> cases = {
+        {{"dump", "--store", "other.db"},
+         "--store goes before the command: kesmaterial --store PATH dump"},
+        {{"list", "风管管材", "--store=other.db"},
+         "--store goes before the command: kesmaterial --store PATH list"},
+        {{"new", "风管管材", "--store", "x"}, "--store goes before the command"},
+        {{"load", "--no-check", "--no-check", "x.json"}, "--no-check given twice"},
+        {{"names", "管材", "--water", "--water"}, "--water given twice"},
+        {{"import", "x.json", "--dry-run", "--dry-run"}, "--dry-run given twice"},
+        {{"import", "x.json", "--on-conflict", "skip", "--on-conflict=skip"},
+         "--on-conflict given twice"},
+        {{"export", "--csv", "--csv", "--type", "风管管材"}, "--csv given twice"},
+        {{"manage", "--view", "--view"}, "--view given twice"},
+        {{"manage", "--type", "风管管材", "--type", "保温材料"}, "--type given twice"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = ::testing::PrintToString(c.args);
+        const CliResult result = RunOn(store, c.args);
+        EXPECT_EQ(result.exitCode, 1) << what << ": " << result.err;
+        EXPECT_EQ(result.out, "") << what;
+        ExpectOneErrorLine(result);
+        EXPECT_EQ(result.err.rfind("kesmaterial: " + c.problem, 0), 0u)
+            << what << ": " << result.err;
+        EXPECT_FALSE(StoreExists(store)) << what;
+    }
+    // After "--" it is an argument like any other: here a material name.
+    EXPECT_EQ(RunOn(store, {"new", "风管管材", "--", "--store"}).exitCode, 1);
+    EXPECT_FALSE(StoreExists(store));
 }
 
 }  // namespace

@@ -328,11 +328,11 @@ TEST_F(CrashDuringSaveTest, ASaveOfManyEditedMaterialsKilledAnywhereLeavesBefore
          }});
 }
 
-// The first run makes the store with the standard catalogue: killed, it leaves no store or
-// the whole catalogue, never a file that the next run refuses.
+// init makes the store with the standard catalogue: killed, it leaves no store or the whole
+// catalogue, never a file that the next run refuses.
 TEST_F(CrashDuringSaveTest, MakingANewStoreKilledAnywhereLeavesNoStoreOrTheWholeCatalogue) {
     Run({"create", std::nullopt,
-         [&](const std::filesystem::path& store) { return KesmaterialOptions(store, {"types"}); }});
+         [&](const std::filesystem::path& store) { return KesmaterialOptions(store, {"init"}); }});
 }
 
 }  // namespace

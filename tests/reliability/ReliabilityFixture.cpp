@@ -155,7 +155,7 @@ std::filesystem::path ReliabilityTest::MakeStore(const std::string& name, int us
     const RunResult made =
         userMaterials > 0
             ? Kesmaterial(store, {"load", "-"}, CatalogueWithUserMaterials(userMaterials))
-            : Kesmaterial(store, {"dump"});
+            : Kesmaterial(store, {"init"});
     EXPECT_EQ(made.exitCode, 0) << made.err;
     return store;
 }

@@ -96,7 +96,7 @@ protected:
         } else {
             m_store = Temp("store.db").string();
         }
-        const RunResult made = Kesmaterial(m_store, {"types"});
+        const RunResult made = Kesmaterial(m_store, {"init"});
         ASSERT_EQ(made.exitCode, 0) << made.err;
     }
     void TearDown() override {
