@@ -89,8 +89,8 @@ TEST_F(MaterialEdit, NewMaterialIdWrapsAroundLikeThirtyTwoBitArithmetic) {
         std::vector<KesLong> expected;  // consecutive new ids, each taken before the next
     };
     const std::vector<Case> cases = {
-        {0, {1, 2, 3}},
-        {INT_MAX, {-999, -998}},                // 2147483647 * 1000 + 1 modulo 2^32
+        {0, {1}},                 // the first id it would give; New refuses such a type
+        {INT_MAX, {-999, -998}},  // 2147483647 * 1000 + 1 modulo 2^32
         {2147484, {-2147483295, -2147483294}},  // the first type id whose ids pass INT_MAX
     };
     for (const Case& c : cases) {
@@ -107,12 +107,11 @@ TEST_F(MaterialEdit, NewMaterialIdWrapsAroundLikeThirtyTwoBitArithmetic) {
             CMaterialLibItem* pItem = nullptr;
             pType->New(pItem);
             if (c.typeId == 0) {
-                // Such a type has no name either: it takes no new material (the ids are
-                // still counted for materials an older store holds there).
+                // Such a type has no name either: it takes no new material.
                 EXPECT_EQ(pItem, nullptr);
                 EXPECT_EQ(CKesDPMManager::GetKesDPMManager()->GetLastStatus(), KES::eInvalid);
-                pItem = new CMaterialLibItem();
-                pItem->SetIsSys(false);
+                EXPECT_EQ(pType->GetCountUser(), 0);
+                break;
             }
             ASSERT_NE(pItem, nullptr);
             pItem->SetMaterialId(expected);
