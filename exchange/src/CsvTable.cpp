@@ -2,6 +2,8 @@
 
 #include <csv.h>
 
+#include "Refused.h"
+
 namespace kesmaterial::exchange {
 namespace {
 
@@ -70,13 +72,22 @@ bool NeedsQuotes(std::string_view field) {
 
 bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows, std::string& error,
              char* pSeparator) {
+    Refusal refusal;
+    const bool bRead = ReadCsv(bytes, rows, refusal, pSeparator);
+    if (!bRead) error = refusal.strLine;
+    return bRead;
+}
+
+bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows, Refusal& refusal,
+             char* pSeparator) {
     rows.clear();
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         bytes.remove_prefix(kByteOrderMark.size());
     }
     Parser parser;
     if (!parser.Ready()) {
-        error = "cannot start the CSV reader";
+        refusal = detail::Refused(Refusal::Kind::CsvReaderFailed, "", {"cannot start"},
+                                  "cannot start the CSV reader");
         return false;
     }
     const unsigned char separator = SeparatorOf(bytes);
@@ -91,11 +102,14 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows, std::string& err
                          csv_error(parser.Get()) == CSV_SUCCESS;
     if (!bParsed) {
         const int code = csv_error(parser.Get());
-        error = "row " + std::to_string(rows.size() + 1) + ", column " +
-                std::to_string(collector.row.size() + 1) + ": " +
-                (code == CSV_EPARSE ? std::string("broken quoting (a quote inside a field must be "
-                                                  "doubled, and a quoted field must end with one)")
-                                    : std::string(csv_strerror(code)));
+        const Place place = "row " + std::to_string(rows.size() + 1) + ", column " +
+                            std::to_string(collector.row.size() + 1);
+        refusal = code == CSV_EPARSE
+                      ? detail::Refused(Refusal::Kind::BrokenQuoting, place, {},
+                                        "broken quoting (a quote inside a field must be doubled, "
+                                        "and a quoted field must end with one)")
+                      : detail::Refused(Refusal::Kind::CsvReaderFailed, place, {csv_strerror(code)},
+                                        csv_strerror(code));
         rows.clear();
         return false;
     }

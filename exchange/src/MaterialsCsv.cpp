@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "CsvText.h"
+#include "Refused.h"
 #include "Shown.h"
 #include "SpreadsheetNumber.h"
 #include "kesmaterial/MaterialValueCheck.h"
@@ -71,10 +72,22 @@ std::string WriteMaterialsCsv(CMaterialTypeItem& type, const TypeEntry& entry) {
 
 bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry& entry,
                       std::string& error, std::string* pEncoding) {
+    Refusal refusal;
+    const bool bRead = ReadMaterialsCsv(bytes, type, entry, refusal, pEncoding);
+    if (!bRead) error = refusal.strLine;
+    return bRead;
+}
+
+bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry& entry,
+                      Refusal& refusal, std::string* pEncoding) {
+    using Kind = Refusal::Kind;
+    using detail::Refused;
     entry = TypeEntry();
     entry.strTypeName = type.GetTypeName();
     detail::CsvText decoded;
+    std::string error;
     if (!detail::DecodeCsvText(bytes, decoded, error)) {
+        refusal = Refused(Kind::UnknownEncoding, "", {}, error);
         // Name the first cell that is not UTF-8, where the rows can still be told apart.
         std::vector<CsvRow> raw;
         std::string ignored;
@@ -83,7 +96,8 @@ bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry
                 for (std::size_t c = 0; c < raw[r].size(); ++c) {
                     CString cell;
                     if (CString::TryFromUtf8(raw[r][c], cell)) continue;
-                    error = Cell(r, c) + ": the text is not valid UTF-8, and " + error;
+                    refusal = Refused(Kind::UnknownEncoding, Cell(r, c), {},
+                                      "the text is not valid UTF-8, and " + error);
                     return false;
                 }
             }
@@ -93,11 +107,13 @@ bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry
     if (pEncoding != nullptr) *pEncoding = decoded.encoding;
     std::vector<CsvRow> rows;
     char separator = ',';
-    if (!ReadCsv(decoded.utf8, rows, error, &separator)) return false;
+    if (!ReadCsv(decoded.utf8, rows, refusal, &separator)) return false;
     const bool bDecimalComma = separator != ',';
     if (rows.empty()) {
-        error = "row 1: no header (expected the captions of " + detail::Shown(type.GetTypeName()) +
-                " and a " + kGuidCaption + " column)";
+        refusal =
+            Refused(Kind::NoHeader, "row 1", {detail::Shown(type.GetTypeName()), kGuidCaption},
+                    "no header (expected the captions of " + detail::Shown(type.GetTypeName()) +
+                        " and a " + kGuidCaption + " column)");
         return false;
     }
 
@@ -110,12 +126,14 @@ bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry
     for (std::size_t c = 0; c < header.size(); ++c) {
         CString caption;
         if (!CString::TryFromUtf8(header[c], caption)) {
-            error = Cell(0, c) + ": the caption is not valid UTF-8";
+            refusal = Refused(Kind::NotUtf8, Cell(0, c), {}, "the caption is not valid UTF-8");
             return false;
         }
         if (const auto [at, bNew] = seen.emplace(header[c], c); !bNew) {
-            error = Cell(0, c) + ": caption '" + detail::Shown(header[c]) + "' is also column " +
-                    std::to_string(at->second + 1);
+            refusal = Refused(Kind::CaptionTwice, Cell(0, c),
+                              {detail::Shown(header[c]), std::to_string(at->second + 1)},
+                              "caption '" + detail::Shown(header[c]) + "' is also column " +
+                                  std::to_string(at->second + 1));
             return false;
         }
         if (header[c] == kGuidCaption) {
@@ -127,8 +145,10 @@ bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry
             if (columns[k].strCaption == caption) found = static_cast<int>(k);
         }
         if (found < 0) {
-            error = Cell(0, c) + ": material type " + detail::Quoted(type.GetTypeName()) +
-                    " has no property captioned '" + detail::Shown(header[c]) + "'";
+            refusal = Refused(Kind::UnknownCaption, Cell(0, c),
+                              {detail::Shown(type.GetTypeName()), detail::Shown(header[c])},
+                              "material type " + detail::Quoted(type.GetTypeName()) +
+                                  " has no property captioned '" + detail::Shown(header[c]) + "'");
             return false;
         }
         meaning.push_back(found);
@@ -138,8 +158,10 @@ bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry
         const CsvRow& row = rows[r];
         if (AllEmpty(row)) continue;
         if (row.size() != header.size()) {
-            error = "row " + std::to_string(r + 1) + ": " + std::to_string(row.size()) +
-                    " fields, where the header has " + std::to_string(header.size());
+            refusal = Refused(Kind::FieldCount, "row " + std::to_string(r + 1),
+                              {std::to_string(row.size()), std::to_string(header.size())},
+                              std::to_string(row.size()) + " fields, where the header has " +
+                                  std::to_string(header.size()));
             return false;
         }
         MaterialEntry material;
@@ -147,7 +169,7 @@ bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry
         for (std::size_t c = 0; c < row.size(); ++c) {
             CString text;
             if (!CString::TryFromUtf8(row[c], text)) {
-                error = Cell(r, c) + ": the text is not valid UTF-8";
+                refusal = Refused(Kind::NotUtf8, Cell(r, c), {}, "the text is not valid UTF-8");
                 return false;
             }
             if (meaning[c] == kGuidColumn) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <nlohmann/json.hpp>
 
+#include "Refused.h"
 #include "Shown.h"
 
 namespace kesmaterial::exchange {
@@ -12,6 +13,8 @@ const char* const kMaterialsFormat = "kesmaterial-materials";
 const int kMaterialsVersion = 1;
 
 namespace {
+
+using Kind = Refusal::Kind;
 
 // Ordered, so that a written file lists the values in the type's property order and a read
 // one keeps the order it gave.
@@ -60,12 +63,24 @@ public:
             what.erase(0, end + 2);
         }
         // The parser quotes what it last read, bytes that are not UTF-8 included.
-        m_strError = "file: not valid JSON: " + CString::FromUtf8(what).ToUtf8();
+        std::vector<std::string> parts;
+        // "parse error at line L, column C: …"
+        if (const auto at = what.find(" at line "); at != std::string::npos) {
+            const auto comma = what.find(", column ", at);
+            const auto colon = comma == std::string::npos ? comma : what.find(':', comma);
+            if (colon != std::string::npos) {
+                parts = {what.substr(at + 9, comma - at - 9),
+                         what.substr(comma + 9, colon - comma - 9)};
+            }
+        }
+        m_refusal = detail::Refused(Kind::NotJson, "file", std::move(parts),
+                                    "not valid JSON: " + CString::FromUtf8(what).ToUtf8());
         return false;
     }
 
     // The first fault, or empty once the whole file is read.
-    const std::string& Error() const { return m_strError; }
+    const std::string& Error() const { return m_refusal.strLine; }
+    const Refusal& FirstRefusal() const { return m_refusal; }
 
 private:
     enum class Frame { Root, Types, Type, Materials, Material, Values };
@@ -76,8 +91,10 @@ private:
         std::size_t nItems = 0;         // of an array
     };
 
-    bool Refuse(const Place& place, const std::string& what) {
-        m_strError = (place.empty() ? std::string("file") : place) + ": " + what;
+    bool Refuse(Kind kind, const Place& place, const std::string& what,
+                std::vector<std::string> parts = {}) {
+        m_refusal = detail::Refused(kind, place.empty() ? std::string("file") : place,
+                                    std::move(parts), what);
         return false;
     }
     // Where the value that comes now belongs: the member just named, or the next item.
@@ -92,18 +109,21 @@ private:
     // A value that is no string, object or array where one of those is expected.
     bool Unexpected(const std::string& what);
     bool Scalar(const std::string& text) {
-        if (m_levels.empty()) return Refuse("", "expected an object");
+        if (m_levels.empty()) return Refuse(Kind::ExpectedObject, "", "expected an object");
         if (m_levels.back().eFrame == Frame::Root && m_strKey == "version") {
-            return Refuse("version", "expected an integer, not " + text);
+            return Refuse(Kind::ExpectedInteger, "version", "expected an integer, not " + text,
+                          {text});
         }
         return Unexpected(text);
     }
     bool Integer(number_integer_t value, bool bTooLarge) {
         if (!m_levels.empty() && m_levels.back().eFrame == Frame::Root && m_strKey == "version") {
             if (!bTooLarge && value == kMaterialsVersion) return true;
-            return Refuse("version", "unknown version " + std::to_string(value) +
-                                         " (this program reads " +
-                                         std::to_string(kMaterialsVersion) + ")");
+            return Refuse(Kind::UnknownVersion, "version",
+                          "unknown version " + std::to_string(value) + " (this program reads " +
+                              std::to_string(kMaterialsVersion) + ")",
+                          {bTooLarge ? std::string("?") : std::to_string(value),
+                           std::to_string(kMaterialsVersion)});
         }
         return Scalar(std::to_string(value));
     }
@@ -115,7 +135,7 @@ private:
     MaterialsFile& m_file;
     std::vector<Level> m_levels;
     std::string m_strKey;  // the member whose value comes next
-    std::string m_strError;
+    Refusal m_refusal;
 };
 
 bool FileReader::Unexpected(const std::string&) {
@@ -124,24 +144,28 @@ bool FileReader::Unexpected(const std::string&) {
     switch (level.eFrame) {
         case Frame::Root:
             if (m_strKey == "format") {
-                return Refuse("format", std::string("expected \"") + kMaterialsFormat + "\"");
+                return Refuse(Kind::WrongFormat, "format",
+                              std::string("expected \"") + kMaterialsFormat + "\"",
+                              {kMaterialsFormat});
             }
-            return Refuse(place, "expected an array");  // types
+            return Refuse(Kind::ExpectedArray, place, "expected an array");  // types
         case Frame::Types:
         case Frame::Materials:
-            return Refuse(place, "expected an object");
+            return Refuse(Kind::ExpectedObject, place, "expected an object");
         case Frame::Type:
-            return Refuse(place, m_strKey == "type" ? "expected a string" : "expected an array");
+            return m_strKey == "type" ? Refuse(Kind::ExpectedString, place, "expected a string")
+                                      : Refuse(Kind::ExpectedArray, place, "expected an array");
         case Frame::Material:
-            return Refuse(place, m_strKey == "guid" ? "expected a string" : "expected an object");
+            return m_strKey == "guid" ? Refuse(Kind::ExpectedString, place, "expected a string")
+                                      : Refuse(Kind::ExpectedObject, place, "expected an object");
         case Frame::Values:
-            return Refuse(place, "expected a string");
+            return Refuse(Kind::ExpectedString, place, "expected a string");
     }
     return false;
 }
 
 bool FileReader::string(string_t& value) {
-    if (m_levels.empty()) return Refuse("", "expected an object");
+    if (m_levels.empty()) return Refuse(Kind::ExpectedObject, "", "expected an object");
     Level& level = m_levels.back();
     if (level.eFrame == Frame::Root && m_strKey == "format") {
         return value == kMaterialsFormat || Unexpected(value);
@@ -190,7 +214,7 @@ bool FileReader::start_object(std::size_t) {
 }
 
 bool FileReader::start_array(std::size_t) {
-    if (m_levels.empty()) return Refuse("", "expected an object");
+    if (m_levels.empty()) return Refuse(Kind::ExpectedObject, "", "expected an object");
     const Level& level = m_levels.back();
     const Place place = ValuePlace();
     if (level.eFrame == Frame::Root && m_strKey == "types") {
@@ -210,8 +234,9 @@ bool FileReader::key(string_t& key) {
         // The parser would keep the last of the two: a file that names a value twice is
         // ambiguous.
         if (seen == key) {
-            m_strError = "file: member " + Quote(key) + " appears twice in one object";
-            return false;
+            return Refuse(Kind::MemberTwice, "",
+                          "member " + Quote(key) + " appears twice in one object",
+                          {detail::Shown(key)});
         }
     }
     static const std::vector<std::string> kRoot = {"format", "version", "types"};
@@ -222,7 +247,8 @@ bool FileReader::key(string_t& key) {
                                             : level.eFrame == Frame::Material ? &kMaterial
                                                                               : nullptr;
     if (known != nullptr && std::find(known->begin(), known->end(), key) == known->end()) {
-        return Refuse(level.place, "unknown member " + Quote(key));
+        return Refuse(Kind::UnknownMember, level.place, "unknown member " + Quote(key),
+                      {detail::Shown(key)});
     }
     level.seen.push_back(key);
     m_strKey = key;
@@ -241,7 +267,8 @@ bool FileReader::end_object() {
     if (required != nullptr) {
         for (const std::string& name : *required) {
             if (std::find(level.seen.begin(), level.seen.end(), name) == level.seen.end()) {
-                return Refuse(level.place, "missing member \"" + name + "\"");
+                return Refuse(Kind::MissingMember, level.place, "missing member \"" + name + "\"",
+                              {name});
             }
         }
     }
@@ -254,10 +281,18 @@ std::string Utf8(const CString& text) { return text.ToUtf8(); }
 }  // namespace
 
 bool ReadMaterialsJson(std::string_view bytes, MaterialsFile& file, std::string& error) {
+    Refusal refusal;
+    const bool bRead = ReadMaterialsJson(bytes, file, refusal);
+    if (!bRead) error = refusal.strLine;
+    return bRead;
+}
+
+bool ReadMaterialsJson(std::string_view bytes, MaterialsFile& file, Refusal& refusal) {
     file = MaterialsFile();
     // The parser takes a NUL byte for the end of the text and would ignore what follows.
     if (const auto nul = bytes.find('\0'); nul != std::string_view::npos) {
-        error = "file: not valid JSON: a NUL byte at offset " + std::to_string(nul);
+        refusal = detail::Refused(Kind::NulByte, "file", {std::to_string(nul)},
+                                  "not valid JSON: a NUL byte at offset " + std::to_string(nul));
         return false;
     }
     FileReader reader(file);
@@ -268,7 +303,8 @@ bool ReadMaterialsJson(std::string_view bytes, MaterialsFile& file, std::string&
         reader.parse_error(0, {}, e);
     }
     if (bRead && reader.Error().empty()) return true;
-    error = reader.Error().empty() ? std::string("file: not valid JSON") : reader.Error();
+    refusal = reader.Error().empty() ? detail::Refused(Kind::NotJson, "file", {}, "not valid JSON")
+                                     : reader.FirstRefusal();
     file = MaterialsFile();
     return false;
 }

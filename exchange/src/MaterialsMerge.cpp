@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Refused.h"
 #include "Shown.h"
 #include "kesdpm/GuidText.h"
 #include "kesmaterial/MaterialValueCheck.h"
@@ -146,8 +147,10 @@ private:
     void ReplaceByName(EntryPlan& plan, const NameBook::Holder& holder, MergeConflict& conflict);
     bool Apply();
 
-    void Refuse(const Place& place, const std::string& why) {
-        m_report.refusals.push_back(At(place, why));
+    void Refuse(Refusal::Kind kind, const Place& place, std::vector<std::string> parts,
+                const std::string& why) {
+        m_report.refused.push_back(detail::Refused(kind, place, std::move(parts), why));
+        m_report.refusals.push_back(m_report.refused.back().strLine);
     }
     void AddConflict(std::size_t plan, MergeConflict conflict) {
         m_conflicts.emplace_back(plan, std::move(conflict));
@@ -220,8 +223,10 @@ bool Merge::ResolveValues(EntryPlan& plan) {
     for (const MaterialValue& value : plan.pEntry->values) {
         const auto found = properties.find(value.strProp);
         if (found == properties.end()) {
-            Refuse(value.place, "material type " + Quoted(plan.pType->GetTypeName()) +
-                                    " has no property " + Quoted(value.strProp));
+            Refuse(Refusal::Kind::UnknownProperty, value.place,
+                   {Shown(plan.pType->GetTypeName()), Shown(value.strProp)},
+                   "material type " + Quoted(plan.pType->GetTypeName()) + " has no property " +
+                       Quoted(value.strProp));
             bResolved = false;
             continue;
         }
@@ -238,8 +243,10 @@ bool Merge::Match(EntryPlan& plan, std::unordered_map<CString, Place>& seen) {
     // text that is no GUID passes only where the store holds it as written (an older store).
     if (!kesdpm::CanonicalGuid(written, plan.strGuid)) {
         if (m_guids.count(written) == 0) {
-            Refuse(plan.pEntry->guidPlace.empty() ? plan.pEntry->place + ".guid"
+            Refuse(Refusal::Kind::NotAGuid,
+                   plan.pEntry->guidPlace.empty() ? plan.pEntry->place + ".guid"
                                                   : plan.pEntry->guidPlace,
+                   {Shown(written)},
                    Quoted(written) + " is not a GUID (8-4-4-4-12 hexadecimal digits)");
             return false;
         }
@@ -247,7 +254,7 @@ bool Merge::Match(EntryPlan& plan, std::unordered_map<CString, Place>& seen) {
     }
     const CString& guid = plan.strGuid;
     if (const auto [at, bFirst] = seen.emplace(guid, plan.pEntry->place); !bFirst) {
-        Refuse(plan.pEntry->place,
+        Refuse(Refusal::Kind::GuidTwice, plan.pEntry->place, {Shown(guid), at->second},
                "GUID " + Shown(guid) + " appears twice in the file (also at " + at->second + ")");
         return false;
     }
@@ -255,17 +262,22 @@ bool Merge::Match(EntryPlan& plan, std::unordered_map<CString, Place>& seen) {
     if (found == m_guids.end()) return true;
     const Known& known = found->second;
     if (known.pItem->IsSys()) {
-        Refuse(plan.pEntry->place, "GUID " + Shown(guid) + " is the system material " +
-                                       Quoted(known.pItem->GetMaterialName()) + " of " +
-                                       Quoted(known.pType->GetTypeName()) +
-                                       ", which cannot be changed");
+        Refuse(
+            Refusal::Kind::SystemGuid, plan.pEntry->place,
+            {Shown(guid), Shown(known.pItem->GetMaterialName()), Shown(known.pType->GetTypeName())},
+            "GUID " + Shown(guid) + " is the system material " +
+                Quoted(known.pItem->GetMaterialName()) + " of " +
+                Quoted(known.pType->GetTypeName()) + ", which cannot be changed");
         return false;
     }
     if (known.pType != plan.pType) {
-        Refuse(plan.pEntry->place, "GUID " + Shown(guid) + " is the user material " +
-                                       Quoted(known.pItem->GetMaterialName()) + " of " +
-                                       Quoted(known.pType->GetTypeName()) + ", not of " +
-                                       Quoted(plan.pType->GetTypeName()));
+        Refuse(Refusal::Kind::OtherTypesGuid, plan.pEntry->place,
+               {Shown(guid), Shown(known.pItem->GetMaterialName()),
+                Shown(known.pType->GetTypeName()), Shown(plan.pType->GetTypeName())},
+               "GUID " + Shown(guid) + " is the user material " +
+                   Quoted(known.pItem->GetMaterialName()) + " of " +
+                   Quoted(known.pType->GetTypeName()) + ", not of " +
+                   Quoted(plan.pType->GetTypeName()));
         return false;
     }
     plan.pMatch = known.pItem;
@@ -275,9 +287,10 @@ bool Merge::Match(EntryPlan& plan, std::unordered_map<CString, Place>& seen) {
     for (PlannedValue& value : plan.values) {
         CMaterialLibPropVal* pVal = known.pItem->GetPropW(value.PropId());
         if (pVal == nullptr) {
-            Refuse(value.pSource->place, "material " + Quoted(known.pItem->GetMaterialName()) +
-                                             " holds no value of property " +
-                                             Quoted(value.pSource->strProp));
+            Refuse(Refusal::Kind::NoValue, value.pSource->place,
+                   {Shown(known.pItem->GetMaterialName()), Shown(value.pSource->strProp)},
+                   "material " + Quoted(known.pItem->GetMaterialName()) +
+                       " holds no value of property " + Quoted(value.pSource->strProp));
             bHeld = false;
             continue;
         }
@@ -294,7 +307,9 @@ void Merge::Check(const EntryPlan& plan, bool bDifferingOnly) {
         if (bDifferingOnly && !value.bDiffers) continue;
         const MaterialValueCheck::Verdict verdict =
             MaterialValueCheck::Check(value.Caption(), value.pSource->strValue, nullptr, nullptr);
-        if (!verdict.bAccepted) Refuse(value.pSource->place, verdict.strMessage.ToUtf8());
+        if (!verdict.bAccepted)
+            Refuse(Refusal::Kind::ValueRefused, value.pSource->place, {verdict.strMessage.ToUtf8()},
+                   verdict.strMessage.ToUtf8());
     }
 }
 
@@ -303,7 +318,9 @@ void Merge::Resolve(const MaterialsFile& file) {
     for (const TypeEntry& group : file.types) {
         CMaterialTypeItem* pType = m_manage.GetItemSetByType(group.strTypeName);
         if (pType == nullptr) {
-            Refuse(group.place.empty() ? group.place : group.place + ".type",
+            Refuse(Refusal::Kind::UnknownType,
+                   group.place.empty() ? group.place : group.place + ".type",
+                   {Shown(group.strTypeName)},
                    "no material type is called " + Quoted(group.strTypeName));
             continue;
         }
@@ -352,7 +369,9 @@ void Merge::PlaceReplacedNames() {
         EntryPlan& plan = m_plans[i];
         NameBook& book = BookOf(plan.pType);
         if (!book.IsFree(plan.GivenName())) {
-            Refuse(plan.values[static_cast<std::size_t>(plan.nNameValue)].pSource->place,
+            Refuse(Refusal::Kind::ValueRefused,
+                   plan.values[static_cast<std::size_t>(plan.nNameValue)].pSource->place,
+                   {CString(MaterialValueCheck::kNameExists).ToUtf8()},
                    CString(MaterialValueCheck::kNameExists).ToUtf8());
             continue;
         }
@@ -366,9 +385,11 @@ void Merge::ReplaceByName(EntryPlan& plan, const NameBook::Holder& holder,
         const std::string other =
             holder.pItem == nullptr ? m_plans[static_cast<std::size_t>(holder.nPlan)].pEntry->place
                                     : std::string("another material of the file");
-        Refuse(plan.pEntry->place, "the name " + Quoted(plan.GivenName()) + " of " +
-                                       Quoted(plan.pType->GetTypeName()) +
-                                       " would be replaced twice (also by " + other + ")");
+        Refuse(Refusal::Kind::NameReplacedTwice, plan.pEntry->place,
+               {Shown(plan.GivenName()), Shown(plan.pType->GetTypeName()),
+                holder.pItem == nullptr ? other : std::string()},
+               "the name " + Quoted(plan.GivenName()) + " of " + Quoted(plan.pType->GetTypeName()) +
+                   " would be replaced twice (also by " + other + ")");
         return;
     }
     m_targeted.insert(holder.pItem);
@@ -376,9 +397,10 @@ void Merge::ReplaceByName(EntryPlan& plan, const NameBook::Holder& holder,
     for (PlannedValue& value : plan.values) {
         CMaterialLibPropVal* pVal = holder.pItem->GetPropW(value.PropId());
         if (pVal == nullptr) {
-            Refuse(value.pSource->place, "material " + Quoted(holder.pItem->GetMaterialName()) +
-                                             " holds no value of property " +
-                                             Quoted(value.pSource->strProp));
+            Refuse(Refusal::Kind::NoValue, value.pSource->place,
+                   {Shown(holder.pItem->GetMaterialName()), Shown(value.pSource->strProp)},
+                   "material " + Quoted(holder.pItem->GetMaterialName()) +
+                       " holds no value of property " + Quoted(value.pSource->strProp));
             return;
         }
         value.bDiffers = pVal->GetPropVal() != value.pSource->strValue;
@@ -493,7 +515,8 @@ bool Merge::Apply() {
         CMaterialLibItem* pItem = nullptr;
         plan.pType->New(pItem);
         if (pItem == nullptr) {
-            Refuse(plan.pEntry->place,
+            Refuse(Refusal::Kind::DefinitionRefused, plan.pEntry->place,
+                   {Shown(plan.pType->GetTypeName())},
                    "the store refused the user definition of " + Quoted(plan.pType->GetTypeName()));
             return false;
         }

@@ -106,6 +106,56 @@ TEST(MaterialsJsonTest, RefusesAMalformedFileNamingThePlace) {
         EXPECT_FALSE(ReadMaterialsJson(c.text, file, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_TRUE(file.types.empty());
+        // The same fault in parts: its line, its place at the line's head, a kind of its own.
+        Refusal refusal;
+        EXPECT_FALSE(ReadMaterialsJson(c.text, file, refusal));
+        EXPECT_EQ(refusal.strLine, c.error);
+        EXPECT_EQ(refusal.strLine.rfind(refusal.place + ": ", 0), 0U) << refusal.place;
+        EXPECT_NE(refusal.eKind, Refusal::Kind::Other) << c.text;
+    }
+}
+
+// Every place a refusal names reads back into its parts; a text of another form is left as
+// it is.
+TEST(RefusalTest, PlacesReadBackIntoTheirParts) {
+    const struct {
+        const char* place;
+        int nType, nMaterial;
+        const char* member;
+        const char* value;
+        int nRow, nColumn;
+        const char* caption;
+        bool bFile, bRead;
+    } cases[] = {
+        {"", -1, -1, "", "", -1, -1, "", false, true},
+        {"file", -1, -1, "", "", -1, -1, "", true, true},
+        {"version", -1, -1, "version", "", -1, -1, "", false, true},
+        {"types[0]", 0, -1, "", "", -1, -1, "", false, true},
+        {"types[3].type", 3, -1, "type", "", -1, -1, "", false, true},
+        {"types[0].materials[12]", 0, 12, "", "", -1, -1, "", false, true},
+        {"types[1].materials[2].guid", 1, 2, "guid", "", -1, -1, "", false, true},
+        {"types[0].materials[1].values.密度(kg/m³).x", 0, 1, "", "密度(kg/m³).x", -1, -1, "", false,
+         true},
+        {"row 3", -1, -1, "", "", 3, -1, "", false, true},
+        {"row 3, column 2", -1, -1, "", "", 3, 2, "", false, true},
+        {"row 10, column 4 (密度(kg/m³))", -1, -1, "", "", 10, 4, "密度(kg/m³)", false, true},
+        {"row x", -1, -1, "", "", -1, -1, "", false, false},
+        {"types[a]", -1, -1, "", "", -1, -1, "", false, false},
+        {"types[0].values.x", -1, -1, "", "", -1, -1, "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        const PlaceParts parts = ReadPlace(c.place);
+        EXPECT_EQ(parts.bRead, c.bRead);
+        if (!c.bRead) continue;
+        EXPECT_EQ(parts.nType, c.nType);
+        EXPECT_EQ(parts.nMaterial, c.nMaterial);
+        EXPECT_EQ(parts.strMember, c.member);
+        EXPECT_EQ(parts.strValue, c.value);
+        EXPECT_EQ(parts.nRow, c.nRow);
+        EXPECT_EQ(parts.nColumn, c.nColumn);
+        EXPECT_EQ(parts.strCaption, c.caption);
+        EXPECT_EQ(parts.bFile, c.bFile);
     }
 }
 

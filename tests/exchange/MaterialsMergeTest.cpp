@@ -194,6 +194,13 @@ TEST_P(MaterialsMergeTest, MergesAsItsTableSays) {
             EXPECT_EQ(conflict.strResolution.IsEmpty(), c.policy == ConflictPolicy::Fail);
         }
     }
+    // Each line has its parts beside it, for a caller that words it in its own language.
+    ASSERT_EQ(report.refused.size(), report.refusals.size());
+    for (std::size_t i = 0; i < report.refused.size(); ++i) {
+        EXPECT_EQ(report.refused[i].strLine, report.refusals[i]);
+        EXPECT_NE(report.refused[i].eKind, kesmaterial::exchange::Refusal::Kind::Other);
+        EXPECT_EQ(report.refusals[i].rfind(report.refused[i].place, 0), 0U) << report.refusals[i];
+    }
     if (!c.refusal.empty()) {
         ASSERT_FALSE(report.refusals.empty());
         EXPECT_NE(report.refusals.front().find(c.refusal), std::string::npos)

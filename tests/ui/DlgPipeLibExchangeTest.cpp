@@ -296,9 +296,8 @@ TEST_F(LibraryExchangeTest, ConflictsAreListedAndChangeNothingUntilAPolicyIsChos
               std::string::npos)
         << conflict;
     const std::string refused = Utf8(MessageBoxes()[1].text);
-    EXPECT_EQ(refused,
-              Utf8(CString(u"导入失败，材料没有改变：\ntypes[0].materials[0].values.密度: ") +
-                   kes::testing::kOutOfRangeText16));
+    EXPECT_EQ(refused, Utf8(CString(u"导入失败，材料没有改变：\n第1类第1个材料的“密度”：") +
+                            kes::testing::kOutOfRangeText16));
     EXPECT_EQ(MessageBoxes()[2].text,
               CString(u"CSV 文件只保存一种材料类型，请在该类型上导出或导入。"));
     const std::string replaced = Utf8(MessageBoxes()[3].text);
@@ -306,6 +305,100 @@ TEST_F(LibraryExchangeTest, ConflictsAreListedAndChangeNothingUntilAPolicyIsChos
         replaced.rfind(Utf8(u"导入完成：新增 0，替换 1，重命名 0，未变 0，跳过 0。\n冲突："), 0),
         0U)
         << replaced;
+}
+
+// Every refusal of a file says in Chinese where it stands and why, from the file's form (JSON,
+// CSV, its encoding) to the merge's judgement of types, properties, GUIDs and values.
+TEST_F(LibraryExchangeTest, ARefusedImportSaysInChineseWhereAndWhy) {
+    const std::string kFresh = "0b8a3c1e-1111-4222-8333-444455556666";
+    const struct {
+        const char* name;
+        const char* file;  // .json on the user root, .csv on the duct type
+        std::string bytes;
+        CString shown;  // after "导入失败，材料没有改变：\n"
+    } cases[] = {
+        {"a property the type lacks", "a.json",
+         MaterialsFile(R"({"guid": "", "values": {"名称": "甲", "颜色": "红"}})"),
+         u"第1类第1个材料的“颜色”：材料类型“风管管材”没有属性“颜色”"},
+        {"no GUID", "a.json", MaterialsFile(R"({"guid": "x", "values": {"名称": "甲"}})"),
+         u"第1类第1个材料的 GUID：“x”不是 GUID（应为 8-4-4-4-12 位十六进制数字）"},
+        {"a GUID twice", "a.json",
+         MaterialsFile(R"({"guid": ")" + kFresh + R"(", "values": {"名称": "甲"}}, {"guid": ")" +
+                       kFresh + R"(", "values": {"名称": "乙"}})"),
+         CString(u"第1类第2个材料：GUID ") + CString::FromUtf8(kFresh) +
+             u" 在文件中出现了两次（另见第1类第1个材料）"},
+        {"a system material's GUID", "a.json", "", u""},  // filled in below
+        {"no such type", "a.json",
+         R"({"format": "kesmaterial-materials", "version": 1, "types": [
+            {"type": "无此类型", "materials": []}]})",
+         u"第1类的类型名：没有名为“无此类型”的材料类型"},
+        {"not JSON", "a.json", "{\n  \"format\": ]", u""},  // the parser's place, below
+        {"an unknown member", "a.json",
+         R"({"format": "kesmaterial-materials", "version": 1, "types": [], "extra": 1})",
+         u"文件：有未知的项“extra”"},
+        {"another version", "a.json",
+         R"({"format": "kesmaterial-materials", "version": 2, "types": []})",
+         u"“version”项：文件的版本 2 无法读取（本程序读取版本 1）"},
+        {"a missing member", "a.json", R"({"format": "kesmaterial-materials", "version": 1})",
+         u"文件：缺少“types”项"},
+        {"a NUL byte", "a.json", std::string("{\0}", 3),
+         u"文件：不是有效的 JSON 文件（第1字节是空字符）"},
+        {"a row short of fields", "a.csv", "名称,密度(kg/m³)\n甲\n",
+         u"第2行：有 1 个字段，而表头有 2 个"},
+        {"broken quoting", "a.csv", "名称,密度(kg/m³)\n\"甲,1\n",
+         u"第2行第1列：引号不完整（字段中的引号须写成两个，带引号的字段须以引号结束）"},
+        {"a caption the type lacks", "a.csv", "名称,颜色\n甲,红\n",
+         u"第1行第2列：材料类型“风管管材”没有列标题为“颜色”的属性"},
+        {"a caption twice", "a.csv", "名称,名称\n甲,乙\n", u"第1行第2列：列标题“名称”与第1列重复"},
+        {"an unknown encoding", "a.csv", "名称\n\x80\n",
+         u"第2行第1列：文件的编码无法识别（不是 UTF-8、带字节顺序标记的 UTF-16 或 GB18030），"
+         u"请在电子表格程序中另存为“CSV UTF-8”"},
+        {"a value the editor refuses", "a.csv", "名称,密度(kg/m³)\n甲,-1\n",
+         CString(u"第2行第2列（密度(kg/m³)）：") + kes::testing::kOutOfRangeText16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.bytes;
+        CString shown = c.shown;
+        if (std::string(c.name) == "a system material's GUID") {
+            CMaterialTypeItem* pDuct = m_manage.GetItemSetByType(kDuct);
+            ASSERT_NE(pDuct, nullptr);
+            ASSERT_GT(pDuct->GetCountSys(), 0);
+            CMaterialLibItem* pSystem = pDuct->GetItemSys(0);
+            bytes = MaterialsFile(R"({"guid": ")" + Utf8(pSystem->GetGUID()) +
+                                  R"(", "values": {"名称": "甲"}})");
+            shown = CString(u"第1类第1个材料：GUID ") + pSystem->GetGUID() + u" 是“" + kDuct +
+                    u"”类的系统材料“" + pSystem->GetMaterialName() + u"”，不能修改";
+        }
+        kes::testing::WriteBytes(m_dir / c.file, bytes);
+        const bool bCsv = std::string(c.file).find(".csv") != std::string::npos;
+        StartCatalogue(m_manage);
+        kes::testing::ClearMessageBoxes();
+        Run(true, [&](CDlgPipeLibManage& dlg) {
+            AnswerNextFileDialog(Path(c.file));
+            kes::testing::AnswerNextMessageBox(IDOK);
+            if (bCsv)
+                ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, kImport));
+            else
+                ASSERT_TRUE(Choose(dlg, {kUserRoot}, kImport));
+            EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+        });
+        ASSERT_EQ(MessageBoxes().size(), 1U);
+        const std::string text = Utf8(MessageBoxes()[0].text);
+        const std::string head = Utf8(u"导入失败，材料没有改变：\n");
+        ASSERT_EQ(text.rfind(head, 0), 0U) << text;
+        if (std::string(c.name) == "not JSON") {
+            // Where the parser stopped, in its own line and column.
+            EXPECT_EQ(text.substr(head.size()),
+                      Utf8(u"文件：不是有效的 JSON 文件（第2行第13列附近有误）"));
+        } else {
+            EXPECT_EQ(text.substr(head.size()), Utf8(shown));
+        }
+        // Nothing of the English line reaches the user.
+        for (const char* english : {"row ", "types[", "material", "expected", "file"}) {
+            EXPECT_EQ(text.find(english), std::string::npos) << english << " in " << text;
+        }
+    }
 }
 
 // The import's report in the dialog is Chinese whatever the policy made of a conflict: a

@@ -18,6 +18,7 @@
 #include "kesmaterial/exchange/MaterialsJson.h"
 #include "kesmaterial/exchange/MaterialsMerge.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "ImportRefusalText.h"
 #include "LibraryUndoHistory.h"
 #include "LibraryDialogTexts.h"
 
@@ -198,12 +199,12 @@ void CDlgPipeLibManage::ImportMaterials(CMaterialTypeItem* pType, ex::ConflictPo
         return;
     }
     ex::MaterialsFile file;
-    std::string error;
+    ex::Refusal refusal;
     const bool bRead = bCsv ? (file.types.emplace_back(),
-                               ex::ReadMaterialsCsv(bytes, *pType, file.types.back(), error))
-                            : ex::ReadMaterialsJson(bytes, file, error);
+                               ex::ReadMaterialsCsv(bytes, *pType, file.types.back(), refusal))
+                            : ex::ReadMaterialsJson(bytes, file, refusal);
     if (!bRead) {
-        AfxMessageBox(CString(kImportRefused) + u"\n" + CString::FromUtf8(error), MB_OK);
+        AfxMessageBox(CString(kImportRefused) + u"\n" + ImportRefusalText(refusal), MB_OK);
         return;
     }
 
@@ -212,8 +213,7 @@ void CDlgPipeLibManage::ImportMaterials(CMaterialTypeItem* pType, ex::ConflictPo
     const ex::MergeReport plan = ex::MergeMaterials(*m_pManage, file, ePolicy, true);
     if (!plan.refusals.empty()) {
         std::vector<CString> lines;
-        for (const std::string& refusal : plan.refusals)
-            lines.push_back(CString::FromUtf8(refusal));
+        for (const ex::Refusal& each : plan.refused) lines.push_back(ImportRefusalText(each));
         AfxMessageBox(CString(kImportRefused) + Listed(lines), MB_OK);
         return;
     }
@@ -241,8 +241,7 @@ void CDlgPipeLibManage::ImportMaterials(CMaterialTypeItem* pType, ex::ConflictPo
     const ex::MergeReport done = ex::MergeMaterials(*m_pManage, file, ePolicy, false);
     if (!done.bApplied) {
         std::vector<CString> lines;
-        for (const std::string& refusal : done.refusals)
-            lines.push_back(CString::FromUtf8(refusal));
+        for (const ex::Refusal& each : done.refused) lines.push_back(ImportRefusalText(each));
         AfxMessageBox(CString(kImportRefused) + Listed(lines), MB_OK);
         return;
     }

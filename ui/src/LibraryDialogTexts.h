@@ -81,6 +81,60 @@ inline constexpr char16_t kImportSkipped[] = u"已跳过";
 inline constexpr char16_t kImportKeptBothFormat[] =
     u"两者都保留，导入的材料名为“%s”，使用新的 GUID";
 inline constexpr char16_t kImportRenamedFormat[] = u"已改名为“%s”";
+// Why an import refused a file: "PLACE：WHY", one line a refusal (ImportRefusalText).
+inline constexpr char16_t kPlaceFile[] = u"文件";
+inline constexpr char16_t kPlaceRowFormat[] = u"第%d行";
+inline constexpr char16_t kPlaceColumnFormat[] = u"第%d列";
+inline constexpr char16_t kPlaceCaptionFormat[] = u"（%s）";
+inline constexpr char16_t kPlaceTypeFormat[] = u"第%d类";
+inline constexpr char16_t kPlaceMaterialFormat[] = u"第%d个材料";
+inline constexpr char16_t kPlaceValueFormat[] = u"的“%s”";
+inline constexpr char16_t kPlaceGuid[] = u"的 GUID";
+inline constexpr char16_t kPlaceTypeName[] = u"的类型名";
+inline constexpr char16_t kPlaceOfTypeFormat[] = u"的“%s”项";
+inline constexpr char16_t kPlaceMemberFormat[] = u"“%s”项";
+inline constexpr char16_t kPlaceSeparator[] = u"：";
+
+inline constexpr char16_t kRefusedNotJson[] = u"不是有效的 JSON 文件";
+inline constexpr char16_t kRefusedNotJsonAtFormat[] =
+    u"不是有效的 JSON 文件（第%s行第%s列附近有误）";
+inline constexpr char16_t kRefusedNulByteFormat[] = u"不是有效的 JSON 文件（第%s字节是空字符）";
+inline constexpr char16_t kRefusedExpectedObject[] = u"此处应为 JSON 对象（{…}）";
+inline constexpr char16_t kRefusedExpectedArray[] = u"此处应为 JSON 数组（[…]）";
+inline constexpr char16_t kRefusedExpectedString[] = u"此处应为带引号的文本";
+inline constexpr char16_t kRefusedExpectedIntegerFormat[] = u"此处应为整数，而不是 %s";
+inline constexpr char16_t kRefusedWrongFormatFormat[] = u"应为“%s”：这不是材料文件";
+inline constexpr char16_t kRefusedUnknownVersionFormat[] =
+    u"文件的版本 %s 无法读取（本程序读取版本 %s）";
+inline constexpr char16_t kRefusedMemberTwiceFormat[] = u"“%s”在同一对象中出现了两次";
+inline constexpr char16_t kRefusedUnknownMemberFormat[] = u"有未知的项“%s”";
+inline constexpr char16_t kRefusedMissingMemberFormat[] = u"缺少“%s”项";
+inline constexpr char16_t kRefusedBrokenQuoting[] =
+    u"引号不完整（字段中的引号须写成两个，带引号的字段须以引号结束）";
+inline constexpr char16_t kRefusedCsvReaderFormat[] = u"无法读取 CSV 文件（%s）";
+inline constexpr char16_t kRefusedUnknownEncoding[] =
+    u"文件的编码无法识别（不是 UTF-8、带字节顺序标记的 UTF-16 或 GB18030），"
+    u"请在电子表格程序中另存为“CSV UTF-8”";
+inline constexpr char16_t kRefusedNotUtf8[] = u"文本不是有效的 UTF-8";
+inline constexpr char16_t kRefusedNoHeaderFormat[] =
+    u"没有表头（应为材料类型“%s”的各列标题和 %s 列）";
+inline constexpr char16_t kRefusedCaptionTwiceFormat[] = u"列标题“%s”与第%s列重复";
+inline constexpr char16_t kRefusedUnknownCaptionFormat[] = u"材料类型“%s”没有列标题为“%s”的属性";
+inline constexpr char16_t kRefusedFieldCountFormat[] = u"有 %s 个字段，而表头有 %s 个";
+inline constexpr char16_t kRefusedUnknownTypeFormat[] = u"没有名为“%s”的材料类型";
+inline constexpr char16_t kRefusedUnknownPropertyFormat[] = u"材料类型“%s”没有属性“%s”";
+inline constexpr char16_t kRefusedNotAGuidFormat[] =
+    u"“%s”不是 GUID（应为 8-4-4-4-12 位十六进制数字）";
+inline constexpr char16_t kRefusedGuidTwiceFormat[] = u"GUID %s 在文件中出现了两次（另见%s）";
+inline constexpr char16_t kRefusedSystemGuidFormat[] = u"GUID %s 是“%s”类的系统材料“%s”，不能修改";
+inline constexpr char16_t kRefusedOtherTypesGuidFormat[] =
+    u"GUID %s 是“%s”类的用户材料“%s”，不属于“%s”类";
+inline constexpr char16_t kRefusedNoValueFormat[] = u"材料“%s”没有属性“%s”的值";
+inline constexpr char16_t kRefusedNameReplacedTwiceFormat[] =
+    u"“%s”类中名为“%s”的材料将被替换两次（另见%s）";
+inline constexpr char16_t kRefusedNameReplacedTwiceByAnother[] = u"文件中的另一个材料";
+inline constexpr char16_t kRefusedDefinitionFormat[] = u"材料库拒绝了“%s”类的用户定义";
+
 // A long list ends with how many lines it has.
 inline constexpr char16_t kListedCountFormat[] = u"\n……共 %d 项";
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kesmaterial/exchange/ExchangeExport.h"
+#include "kesmaterial/exchange/Refusal.h"
 
 namespace kesmaterial::exchange {
 
@@ -19,6 +20,9 @@ using CsvRow = std::vector<std::string>;  // the fields' bytes
 // the quoting is broken.
 KESMATERIAL_EXCHANGE_API bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows,
                                       std::string& error, char* pSeparator = nullptr);
+// The same, with the fault's kind and place beside its line.
+KESMATERIAL_EXCHANGE_API bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows,
+                                      Refusal& refusal, char* pSeparator = nullptr);
 
 // The rows with a byte-order mark, commas and CRLF line ends; a field is quoted when it must
 // be, or when a reader could trim it or take it for two.

@@ -8,6 +8,7 @@
 #include "kesmaterial/exchange/ExchangeExport.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/exchange/MaterialsFile.h"
+#include "kesmaterial/exchange/Refusal.h"
 
 namespace kesmaterial::exchange {
 
@@ -28,6 +29,10 @@ KESMATERIAL_EXCHANGE_API std::string WriteMaterialsCsv(CMaterialTypeItem& type,
 // refuses. False with a message naming the row and the column.
 KESMATERIAL_EXCHANGE_API bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type,
                                                TypeEntry& entry, std::string& error,
+                                               std::string* pEncoding = nullptr);
+// The same, with the fault's kind and parts beside its line.
+KESMATERIAL_EXCHANGE_API bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type,
+                                               TypeEntry& entry, Refusal& refusal,
                                                std::string* pEncoding = nullptr);
 
 }  // namespace kesmaterial::exchange

@@ -11,6 +11,7 @@
 
 #include "kesmaterial/exchange/ExchangeExport.h"
 #include "kesmaterial/exchange/MaterialsFile.h"
+#include "kesmaterial/exchange/Refusal.h"
 
 namespace kesmaterial::exchange {
 
@@ -21,6 +22,9 @@ extern KESMATERIAL_EXCHANGE_API const int kMaterialsVersion;
 // Only the form is checked here: types, properties and values are the merge's to judge.
 KESMATERIAL_EXCHANGE_API bool ReadMaterialsJson(std::string_view bytes, MaterialsFile& file,
                                                 std::string& error);
+// The same, with the fault's kind and parts beside its line.
+KESMATERIAL_EXCHANGE_API bool ReadMaterialsJson(std::string_view bytes, MaterialsFile& file,
+                                                Refusal& refusal);
 
 // The file as text, members in a fixed order and a newline at the end, so that the same
 // materials always give the same bytes.

@@ -14,6 +14,7 @@
 #include "kesmaterial/exchange/ExchangeExport.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/exchange/MaterialsFile.h"
+#include "kesmaterial/exchange/Refusal.h"
 
 namespace kesmaterial::exchange {
 
@@ -67,6 +68,7 @@ struct MergeSummary {
 
 struct MergeReport {
     std::vector<std::string> refusals;  // one line each: where, and why
+    std::vector<Refusal> refused;       // the same, in parts, in the same order
     std::vector<MergeConflict> conflicts;
     MergeSummary summary;  // what the merge does (or did)
     // The user materials of the catalogue that a Replace gives the file's values, in a dry
