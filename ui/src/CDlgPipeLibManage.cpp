@@ -9,6 +9,7 @@
 #include "kesmaterial/CMaterialMerge.h"
 #include "kesmaterial/CMaterialMatch.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "LibraryDialogTexts.h"
 #include "LibraryTreeImages.h"
 #include "LibraryUndoHistory.h"
 
@@ -34,9 +35,6 @@ ON_NOTIFY(NM_DBLCLK, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnDblclkTree)
 END_MESSAGE_MAP()
 
 namespace {
-
-const char16_t* const kSystemRootText = u"系统材料";
-const char16_t* const kUserRootText = u"用户材料";
 
 using namespace kesmaterial::ui;
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-const char16_t* const kSelectMaterial = u"请选择材料";
-
 // Cells of the toolbar strip 11055.
 constexpr int kImageDuplicate = 3;
 constexpr int kImageUp = 4;
@@ -65,7 +63,7 @@ LRESULT CDlgPipeLibManage::OnDuplicateMaterial(WPARAM, LPARAM) {
     CMaterialLibItem* pSource = MaterialOf(hMaterialNode);
     // System materials are the usual originals: any material will do, a type or root not.
     if (pType == nullptr || pSource == nullptr) {
-        AfxMessageBox(kSelectMaterial, MB_OK);
+        AfxMessageBox(kesmaterial::ui::kSelectMaterial, MB_OK);
         return 0;
     }
     const kesmaterial::ui::LibraryView before = CurrentView();

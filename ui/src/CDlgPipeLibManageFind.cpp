@@ -10,13 +10,13 @@
 #include "kesmaterial/CMaterialMatch.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "LibraryDialogTexts.h"
 #include "LibraryTreeImages.h"
 
 using namespace kesmaterial::ui;
 
 namespace {
 
-const char16_t* const kFindCue = u"查找名称或缩写";
 // As high as the dialog's buttons; the tree gives up that much and a small gap.
 constexpr int kFindHeightDlu = 14;
 constexpr int kFindGap = 3;

@@ -9,19 +9,9 @@
 #include "LibraryDialogTexts.h"
 #include "LibraryUndoHistory.h"
 
-namespace {
+using namespace kesmaterial::ui;
 
-const char16_t* const kMergeQuestion =
-    u"\n是否将本次修改合并到其他程序保存的内容中并保存？选择“否”返回材料库，本次修改不会丢失。";
-const char16_t* const kConflictHead = u"以下材料在本次修改期间也被其他程序修改或删除：";
-const char16_t* const kConflictQuestion =
-    u"是：保留本次的修改；否：采用其他程序保存的内容；取消：返回材料库，不保存。";
-const char16_t* const kBothEdited = u"双方都已修改";
-const char16_t* const kTheyDeleted = u"其他程序已删除";
-const char16_t* const kIDeleted = u"本次已删除，其他程序已修改";
-const char16_t* const kTheirNameFormat = u"，其他程序中名为“%s”";
-const char16_t* const kMoreFormat = u"……另有 %d 个材料";
-const char16_t* const kRenamedHead = u"以下材料与其他程序保存的材料重名，已改名：";
+namespace {
 
 // A box shows this many materials; a larger list ends with how many more there are.
 constexpr std::size_t kMostListed = 15;

@@ -8,6 +8,25 @@
 
 namespace kesmaterial::ui {
 
+// The tree's two roots, the search field's cue, a command that needs a material.
+inline constexpr char16_t kSystemRootText[] = u"系统材料";
+inline constexpr char16_t kUserRootText[] = u"用户材料";
+inline constexpr char16_t kFindCue[] = u"查找名称或缩写";
+inline constexpr char16_t kSelectMaterial[] = u"请选择材料";
+
+// OK after another program saved: the merge's questions and lists.
+inline constexpr char16_t kMergeQuestion[] =
+    u"\n是否将本次修改合并到其他程序保存的内容中并保存？选择“否”返回材料库，本次修改不会丢失。";
+inline constexpr char16_t kConflictHead[] = u"以下材料在本次修改期间也被其他程序修改或删除：";
+inline constexpr char16_t kConflictQuestion[] =
+    u"是：保留本次的修改；否：采用其他程序保存的内容；取消：返回材料库，不保存。";
+inline constexpr char16_t kBothEdited[] = u"双方都已修改";
+inline constexpr char16_t kTheyDeleted[] = u"其他程序已删除";
+inline constexpr char16_t kIDeleted[] = u"本次已删除，其他程序已修改";
+inline constexpr char16_t kTheirNameFormat[] = u"，其他程序中名为“%s”";
+inline constexpr char16_t kMoreFormat[] = u"……另有 %d 个材料";
+inline constexpr char16_t kRenamedHead[] = u"以下材料与其他程序保存的材料重名，已改名：";
+
 // The file cannot be written (and what a save says when the store gives no cause).
 inline constexpr char16_t kSaveFailedText[] = u"材料保存失败，请检查材料库文件是否可写。";
 inline constexpr char16_t kChangedByOthersText[] = u"材料库已被其他程序修改，本次修改未保存。";
