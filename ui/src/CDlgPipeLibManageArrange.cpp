@@ -25,12 +25,12 @@ void CDlgPipeLibManage::AddArrangeButtons() {
     m_toolBar.AddButton(kImageDuplicate, u"", kMsgDuplicateMaterial);
     m_toolBar.AddButton(kImageUp, u"", kMsgMoveUp);
     m_toolBar.AddButton(kImageDown, u"", kMsgMoveDown);
-    m_toolBar.SetButtonToolTip(kMsgNewMaterial, u"新建");
-    m_toolBar.SetButtonToolTip(kMsgDuplicateMaterial, u"复制");
-    m_toolBar.SetButtonToolTip(kMsgEditMaterial, u"编辑");
-    m_toolBar.SetButtonToolTip(kMsgDeleteMaterial, u"删除");
-    m_toolBar.SetButtonToolTip(kMsgMoveUp, u"上移");
-    m_toolBar.SetButtonToolTip(kMsgMoveDown, u"下移");
+    m_toolBar.SetButtonToolTip(kMsgNewMaterial, kesmaterial::ui::kTipNew);
+    m_toolBar.SetButtonToolTip(kMsgDuplicateMaterial, kesmaterial::ui::kTipDuplicate);
+    m_toolBar.SetButtonToolTip(kMsgEditMaterial, kesmaterial::ui::kTipEdit);
+    m_toolBar.SetButtonToolTip(kMsgDeleteMaterial, kesmaterial::ui::kTipDelete);
+    m_toolBar.SetButtonToolTip(kMsgMoveUp, kesmaterial::ui::kTipMoveUp);
+    m_toolBar.SetButtonToolTip(kMsgMoveDown, kesmaterial::ui::kTipMoveDown);
 }
 
 void CDlgPipeLibManage::UpdateArrangeButtons(HTREEITEM hSelected) {

@@ -8,6 +8,7 @@
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/CMaterialUndoStep.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "LibraryDialogTexts.h"
 #include "LibraryUndoHistory.h"
 
 using kesmaterial::ui::LibraryCommand;
@@ -24,8 +25,8 @@ constexpr int kImageRedo = 7;
 void CDlgPipeLibManage::AddUndoButtons() {
     m_toolBar.AddButton(kImageUndo, u"", kMsgUndo);
     m_toolBar.AddButton(kImageRedo, u"", kMsgRedo);
-    m_toolBar.SetButtonToolTip(kMsgUndo, u"撤销");
-    m_toolBar.SetButtonToolTip(kMsgRedo, u"重做");
+    m_toolBar.SetButtonToolTip(kMsgUndo, kesmaterial::ui::kTipUndo);
+    m_toolBar.SetButtonToolTip(kMsgRedo, kesmaterial::ui::kTipRedo);
     UpdateUndoButtons();
 }
 

@@ -6,6 +6,7 @@
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/CMaterialTypeProp.h"
 #include "kesmaterial/MaterialValueCheck.h"
+#include "LibraryDialogTexts.h"
 
 IMPLEMENT_DYNAMIC(CPagePipeLibProp, CPropertyPage)
 
@@ -15,8 +16,6 @@ ON_MESSAGE(XTPWM_PROPERTYGRID_NOTIFY, &CPagePipeLibProp::OnGridNotify)
 END_MESSAGE_MAP()
 
 namespace {
-
-const char16_t* const kCategoryCaption = u"基本信息";
 
 CMaterialLibPropVal* ValueOfRow(CXTPPropertyGridItem* pRow) {
     return reinterpret_cast<CMaterialLibPropVal*>(pRow->GetItemData());
@@ -60,7 +59,8 @@ void CPagePipeLibProp::ShowMaterial(CMaterialTypeItem* pTypeItem, CMaterialLibIt
 
 void CPagePipeLibProp::FillGrid() {
     m_wndGrid.ResetContent();
-    CXTPPropertyGridItem* pCategory = m_wndGrid.InsertCategory(0, kCategoryCaption);
+    CXTPPropertyGridItem* pCategory =
+        m_wndGrid.InsertCategory(0, kesmaterial::ui::kCategoryCaption);
     if (m_pMaterial == nullptr || m_pTypeItem == nullptr) return;
 
     for (int i = 0; i < m_pTypeItem->GetCountProp(); ++i) {

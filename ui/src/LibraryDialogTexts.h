@@ -14,6 +14,17 @@ inline constexpr char16_t kUserRootText[] = u"用户材料";
 inline constexpr char16_t kFindCue[] = u"查找名称或缩写";
 inline constexpr char16_t kSelectMaterial[] = u"请选择材料";
 
+// The toolbar's tooltips, and the page's one category.
+inline constexpr char16_t kTipNew[] = u"新建";
+inline constexpr char16_t kTipDuplicate[] = u"复制";
+inline constexpr char16_t kTipEdit[] = u"编辑";
+inline constexpr char16_t kTipDelete[] = u"删除";
+inline constexpr char16_t kTipMoveUp[] = u"上移";
+inline constexpr char16_t kTipMoveDown[] = u"下移";
+inline constexpr char16_t kTipUndo[] = u"撤销";
+inline constexpr char16_t kTipRedo[] = u"重做";
+inline constexpr char16_t kCategoryCaption[] = u"基本信息";
+
 // OK after another program saved: the merge's questions and lists.
 inline constexpr char16_t kMergeQuestion[] =
     u"\n是否将本次修改合并到其他程序保存的内容中并保存？选择“否”返回材料库，本次修改不会丢失。";
