@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "ExchangeFiles.h"
 #include "ExchangeOptions.h"
 #include "ExitCode.h"
+#include "RecordOutput.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/exchange/MaterialsCsv.h"
@@ -42,19 +44,43 @@ bool LooksLikeCsv(const std::string& name) {
     return extension == ".csv";
 }
 
+// One line a material of the dry run's listing: what would become of it, its type, name and
+// GUID (and the name it would be added under); then one line a value that would change,
+// after a tab: its caption, and "old → new".
+void PrintStep(std::ostream& out, const exchange::MergeStep& step) {
+    using Kind = exchange::MergeStep::Kind;
+    switch (step.eKind) {
+        case Kind::Add:
+            WriteRecord(out, "add", step.strType, step.strNewName, step.strGuid);
+            break;
+        case Kind::Rename:
+            WriteRecord(out, "rename", step.strType, step.strName, step.strGuid, step.strNewName);
+            break;
+        case Kind::Replace:
+            WriteRecord(out, "replace", step.strType, step.strName, step.strTargetGuid);
+            break;
+        case Kind::Skip:
+            WriteRecord(out, "skip", step.strType, step.strName, step.strGuid);
+            break;
+    }
+    for (const exchange::MergeValueChange& change : step.changes) {
+        out << '\t' << FieldText(change.strCaption) << '\t' << FieldText(change.strOld) << " → "
+            << FieldText(change.strNew) << '\n';
+    }
+}
+
 }  // namespace
 
 int RunImport(CommandContext& context) {
     constexpr const char* kUsage =
-        "import [--csv --type NAME] FILE|- [--dry-run] [--on-conflict fail|skip|replace|rename]";
+        "import [--csv] [--type NAME]... FILE|- [--dry-run] "
+        "[--on-conflict fail|skip|replace|rename]";
     std::string problem;
     const auto options = ParseExchangeOptions(context.Arguments(), true, problem);
     if (!options) return context.UsageError(kUsage, problem);
     if (options->files.size() != 1) return context.UsageError(kUsage);
-    if (options->bCsv != (options->types.size() == 1) || options->types.size() > 1) {
-        return context.UsageError(kUsage,
-                                  "--csv reads one type: give it with one --type, "
-                                  "and --type only with --csv");
+    if (options->bCsv && options->types.size() != 1) {
+        return context.UsageError(kUsage, "--csv reads one type: give it with one --type");
     }
     const std::string& name = options->files.front();
     if (!options->bCsv && LooksLikeCsv(name)) {
@@ -73,6 +99,24 @@ int RunImport(CommandContext& context) {
     }
     CMaterialManage manage;
     if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
+    if (!options->bCsv && !options->types.empty()) {
+        // Only the types asked for come in; the file's other types are left out whole.
+        std::vector<CString> wanted;
+        for (const std::string& given : options->types) {
+            CString typeName;
+            if (!CString::TryFromUtf8(given, typeName)) {
+                return context.Fail(kExitRejected, "the type name of --type is not valid UTF-8");
+            }
+            if (manage.GetItemSetByType(typeName) == nullptr) {
+                return context.Fail(kExitRejected,
+                                    "no material type is called " + Quoted(typeName));
+            }
+            wanted.push_back(typeName);
+        }
+        std::erase_if(file.types, [&](const exchange::TypeEntry& group) {
+            return std::find(wanted.begin(), wanted.end(), group.strTypeName) == wanted.end();
+        });
+    }
     if (options->bCsv) {
         CString typeName;
         if (!CString::TryFromUtf8(options->types.front(), typeName)) {
@@ -115,6 +159,9 @@ int RunImport(CommandContext& context) {
     if (encoding != "UTF-8") summary += " (read as " + encoding + ")";
     std::string& printed = context.FirstOutput();
     if (printed.empty()) {
+        if (options->bDryRun) {
+            for (const exchange::MergeStep& step : report.steps) PrintStep(context.Out(), step);
+        }
         context.Out() << summary << '\n';
         if (const int status = context.FlushOutput(); status != kExitOk) return status;
         printed = summary;

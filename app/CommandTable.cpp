@@ -49,8 +49,11 @@ const std::vector<Command>& Commands() {
          "write user materials to a materials file (--csv: one type for spreadsheets)", RunExport,
          true},
         {"import",
-         "[--csv --type NAME] FILE|- [--dry-run] [--on-conflict fail|skip|replace|rename]",
-         "merge a materials file (or CSV of one type) into the user materials by GUID", RunImport},
+         "[--csv] [--type NAME]... FILE|- [--dry-run] [--on-conflict fail|skip|replace|rename]",
+         "merge a materials file (or CSV of one type) into the user materials by GUID (--type: "
+         "only those types of a materials file; --dry-run: list what it would do, change "
+         "nothing)",
+         RunImport},
 #ifdef KES_WITH_MANAGE
         {"manage", "[--view] [--type NAME] [--guid GUID]",
          "the material library dialog (--view: browse and choose); the default command", RunManage},

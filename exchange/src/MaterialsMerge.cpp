@@ -200,6 +200,8 @@ private:
     std::unordered_map<CMaterialTypeItem*, std::unordered_map<CString, PropertyOfName>>
         m_properties;
     std::vector<std::pair<std::size_t, MergeConflict>> m_conflicts;  // by entry, for the order
+
+    void ListSteps();
 };
 
 void Merge::IndexCatalogue() {
@@ -548,6 +550,52 @@ bool Merge::Apply() {
     return true;
 }
 
+void Merge::ListSteps() {
+    // What the policy made of each conflict, by entry (the conflicts are sorted by entry).
+    std::unordered_map<std::size_t, const MergeConflict*> resolved;
+    for (const auto& [plan, conflict] : m_conflicts) resolved.emplace(plan, &conflict);
+    for (std::size_t i = 0; i < m_plans.size(); ++i) {
+        const EntryPlan& plan = m_plans[i];
+        const auto conflict = resolved.find(i);
+        const MergeConflict::Resolution resolution = conflict == resolved.end()
+                                                         ? MergeConflict::Resolution::None
+                                                         : conflict->second->eResolution;
+        MergeStep step;
+        if (plan.eAction == EntryPlan::Action::Replace) {
+            step.eKind = MergeStep::Kind::Replace;
+        } else if (plan.eAction == EntryPlan::Action::Add) {
+            step.eKind = resolution == MergeConflict::Resolution::Renamed ||
+                                 resolution == MergeConflict::Resolution::KeptBoth
+                             ? MergeStep::Kind::Rename
+                             : MergeStep::Kind::Add;
+        } else if (resolution == MergeConflict::Resolution::Skipped) {
+            step.eKind = MergeStep::Kind::Skip;
+        } else {
+            continue;  // unchanged, or a conflict that fails the merge
+        }
+        step.strType = plan.pType->GetTypeName();
+        step.strName = plan.nNameValue >= 0         ? plan.GivenName()
+                       : plan.pMatch != nullptr     ? plan.pMatch->GetMaterialName()
+                       : conflict != resolved.end() ? conflict->second->strName
+                                                    : CString();
+        step.strGuid = plan.strGuid;
+        step.strNewName = plan.strNewName;
+        if (plan.pTarget != nullptr) step.strTargetGuid = plan.pTarget->GetGUID();
+        if (step.eKind != MergeStep::Kind::Skip) {
+            for (const PlannedValue& value : plan.values) {
+                CString old;
+                if (step.eKind == MergeStep::Kind::Replace) {
+                    if (!value.bDiffers) continue;
+                    if (CMaterialLibPropVal* pVal = plan.pTarget->GetPropW(value.PropId()))
+                        old = pVal->GetPropVal();
+                }
+                step.changes.push_back({value.Caption(), old, value.pSource->strValue});
+            }
+        }
+        m_report.steps.push_back(std::move(step));
+    }
+}
+
 MergeReport Merge::Run(const MaterialsFile& file, bool bDryRun) {
     IndexCatalogue();
     Resolve(file);
@@ -555,6 +603,7 @@ MergeReport Merge::Run(const MaterialsFile& file, bool bDryRun) {
     PlaceNewMaterials();
     std::stable_sort(m_conflicts.begin(), m_conflicts.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    ListSteps();
     for (auto& [plan, conflict] : m_conflicts) m_report.conflicts.push_back(std::move(conflict));
     for (const EntryPlan& plan : m_plans) {
         if (plan.eAction == EntryPlan::Action::Replace && plan.pTarget != nullptr)

@@ -271,7 +271,9 @@ TEST_F(CliExchangeTest, ARefusedImportLeavesTheStoreFileByteIdentical) {
     }
 }
 
-TEST_F(CliExchangeTest, ADryRunPrintsTheSummaryAndChangesNothing) {
+// The dry run lists every material it would add, rename, replace or skip, each value that
+// would change after it (old → new), then the summary.
+TEST_F(CliExchangeTest, ADryRunListsWhatItWouldDoAndChangesNothing) {
     const auto store = NewStore("store.db");
     const std::string guid = MakeSource(store).front();
     const std::string input = R"({"format": "kesmaterial-materials", "version": 1, "types": [
@@ -284,14 +286,48 @@ TEST_F(CliExchangeTest, ADryRunPrintsTheSummaryAndChangesNothing) {
     const CliResult dry =
         RunOn(store, {"import", "--dry-run", "-", "--on-conflict", "rename"}, input);
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
-    EXPECT_EQ(dry.out, "added 1, replaced 0, renamed 2, unchanged 0, skipped 0\n");
+    const std::string summary = "added 1, replaced 0, renamed 2, unchanged 0, skipped 0\n";
+    EXPECT_EQ(dry.out, "rename\t风管管材\t钢板,甲型\t" + guid +
+                           "\t钢板,甲型-2\n"
+                           "\t密度(kg/m³)\t → 1\n"
+                           "rename\t风管管材\t钢板,甲型\t\t钢板,甲型-3\n"
+                           "\t名称\t → 钢板,甲型\n"
+                           "add\t风管管材\t新的\t\n"
+                           "\t名称\t → 新的\n" +
+                           summary);
     EXPECT_EQ(dry.err, "");
     EXPECT_EQ(StoreSnapshot(store), before);
 
-    // The same without --dry-run does what the dry run said.
+    // Replaced values show what they were; a skipped material has no values.
+    const std::string changing = R"({"format": "kesmaterial-materials", "version": 1, "types": [
+        {"type": "风管管材", "materials": [
+          {"guid": ")" + guid + R"(", "values": {"密度": "1", "缩写": "GA,B"}},
+          {"guid": "", "values": {"名称": "新的"}} ]}]})";
+    const struct {
+        const char* policy;
+        std::string listing;
+    } policies[] = {
+        {"replace", "replace\t风管管材\t钢板,甲型\t" + guid +
+                        "\n\t密度(kg/m³)\t7900 → 1\n"
+                        "add\t风管管材\t新的\t\n\t名称\t → 新的\n"
+                        "added 1, replaced 1, renamed 0, unchanged 0, skipped 0\n"},
+        {"skip", "skip\t风管管材\t钢板,甲型\t" + guid +
+                     "\n"
+                     "add\t风管管材\t新的\t\n\t名称\t → 新的\n"
+                     "added 1, replaced 0, renamed 0, unchanged 0, skipped 1\n"},
+    };
+    for (const auto& c : policies) {
+        const CliResult listed =
+            RunOn(store, {"import", "--dry-run", "-", "--on-conflict", c.policy}, changing);
+        ASSERT_EQ(listed.exitCode, 0) << c.policy << ": " << listed.err;
+        EXPECT_EQ(listed.out, c.listing) << c.policy;
+        EXPECT_EQ(StoreSnapshot(store), before) << c.policy;
+    }
+
+    // The same without --dry-run does what the dry run said, and prints the summary.
     const CliResult real = RunOn(store, {"import", "-", "--on-conflict", "rename"}, input);
     ASSERT_EQ(real.exitCode, 0) << real.err;
-    EXPECT_EQ(real.out, dry.out);
+    EXPECT_EQ(real.out, summary);
     const CliResult list = RunOn(store, {"list", "风管管材"});
     EXPECT_NE(list.out.find("\t钢板,甲型-2\t"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("\t钢板,甲型-3\t"), std::string::npos) << list.out;
@@ -313,7 +349,10 @@ TEST_F(CliExchangeTest, OptionsAndFilesAreChecked) {
         {{"export", "--dry-run"}, 1, "unknown option '--dry-run'"},
         {{"export", "--type"}, 1, "--type needs a value"},
         {{"import"}, 1, "usage: kesmaterial [--store PATH] import"},
-        {{"import", "--type", "风管管材", "x.json"}, 1, "--type only with --csv"},
+        {{"import", "--csv", "x.csv"}, 1, "--csv reads one type: give it with one --type"},
+        {{"import", "--csv", "--type", "风管管材", "--type", "保温材料", "x.csv"},
+         1,
+         "--csv reads one type"},
         {{"import", "x.json", "--on-conflict", "merge"},
          1,
          "--on-conflict takes fail, skip, replace or rename, not 'merge'"},
@@ -337,6 +376,45 @@ TEST_F(CliExchangeTest, OptionsAndFilesAreChecked) {
     const CliResult unwritable = RunOn(store, {"export", Temp("no/such/folder.json").string()});
     EXPECT_EQ(unwritable.exitCode, 3);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+}
+
+// --type picks the types of a materials file that come in; the others are left out whole.
+TEST_F(CliExchangeTest, ImportOfAMaterialsFileTakesOnlyTheTypesGiven) {
+    const auto source = MadeStore("source.db");
+    const std::vector<std::string> guids = MakeSource(source);
+    const CliResult exported = RunOn(source, {"export"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    WriteBytes(Temp("all.json"), exported.out);
+
+    const auto target = MadeStore("target.db");
+    const std::string before = StoreSnapshot(target);
+    const CliResult unknown =
+        RunOn(target, {"import", "--type", "保温", Temp("all.json").string()});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("no material type is called '保温'"), std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(StoreSnapshot(target), before);
+
+    const CliResult dry =
+        RunOn(target, {"import", "--dry-run", "--type", "保温材料", Temp("all.json").string()});
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(dry.out.rfind("add\t保温材料\t岩棉板（中文）\t" + guids[1] + "\n", 0), 0u) << dry.out;
+    EXPECT_EQ(dry.out.find("风管管材"), std::string::npos) << dry.out;
+
+    const CliResult one =
+        RunOn(target, {"import", "--type", "保温材料", Temp("all.json").string()});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(one.out, "added 1, replaced 0, renamed 0, unchanged 0, skipped 0\n");
+    EXPECT_NE(RunOn(target, {"list", "保温材料"}).out.find(guids[1]), std::string::npos);
+    EXPECT_EQ(RunOn(target, {"list", "风管管材"}).out.find("\nuser"), std::string::npos);
+    EXPECT_EQ(RunOn(target, {"show", guids[0]}).exitCode, 2);
+
+    // Both types given: both come in.
+    const auto both = MadeStore("both.db");
+    const CliResult two = RunOn(
+        both, {"import", "--type", "风管管材", "--type", "保温材料", Temp("all.json").string()});
+    ASSERT_EQ(two.exitCode, 0) << two.err;
+    EXPECT_EQ(two.out, "added 2, replaced 0, renamed 0, unchanged 0, skipped 0\n");
 }
 
 }  // namespace

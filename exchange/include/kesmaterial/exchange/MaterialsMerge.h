@@ -66,11 +66,34 @@ struct MergeSummary {
     KESMATERIAL_EXCHANGE_API std::string Line() const;
 };
 
+// One value a step gives a material: its caption (as the property page shows it), what the
+// material held (empty for a new one) and what it gets.
+struct MergeValueChange {
+    CString strCaption;
+    CString strOld;
+    CString strNew;
+};
+
+// What the merge does (or would do) to one material of the file; an unchanged one has none.
+struct MergeStep {
+    enum class Kind { Add, Replace, Rename, Skip };
+    Kind eKind = Kind::Add;
+    CString strType;
+    CString strName;        // the file's material's name (the catalogue's, when it gives none)
+    CString strGuid;        // the file's GUID in the store's form (empty for a new one without)
+    CString strNewName;     // Add and Rename: the name it is added under
+    CString strTargetGuid;  // Replace: the material that takes the values
+    std::vector<MergeValueChange> changes;  // Add, Rename and Replace: the values that change
+};
+
 struct MergeReport {
     std::vector<std::string> refusals;  // one line each: where, and why
     std::vector<Refusal> refused;       // the same, in parts, in the same order
     std::vector<MergeConflict> conflicts;
     MergeSummary summary;  // what the merge does (or did)
+    // Every material that is added, replaced, renamed or skipped, in the file's order, with
+    // the values that change; what a dry run lists.
+    std::vector<MergeStep> steps;
     // The user materials of the catalogue that a Replace gives the file's values, in a dry
     // run too (the dialog keeps their values to undo the import).
     std::vector<CMaterialLibItem*> replaced;
