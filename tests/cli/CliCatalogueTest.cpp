@@ -581,5 +581,40 @@ TEST_F(CliCatalogueTest, PropertiesAreTakenByTheCaptionsThatShowPrints) {
     EXPECT_EQ(StoreSnapshot(m_store), before);
 }
 
+// `kesmaterial dump | head -1`: the reader takes the first line and goes away. The run ends
+// as the standard tools end there, without a word: killed by SIGPIPE when more was still to
+// be written, else done; the store is as it was, and a default store that the run made goes
+// again.
+TEST_F(CliCatalogueTest, AReaderThatLeavesAfterTheFirstLineEndsTheRunQuietly) {
+    New({"名称=甲"});
+    const std::string before = StoreSnapshot(m_store);
+    struct Case {
+        std::vector<std::string> args;
+        bool longerThanAPage;  // so that the reader is gone before the end is written
+    };
+    for (const Case& c : std::vector<Case>{{{"dump"}, true},
+                                           {{"export"}, false},
+                                           {{"list", "风管管材"}, false},
+                                           {{"find", "板"}, false}}) {
+        const std::string what = ::testing::PrintToString(c.args);
+        std::vector<std::string> args = {"--store", m_store};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = Run(args, "", {}, {.output = Output::FirstLine});
+        EXPECT_NE(result.out.find('\n'), std::string::npos) << what;
+        EXPECT_EQ(result.err, "") << what;
+        if (c.longerThanAPage) {
+            EXPECT_EQ(result.signal, SIGPIPE) << what << ": exit " << result.exitCode;
+        } else {
+            EXPECT_TRUE(result.signal == SIGPIPE || result.exitCode == 0)
+                << what << ": exit " << result.exitCode << ", signal " << result.signal;
+        }
+        EXPECT_EQ(StoreSnapshot(m_store), before) << what;
+    }
+    const CliResult fresh = Run({"dump"}, "", {}, {.output = Output::FirstLine});
+    EXPECT_EQ(fresh.signal, SIGPIPE) << fresh.exitCode;
+    EXPECT_EQ(fresh.err, "");
+    EXPECT_FALSE(std::filesystem::exists(Temp(".local/share/kesmaterial/store.db")));
+}
+
 }  // namespace
 }  // namespace clitest

@@ -1,6 +1,7 @@
 #include "CliRunner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,8 +87,14 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
 
     // A pipe whose reading end is closed before the child writes.
     int pipeEnds[2] = {-1, -1};
-    if (streams.output == Output::BrokenPipe && pipe(pipeEnds) != 0) return {};
-    if (pipeEnds[0] >= 0) close(pipeEnds[0]);
+    const bool piped = streams.output == Output::BrokenPipe || streams.output == Output::FirstLine;
+    if (piped && pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
+    if (streams.output == Output::BrokenPipe) {
+        close(pipeEnds[0]);
+        pipeEnds[0] = -1;
+    }
+    // One page: a longer output waits for the reader, who goes away after its first line.
+    if (streams.output == Output::FirstLine) fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);
 
     const pid_t child = fork();
     if (child == 0) {
@@ -104,6 +111,7 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
                 out = open("/dev/null", O_WRONLY);
                 break;  // closed below
             case Output::BrokenPipe:
+            case Output::FirstLine:
                 out = pipeEnds[1];
                 break;
         }
@@ -123,12 +131,23 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
     }
     if (pipeEnds[1] >= 0) close(pipeEnds[1]);
     CliResult result;
+    if (pipeEnds[0] >= 0) {
+        // Read up to the first line feed (or the end), each read waiting 30 s at most.
+        char buffer[256];
+        pollfd reading{pipeEnds[0], POLLIN, 0};
+        while (result.out.find('\n') == std::string::npos && poll(&reading, 1, 30000) == 1) {
+            const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            result.out.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(pipeEnds[0]);
+    }
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child) {
         if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     }
-    result.out = streams.output == Output::File ? ReadBytes(outPath) : std::string();
+    if (streams.output == Output::File) result.out = ReadBytes(outPath);
     result.err = ReadBytes(errPath);
     return result;
 }

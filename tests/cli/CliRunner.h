@@ -28,10 +28,12 @@ using kes::testing::TestStores;
 using kes::testing::WriteBytes;
 
 // Where the child's standard streams lead, for the runs that test failing reads and writes.
-enum class Output { File, DevFull, Closed, BrokenPipe };
+// FirstLine: a pipe of one page that the test reads up to the first line feed and then
+// closes, as `| head -1` does; out holds what it read.
+enum class Output { File, DevFull, Closed, BrokenPipe, FirstLine };
 struct Streams {
     bool closeInput = false;
-    Output output = Output::File;       // out is empty unless File
+    Output output = Output::File;       // out is empty unless File or FirstLine
     bool asNobody = false;              // run as nobody when the test runs as root
     std::filesystem::path folder = {};  // the child's current folder; empty: the test's
 };
