@@ -1,7 +1,28 @@
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "kesdpm/CKesDPMManager.h"
 
 namespace kesmaterial {
+namespace {
+
+// The records of that GUID that the store left out as damaged go; kExitRejected when it left
+// out none.
+int RemoveDamaged(CommandContext& context, const CString& strGuid) {
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    bool bAny = false;
+    for (const CKesDPMDamagedRecord& damaged : store.GetDamagedRecords()) {
+        if (damaged.guid != strGuid) continue;
+        store.RemoveDamagedRecord(damaged.id);
+        bAny = true;
+    }
+    if (!bAny) return kExitRejected;
+    if (store.SaveWork() == KES::eOk) return kExitOk;
+    const KES::ErrorStatus status = store.GetLastStatus();
+    if (status == KES::eConflict || status == KES::eBusy) context.NoteSaveConflict();
+    return context.Fail(kExitStore, store.GetLastError());
+}
+
+}  // namespace
 
 int RunDelete(CommandContext& context) {
     if (context.Arguments().size() != 1) return context.UsageError("delete GUID");
@@ -9,6 +30,10 @@ int RunDelete(CommandContext& context) {
     if (const int status = ReadTexts(context, texts); status != kExitOk) return status;
     CMaterialManage manage;
     if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
+    if (FindMaterial(manage, texts[0]).pItem == nullptr) {
+        if (const int status = RemoveDamaged(context, texts[0]); status != kExitRejected)
+            return status;
+    }
     FoundMaterial found;
     if (const int status = FindMaterial(context, manage, texts[0], false, found);
         status != kExitOk) {

@@ -117,6 +117,14 @@ int CommandContext::OpenStore() {
             NoteRefusal(KES::eBusy);
         return Fail(kExitStore, error);
     }
+    // The rest of the store serves; the librarian learns what is missing and how to remove it.
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    for (const CKesDPMDamagedRecord& damaged : store.GetDamagedRecords()) {
+        m_err << "kesmaterial: warning: store '" << kesdpm::ShownLocation(store.GetPath())
+              << "': " << FieldText(damaged.Describe())
+              << " (kesmaterial delete GUID removes it)\n";
+    }
+    m_err.flush();
     return kExitOk;
 }
 

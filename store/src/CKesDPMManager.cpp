@@ -181,6 +181,32 @@ ErrorStatus CKesDPMManager::Reload() {
     return Succeed();
 }
 
+std::string CKesDPMDamagedRecord::Describe() const {
+    std::string text = "record " + std::to_string(id) + " (GUID '" + guid.ToUtf8() + "')";
+    if (!definition.IsEmpty()) text += " of '" + definition.ToUtf8() + "'";
+    return text + " is left out: " + problem;
+}
+
+std::vector<CKesDPMDamagedRecord> CKesDPMManager::GetDamagedRecords() const {
+    std::vector<CKesDPMDamagedRecord> records;
+    for (const kesdpm::StoreContent::LeftOut& left : m_pState->Content().Damaged()) {
+        if (!left.removed) records.push_back(left.record);
+    }
+    return records;
+}
+
+ErrorStatus CKesDPMManager::RemoveDamagedRecord(int id) {
+    if (!m_pState->IsOpen()) return Fail(KES::eNoStore, "no store is open");
+    for (kesdpm::StoreContent::LeftOut& left : m_pState->Content().Damaged()) {
+        if (left.record.id == id && !left.removed) {
+            left.removed = true;
+            NewGeneration();
+            return Succeed();
+        }
+    }
+    return Fail(KES::eNotFound, "no record " + std::to_string(id) + " was left out as damaged");
+}
+
 ErrorStatus CKesDPMManager::Open(const std::string& path) {
     std::unique_ptr<kesdpm::StoreBackend> backend;
     std::string error;

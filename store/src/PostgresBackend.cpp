@@ -40,7 +40,7 @@ KES::ErrorStatus PostgresBackend::Open(const std::string& uri,
         }
         const KES::ErrorStatus status = CheckStoreTables(conn, shown, error);
         if (status != KES::eOk) return status;
-        AddMissingRowRights(conn);
+        AddMissingServerRules(conn);
         out = std::move(backend);
     } catch (const ServerError& e) {
         error = "cannot open store '" + shown + "': " + e.message;

@@ -83,6 +83,7 @@ void ServerReader::ReadProperties() {
     const ServerResult r = Rows(
         "SELECT id, dpd, alias, param, unit, default_value FROM {S}.properties ORDER BY dpd, seq");
     for (int i = 0; i < PQntuples(r.get()); ++i) {
+        m_otherIds.insert(Int4(r.get(), i, 0));
         m_content.AddProperty(*DefinitionAt(r.get(), i, 1), Int4(r.get(), i, 0),
                               Text(r.get(), i, 2), Text(r.get(), i, 3), Text(r.get(), i, 4),
                               Text(r.get(), i, 5));
@@ -92,6 +93,7 @@ void ServerReader::ReadProperties() {
 void ServerReader::ReadProducts() {
     const ServerResult r = Rows("SELECT id, dpd FROM {S}.products ORDER BY dpd, seq");
     for (int i = 0; i < PQntuples(r.get()); ++i) {
+        m_otherIds.insert(Int4(r.get(), i, 0));
         m_content.AddProduct(*DefinitionAt(r.get(), i, 1), Int4(r.get(), i, 0));
     }
 }
@@ -106,21 +108,35 @@ void ServerReader::ReadRecords() {
     std::u16string guid;
     for (int i = 0; i < count; ++i) {
         const int id = Int4(r.get(), i, 0);
-        CKesDPMDPD* dpd = DefinitionAt(r.get(), i, 1);
-        CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
-        StoreAccess::SetIds(*serial, Int4(r.get(), i, 3), Int4(r.get(), i, 4), Int4(r.get(), i, 5));
+        const int dpdKey = Int4(r.get(), i, 1);
         const std::string_view guidBytes = Bytes(r.get(), i, 2);
         guid.assign(guidBytes.begin(), guidBytes.end());  // GUIDs are ASCII
+        // A record left out is known too: a save may delete it, and a list written again
+        // must find it where it was.
+        m_known[id] = {dpdKey, Int8(r.get(), i, 7)};
+        const auto owner = m_dpds.find(dpdKey);
         const std::string_view vals = Bytes(r.get(), i, 6);
-        if (!DecodeValues(reinterpret_cast<const unsigned char*>(vals.data()), vals.size(), guid,
-                          *serial)) {
-            ThrowServer(KES::eBadFile,
-                        "the values of record " + std::to_string(id) + " are unreadable");
+        const auto* valueBytes = reinterpret_cast<const unsigned char*>(vals.data());
+        if (owner == m_dpds.end()) {
+            m_content.LeaveOut(id, guid, CString(), "it belongs to no definition");
+            continue;
         }
+        const CString& definition = StoreAccess::Name(*owner->second);
+        if (m_otherIds.count(id) != 0) {
+            m_content.LeaveOut(id, guid, definition, "its id is a property's or a product's");
+            continue;
+        }
+        if (!ValuesReadable(valueBytes, vals.size())) {
+            m_content.LeaveOut(id, guid, definition, "its values are unreadable");
+            continue;
+        }
+        CKesDPMDPD* dpd = owner->second;
+        CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
+        StoreAccess::SetIds(*serial, Int4(r.get(), i, 3), Int4(r.get(), i, 4), Int4(r.get(), i, 5));
+        DecodeValues(valueBytes, vals.size(), guid, *serial);
         StoreAccess::Serials(*dpd).push_back(serial);
         StoreAccess::SavedSerials(*dpd).push_back(serial);
         StoreAccess::SetOwner(*serial, *dpd);
-        m_known[id] = {StoreAccess::Key(*dpd), Int8(r.get(), i, 7)};
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Reads every table of a store on the server into an empty content, in one read-only
 // snapshot, and notes the version of every record read, which a later save writes over.
-// Throws ServerError: eBadFile for rows that do not fit together.
+// Throws ServerError: eBadFile for rows that do not fit together; a record that cannot be
+// read is left out of the content instead (StoreContent::LeaveOut).
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "ServerSql.h"
 #include "StoreContent.h"
@@ -52,6 +54,7 @@ private:
     std::unordered_map<int, CKesDPMLibraryManager*> m_libraries;
     std::unordered_map<int, CKesDPMDPC*> m_dpcs;
     std::unordered_map<int, CKesDPMDPD*> m_dpds;
+    std::unordered_set<int> m_otherIds;  // of properties and products
 };
 
 }  // namespace kesdpm

@@ -78,15 +78,116 @@ CREATE POLICY kes_writes ON {S}.serials
                     WHERE l.name = 'User'));
 )sql";
 
-// Whether the three tables have their row rights, and whether this role owns them all.
-constexpr char kRowRightsStateSql[] = R"sql(
+// What no program of ours writes, refused by the server whoever sends it: values that are not
+// in the store's encoding (ValueCodec.cpp; every reader would leave the record out), a GUID
+// that another record has (unique index), a record id that a property or a product has, a
+// place at the end of the range (the next append would overflow), and a save counter that
+// jumps or goes back. A GUID that is new or changed must be in the form our GUID maker
+// writes, unless the role may change the whole library: a librarian's load keeps the GUIDs
+// of its document, and older stores hold other texts. The functions run in the writer's
+// session, so they name their own search_path: a role's own functions or operators must not
+// stand in for the catalogue's. The script can run again, as the row rights' can.
+constexpr char kChecksSql[] = R"sql(
+CREATE OR REPLACE FUNCTION {S}.kes_values_readable(v bytea) RETURNS boolean
+LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, pg_temp AS $kes$
+DECLARE
+  size bigint := length(v);
+  count bigint;
+  units bigint;
+  last bigint := 0;
+  ends bigint;
+  at integer := 8;
+BEGIN
+  IF size < 4 THEN RETURN false; END IF;
+  count := get_byte(v, 0) + get_byte(v, 1) * 256 + get_byte(v, 2) * 65536
+           + get_byte(v, 3)::bigint * 16777216;
+  IF (size - 4) / 8 < count OR (size - 4 - count * 8) % 2 <> 0 THEN RETURN false; END IF;
+  units := (size - 4 - count * 8) / 2;
+  FOR i IN 1..count LOOP
+    ends := get_byte(v, at) + get_byte(v, at + 1) * 256 + get_byte(v, at + 2) * 65536
+            + get_byte(v, at + 3)::bigint * 16777216;
+    IF ends < last OR ends > units THEN RETURN false; END IF;
+    last := ends;
+    at := at + 8;
+  END LOOP;
+  RETURN last = units;
+END
+$kes$;
+CREATE OR REPLACE FUNCTION {S}.kes_check_serial() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $kes$
+DECLARE
+  inserted boolean := TG_OP = 'INSERT';
+BEGIN
+  IF (inserted OR NEW.vals IS DISTINCT FROM OLD.vals)
+     AND NOT {S}.kes_values_readable(NEW.vals) THEN
+    RAISE EXCEPTION 'the values of record % (GUID %) are not in the encoding of KesMaterial',
+      NEW.id, NEW.guid USING ERRCODE = 'check_violation';
+  END IF;
+  IF (inserted OR NEW.guid IS DISTINCT FROM OLD.guid)
+     AND NEW.guid !~ '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'
+     AND NOT has_table_privilege(format('%I.libraries', TG_TABLE_SCHEMA), 'DELETE') THEN
+    RAISE EXCEPTION 'the GUID % of record % is not in the form KesMaterial writes (lower-case '
+      'hexadecimal digits 8-4-4-4-12)', NEW.guid, NEW.id USING ERRCODE = 'check_violation';
+  END IF;
+  IF (inserted OR NEW.id IS DISTINCT FROM OLD.id)
+     AND (EXISTS (SELECT 1 FROM {S}.properties p WHERE p.id = NEW.id)
+          OR EXISTS (SELECT 1 FROM {S}.products p WHERE p.id = NEW.id)) THEN
+    RAISE EXCEPTION 'record % (GUID %) has the id of a property or a product', NEW.id,
+      NEW.guid USING ERRCODE = 'check_violation';
+  END IF;
+  IF (inserted OR NEW.pos IS DISTINCT FROM OLD.pos OR NEW.dpd IS DISTINCT FROM OLD.dpd)
+     AND (NEW.pos < 0 OR NEW.pos > (SELECT coalesce(max(s.pos), -1) FROM {S}.serials s
+                                    WHERE s.dpd = NEW.dpd) + 1000000) THEN
+    RAISE EXCEPTION 'record % (GUID %) cannot take the place %', NEW.id, NEW.guid, NEW.pos
+      USING ERRCODE = 'check_violation';
+  END IF;
+  RETURN NEW;
+END
+$kes$;
+CREATE OR REPLACE FUNCTION {S}.kes_check_meta() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $kes$
+BEGIN
+  IF OLD.key IN ('generation', 'epoch')
+     AND (NEW.key IS DISTINCT FROM OLD.key OR NEW.value <= OLD.value
+          OR NEW.value > OLD.value + 1000) THEN
+    RAISE EXCEPTION 'the store''s counter % only counts forward, from % to at most %', OLD.key,
+      OLD.value, OLD.value + 1000 USING ERRCODE = 'check_violation';
+  END IF;
+  RETURN NEW;
+END
+$kes$;
+DROP TRIGGER IF EXISTS kes_check ON {S}.serials;
+CREATE TRIGGER kes_check BEFORE INSERT OR UPDATE ON {S}.serials
+  FOR EACH ROW EXECUTE FUNCTION {S}.kes_check_serial();
+DROP TRIGGER IF EXISTS kes_check ON {S}.meta;
+CREATE TRIGGER kes_check BEFORE UPDATE ON {S}.meta
+  FOR EACH ROW EXECUTE FUNCTION {S}.kes_check_meta();
+)sql";
+
+// The GUIDs of an older store may repeat already: then it does without the unique index
+// until they no longer do.
+constexpr char kRepeatedGuidsSql[] =
+    "SELECT EXISTS (SELECT 1 FROM {S}.serials GROUP BY guid HAVING count(*) > 1)";
+constexpr char kUniqueGuidsSql[] =
+    "CREATE UNIQUE INDEX IF NOT EXISTS serials_guid ON {S}.serials(guid)";
+
+// Whether the three tables have their row rights, whether this role owns them all, whether
+// the checks are in place, and whether the GUIDs are kept unique.
+constexpr char kServerRulesStateSql[] = R"sql(
 SELECT bool_and(c.relrowsecurity)
          AND (SELECT count(*) FROM pg_catalog.pg_policy p
               WHERE p.polrelid IN ($1::regclass, $2::regclass, $3::regclass)
                 AND p.polname IN ('kes_reads', 'kes_writes')) = 6,
-       bool_and(pg_catalog.pg_has_role(c.relowner, 'USAGE'))
+       bool_and(pg_catalog.pg_has_role(c.relowner, 'USAGE')),
+       (SELECT count(*) FROM pg_catalog.pg_trigger t
+        WHERE t.tgrelid IN ($1::regclass, $3::regclass) AND t.tgname = 'kes_check') = 2,
+       pg_catalog.to_regclass($4) IS NOT NULL
 FROM pg_catalog.pg_class c WHERE c.oid IN ($1::regclass, $2::regclass, $3::regclass)
 )sql";
+
+bool GuidsRepeat(ServerConnection& conn) {
+    return std::string(PQgetvalue(conn.Run(kRepeatedGuidsSql).get(), 0, 0)) == "t";
+}
 
 }  // namespace
 
@@ -104,17 +205,25 @@ void CreateStoreTables(ServerConnection& conn) {
         "('format', $2), ('generation', 0), ('epoch', 0)",
         Params().Add(kApplicationId).Add(kFormatVersion));
     conn.RunScript(kRowRightsSql);
+    conn.RunScript(kChecksSql);
+    conn.Run(kUniqueGuidsSql);
 }
 
-void AddMissingRowRights(ServerConnection& conn) {
-    const ServerResult state = conn.Run(kRowRightsStateSql, Params()
-                                                                .Add(conn.Qualified("meta"))
-                                                                .Add(conn.Qualified("dpds"))
-                                                                .Add(conn.Qualified("serials")));
+void AddMissingServerRules(ServerConnection& conn) {
+    const ServerResult state =
+        conn.Run(kServerRulesStateSql, Params()
+                                           .Add(conn.Qualified("meta"))
+                                           .Add(conn.Qualified("dpds"))
+                                           .Add(conn.Qualified("serials"))
+                                           .Add(conn.Qualified("serials_guid")));
     const auto yes = [&](int column) {
         return std::string(PQgetvalue(state.get(), 0, column)) == "t";
     };
-    if (yes(0) || !yes(1)) return;
+    const bool rowRights = yes(0);
+    const bool owner = yes(1);
+    const bool checks = yes(2);
+    const bool uniqueGuids = yes(3);
+    if (!owner || (rowRights && checks && (uniqueGuids || GuidsRepeat(conn)))) return;
     try {
         conn.Run("BEGIN");
         // Every save locks meta first, then the others: in that order no save and this wait
@@ -123,6 +232,8 @@ void AddMissingRowRights(ServerConnection& conn) {
         conn.Run("SET LOCAL lock_timeout = '2s'");
         conn.Run("LOCK TABLE {S}.meta, {S}.dpds, {S}.serials IN ACCESS EXCLUSIVE MODE");
         conn.RunScript(kRowRightsSql);
+        conn.RunScript(kChecksSql);
+        if (!GuidsRepeat(conn)) conn.Run(kUniqueGuidsSql);
         conn.Run("COMMIT");
     } catch (const ServerError&) {
         conn.Rollback();

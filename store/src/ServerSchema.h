@@ -10,13 +10,14 @@ namespace kesdpm {
 
 bool SchemaExists(ServerConnection& conn);
 
-// Makes the schema and its tables, marked as ours, with their row rights, inside the
-// caller's transaction.
+// Makes the schema and its tables, marked as ours, with their row rights and checks, inside
+// the caller's transaction.
 void CreateStoreTables(ServerConnection& conn);
 
-// A store made before the tables had row rights gets them when a role that owns its tables
-// opens it (in a transaction of its own); any other role finds it as it is.
-void AddMissingRowRights(ServerConnection& conn);
+// A store made before the tables had their row rights or their checks gets them when a role
+// that owns its tables opens it (in a transaction of its own); any other role finds it as it
+// is. GUIDs that repeat already leave the store without the unique index until they do not.
+void AddMissingServerRules(ServerConnection& conn);
 
 // eOk when the schema holds a complete store of ours of a format this program reads; else
 // eBadFile and `error` says why, naming the store as `shown`. Throws ServerError when the

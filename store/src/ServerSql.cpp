@@ -283,6 +283,11 @@ void ServerConnection::Fail(const PGresult* result) const {
     } else if (state == "23505" && constraint != nullptr &&
                std::strcmp(constraint, "serials_user_name") == 0) {
         ThrowConflict("another material of this type has the same name (saved by another program)");
+    } else if (state == "23505" && constraint != nullptr &&
+               std::strcmp(constraint, "serials_guid") == 0) {
+        ThrowConflict(
+            "another material has the same GUID (saved by another program, or given "
+            "twice in what was saved)");
     } else if (mapped == KES::eConflict) {
         ThrowConflict("another program saved at the same moment (" + message + ")");
     }

@@ -99,6 +99,17 @@ void StoreContent::RestoreModified(const std::unordered_set<const CKesDPM_DPD_Se
     m_arrModified = std::move(unsaved);
 }
 
+void StoreContent::LeaveOut(int id, std::u16string_view guid, const CString& definition,
+                            std::string problem) {
+    NoteObjectId(id);
+    LeftOut left;
+    left.record.id = id;
+    left.record.guid = CString(guid);
+    left.record.definition = definition;
+    left.record.problem = std::move(problem);
+    m_arrDamaged.push_back(std::move(left));
+}
+
 void StoreContent::AddUnit(const CString& unitName, const CString& symbol) {
     m_arrUnit.push_back(StoreAccess::Make<CKesDPM_DPOUNIT_Unit>(unitName, symbol));
     StoreAccess::Units(*m_pUnitDPO).push_back(m_arrUnit.back().get());
@@ -125,6 +136,7 @@ int StoreContent::NewObjectId() {
     for (const auto& p : m_arrProperty) used.insert(p->GetObjectId());
     for (const auto& p : m_arrProduct) used.insert(p->GetObjectId());
     for (const auto& s : m_arrSerial) used.insert(s->GetObjectId());
+    for (const LeftOut& left : m_arrDamaged) used.insert(left.record.id);
     int id = 1;
     while (used.count(id) != 0) ++id;
     return id;

@@ -2,10 +2,13 @@
 // Everything a store holds, and the owner of every object of it.
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "StoreAccess.h"
+#include "kesdpm/CKesDPMManager.h"
 
 namespace kesdpm {
 
@@ -30,6 +33,15 @@ public:
     void ReserveSerials(std::size_t count) { m_arrSerial.reserve(count); }
     // Takes a record made with the public constructor: gives it the next id and keeps it.
     void Adopt(CKesDPM_DPD_Serial& serial);
+    // A record a reader could not read: its row stays in the store, out of every list, and
+    // its id stays taken.
+    void LeaveOut(int id, std::u16string_view guid, const CString& definition, std::string problem);
+    struct LeftOut {
+        CKesDPMDamagedRecord record;
+        bool removed = false;  // to be deleted from the store with the next save
+    };
+    std::vector<LeftOut>& Damaged() { return m_arrDamaged; }
+    const std::vector<LeftOut>& Damaged() const { return m_arrDamaged; }
     void AddUnit(const CString& unitName, const CString& symbol);
     void AddTemplate(const CString& name);
 
@@ -87,6 +99,7 @@ private:
     std::vector<Owned<CKesDPM_DPD_Product>> m_arrProduct;
     std::vector<Owned<CKesDPM_DPD_Serial>> m_arrSerial;
     std::vector<ModifiedRecord> m_arrModified;
+    std::vector<LeftOut> m_arrDamaged;
     std::vector<Owned<CKesDPM_DPOUNIT_Unit>> m_arrUnit;
     Owned<CKesDPMDPOUnit> m_pUnitDPO;
     Owned<CKesDPMCommonManager> m_pCommon;

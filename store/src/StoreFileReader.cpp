@@ -106,18 +106,27 @@ void StoreFileReader::ReadRecords() {
     Statement rows(m_pDb, "SELECT id, dpd, pos, guid, product, shape, image, vals FROM serials");
     while (rows.Step()) {
         const int id = rows.Id(0, "record id");
-        if (m_propertyAndProductIds.count(id) != 0) {
-            ThrowDamaged("object id " + std::to_string(id) + " is used twice");
+        const auto owner = m_dpds.find(rows.Id(1, "definition key"));
+        const std::u16string_view guid = rows.Text16(3);
+        const auto [bytes, size] = rows.Blob(7);
+        if (owner == m_dpds.end()) {
+            m_content.LeaveOut(id, guid, CString(), "it belongs to no definition");
+            continue;
         }
-        CKesDPMDPD* dpd = DefinitionAt(rows, 1);
+        const CString& definition = StoreAccess::Name(*owner->second);
+        if (m_propertyAndProductIds.count(id) != 0) {
+            m_content.LeaveOut(id, guid, definition, "its id is a property's or a product's");
+            continue;
+        }
+        if (!ValuesReadable(bytes, size)) {
+            m_content.LeaveOut(id, guid, definition, "its values are unreadable");
+            continue;
+        }
         CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
         StoreAccess::SetIds(*serial, rows.Id(4, "product id"), rows.Id(5, "shape id"),
                             rows.Id(6, "image id"));
-        const auto [bytes, size] = rows.Blob(7);
-        if (!DecodeValues(bytes, size, rows.Text16(3), *serial)) {
-            ThrowDamaged("the values of record " + std::to_string(id) + " are unreadable");
-        }
-        lists[dpd].push_back({rows.Int64(2), serial});
+        DecodeValues(bytes, size, guid, *serial);
+        lists[owner->second].push_back({rows.Int64(2), serial});
     }
     for (auto& [dpd, placed] : lists) {
         std::sort(placed.begin(), placed.end(),

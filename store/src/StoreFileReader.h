@@ -1,7 +1,9 @@
 #pragma once
 // Reads every table of a store file into an empty content, one step per table, inside the
 // caller's read transaction. Throws SqlError, damage included: a row that names a missing
-// library or definition, an object id used twice, unreadable values.
+// library or definition, an object id used twice. A record that cannot be read (unreadable
+// values, no definition, the id of a property or a product) is left out of the content
+// instead (StoreContent::LeaveOut).
 
 #include <sqlite3.h>
 

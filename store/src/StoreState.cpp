@@ -51,6 +51,10 @@ bool StoreState::Discard() {
                     serial.GetShapeId() != m.savedShape || serial.GetImageId() != m.savedImage));
     }
     content.RestoreModified(savedRecords);
+    for (StoreContent::LeftOut& left : content.Damaged()) {
+        dropped = dropped || left.removed;
+        left.removed = false;
+    }
     for (const auto& library : content.Libraries()) {
         std::vector<CKesDPMDPD*>& dpds = StoreAccess::Dpds(*library);
         // A definition made since the save leaves its library; the object stays for those
@@ -154,6 +158,9 @@ ChangeSet StoreState::CollectChanges() const {
     for (int id : removed) {
         if (placed.count(id) == 0) changes.deletedSerialIds.push_back(id);
     }
+    for (const StoreContent::LeftOut& left : content.Damaged()) {
+        if (left.removed) changes.deletedSerialIds.push_back(left.record.id);
+    }
     // A record of a content the store has since left (held by a stale catalogue) may have
     // been changed too: only the records of this content's definitions are written.
     std::unordered_set<const CKesDPMDPD*> ownDpds;
@@ -213,6 +220,10 @@ void StoreState::MarkSaved() {
         }
     }
     content.ClearModified();
+    auto& damaged = content.Damaged();
+    damaged.erase(std::remove_if(damaged.begin(), damaged.end(),
+                                 [](const StoreContent::LeftOut& left) { return left.removed; }),
+                  damaged.end());
 }
 
 }  // namespace kesdpm

@@ -42,8 +42,7 @@ void EncodeValues(const CKesDPM_DPD_Serial& serial, std::vector<unsigned char>& 
     }
 }
 
-bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
-                  CKesDPM_DPD_Serial& serial) {
+bool ValuesReadable(const unsigned char* bytes, std::size_t size) {
     if (size < 4 || bytes == nullptr) return false;
     const std::uint32_t count = GetU32(bytes);
     if ((size - 4) / 8 < count) return false;
@@ -51,7 +50,6 @@ bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_v
     if (textBytes % 2 != 0) return false;
     const std::size_t textUnits = textBytes / 2;
     if (textUnits > UINT32_MAX) return false;
-
     const unsigned char* p = bytes + 4;
     std::uint32_t previous = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -59,8 +57,16 @@ bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_v
         if (end < previous || end > textUnits) return false;
         previous = end;
     }
-    if (previous != textUnits) return false;
+    return previous == textUnits;
+}
 
+bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
+                  CKesDPM_DPD_Serial& serial) {
+    if (!ValuesReadable(bytes, size)) return false;
+    const std::uint32_t count = GetU32(bytes);
+    const std::size_t textBytes = size - 4 - std::size_t{count} * 8;
+    const std::size_t textUnits = textBytes / 2;
+    const unsigned char* p = bytes + 4;
     ValueBlock* block = ValueBlock::Make(guid, count, static_cast<std::uint32_t>(textUnits));
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(static_cast<void*>(block->Slots()), p, std::size_t{count} * 8);

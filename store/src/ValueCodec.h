@@ -12,6 +12,9 @@ class CKesDPM_DPD_Serial;
 
 namespace kesdpm {
 
+// Whether the bytes are a well-formed column, as EncodeValues writes them; the server's
+// tables hold the same rule (ServerSchema.cpp).
+bool ValuesReadable(const unsigned char* bytes, std::size_t size);
 void EncodeValues(const CKesDPM_DPD_Serial& serial, std::vector<unsigned char>& out);
 // Gives `serial` a block of `guid` and the decoded values; false, and `serial` untouched,
 // when the bytes are not a well-formed column.

@@ -234,7 +234,7 @@ const HandSql kEngineerMay[] = {
     {"AddAUserMaterial",
      "INSERT INTO {S}.serials(id, dpd, pos, guid, product, shape, image, vals, version) "
      "SELECT max(id) + 1000, (SELECT max(key) FROM {S}.dpds WHERE key IN ({USER})), 5000, "
-     "'own', 0, 0, 0, ''::bytea, 0 FROM {S}.serials"},
+     "gen_random_uuid()::text, 0, 0, 0, '\\x00000000'::bytea, 0 FROM {S}.serials"},
     {"DeleteAUserMaterial",
      "DELETE FROM {S}.serials WHERE id = (SELECT min(id) FROM {S}.serials WHERE dpd IN "
      "({USER}))"},
@@ -250,7 +250,7 @@ const HandSql kEngineerMayNot[] = {
     {"AddAMaterialToASystemType",
      "INSERT INTO {S}.serials(id, dpd, pos, guid, product, shape, image, vals, version) "
      "SELECT max(id) + 1000, (SELECT max(key) FROM {S}.dpds WHERE key IN ({SYSTEM})), 5000, "
-     "'forged', 0, 0, 0, ''::bytea, 0 FROM {S}.serials"},
+     "gen_random_uuid()::text, 0, 0, 0, '\\x00000000'::bytea, 0 FROM {S}.serials"},
     {"AddADefinitionToTheSystemLibrary",
      "INSERT INTO {S}.dpds(key, library, seq, name) SELECT max(key) + 1, (SELECT min(key) "
      "FROM {S}.libraries WHERE name <> 'User'), 1000, 'forged' FROM {S}.dpds"},
@@ -318,7 +318,9 @@ TEST_F(CliServerRightsTest, AnEngineersRoleWritesOnlyUserRowsWhateverItSends) {
     for (const HandSql& statement : kEngineerMayNot) {
         const std::string before = ServerState();
         const TestServer::Outcome outcome = RunAt(m_engineerUri, statement);
-        EXPECT_TRUE(outcome.state == "42501" || (outcome.state.empty() && outcome.rows == 0))
+        // Refused for want of the right, or by the checks of what the row holds.
+        EXPECT_TRUE(outcome.state == "42501" || outcome.state == "23514" ||
+                    (outcome.state.empty() && outcome.rows == 0))
             << statement.name << ": " << outcome.state << ", " << outcome.rows << " rows";
         EXPECT_EQ(ServerState(), before) << statement.name;
     }

@@ -93,6 +93,18 @@ private:
     std::uint64_t m_nGeneration = 0;
 };
 
+// A record of the store that the last Open or Reload could not read: its values are not in
+// the store's encoding, it belongs to no definition, or its id is a property's or a
+// product's. It is left out, and the rest of the store serves as if it were not there.
+struct KESDPM_API CKesDPMDamagedRecord {
+    int id = 0;           // the record's object id
+    CString guid;         // as the store holds it
+    CString definition;   // the name of its definition; empty when it has none
+    std::string problem;  // what is wrong with it, in English
+    // One line naming the record by id and GUID and saying what is wrong, for a warning.
+    std::string Describe() const;
+};
+
 // Threads: read-only calls (GetLibrary, the definitions' Get... calls, reading records and
 // snapshots, GetStateStamp) may run on several threads at once over an open store. Every
 // call that changes the store or its objects (SaveWork, DiscardWork, Reload, Open, Close,
@@ -127,6 +139,14 @@ public:
     std::uint64_t GetGeneration() const noexcept {
         return m_nGeneration.load(std::memory_order_acquire);
     }
+
+    // The records the last Open or Reload left out, in the order the store holds them; empty
+    // when it read every record. Removed ones go with the SaveWork that removes them.
+    std::vector<CKesDPMDamagedRecord> GetDamagedRecords() const;
+    // Removes a record left out as damaged from the store with the next SaveWork, as a
+    // deleted record goes (DiscardWork keeps it). eNotFound when no record of that id was
+    // left out, eNoStore when no store is open.
+    KES::ErrorStatus RemoveDamagedRecord(int id);
 
     // ---- Host side: what a host program does before it builds a catalogue. ----
     // Reads the whole store of an existing file into memory. Refuses (and never writes to)
