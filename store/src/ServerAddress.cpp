@@ -44,43 +44,74 @@ std::string Quote(PGconn* conn, const std::string& name) {
     return text;
 }
 
+// The first schema of a search_path value, read as the server reads it: a quoted name as it
+// stands (a doubled quote for a quote), an unquoted one with its ASCII letters in lower case,
+// so that psql and GRANTs name the same schema; "" when the value names none.
+std::string FirstSchema(std::string_view value) {
+    std::size_t at = value.find_first_not_of(" \t");
+    if (at == std::string_view::npos) return {};
+    std::string name;
+    if (value[at] == '"') {
+        for (++at; at < value.size(); ++at) {
+            if (value[at] != '"') {
+                name += value[at];
+            } else if (at + 1 < value.size() && value[at + 1] == '"') {
+                name += '"';
+                ++at;
+            } else {
+                return name;
+            }
+        }
+        return {};  // no closing quote: the server refuses the setting
+    }
+    for (; at < value.size() && value[at] != ',' && value[at] != ' ' && value[at] != '\t'; ++at) {
+        const char c = value[at];
+        name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return name;
+}
+
 }  // namespace
 
 std::string SchemaOf(const std::string& options) {
     std::string value;
-    std::size_t at = 0;
+    bool given = false;
     const auto take = [&](std::string_view token) {
         for (std::string_view prefix : {"search_path=", "search-path="}) {
-            if (token.substr(0, prefix.size()) == prefix)
+            if (token.substr(0, prefix.size()) == prefix) {
                 value = std::string(token.substr(prefix.size()));
+                given = true;
+            }
         }
     };
+    // Split as the server splits its options: at blanks, a backslash taking the next
+    // character as it is.
     std::vector<std::string> tokens;
-    while (at < options.size()) {
-        const std::size_t start = options.find_first_not_of(" \t", at);
-        if (start == std::string::npos) break;
-        std::size_t end = options.find_first_of(" \t", start);
-        if (end == std::string::npos) end = options.size();
-        tokens.push_back(options.substr(start, end - start));
-        at = end;
+    std::string token;
+    bool inToken = false;
+    for (std::size_t at = 0; at < options.size(); ++at) {
+        const char c = options[at];
+        if (c == ' ' || c == '\t') {
+            if (inToken) tokens.push_back(std::move(token));
+            token.clear();
+            inToken = false;
+            continue;
+        }
+        if (c == '\\' && at + 1 < options.size()) ++at;
+        token += options[at];
+        inToken = true;
     }
+    if (inToken) tokens.push_back(std::move(token));
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const std::string_view token = tokens[i];
-        if (token == "-c" && i + 1 < tokens.size())
+        const std::string_view current = tokens[i];
+        if (current == "-c" && i + 1 < tokens.size())
             take(tokens[++i]);
-        else if (token.substr(0, 2) == "-c")
-            take(token.substr(2));
-        else if (token.substr(0, 2) == "--")
-            take(token.substr(2));
+        else if (current.substr(0, 2) == "-c")
+            take(current.substr(2));
+        else if (current.substr(0, 2) == "--")
+            take(current.substr(2));
     }
-    if (value.empty()) return kDefaultSchema;
-    // One schema: the first of a list, without its quotes.
-    value = value.substr(0, value.find(','));
-    while (!value.empty() && value.back() == ' ') value.pop_back();
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-    }
-    return value;
+    return given ? FirstSchema(value) : kDefaultSchema;
 }
 
 std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri) {

@@ -9,7 +9,8 @@
 namespace kesdpm {
 
 // The schema the server options of an address name with search_path ("-c search_path=NAME",
-// the first of a list), else "kesmaterial".
+// the first of a list), read as the server reads it (unquoted in lower case, "Quoted" as it
+// stands); else "kesmaterial". Empty when the value names no schema.
 std::string SchemaOf(const std::string& options);
 
 // Connects with the address as libpq takes it (passwords from the address, the password

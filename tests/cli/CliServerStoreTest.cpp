@@ -418,7 +418,7 @@ TEST_F(CliServerStoreTest, AnEngineerChangesUserMaterials) {
 // saved to (new records take their version from its sequence) and read like any other.
 TEST_F(CliServerStoreTest, AnyNameOfSchemaServes) {
     const std::string schema = TestServer::UniqueName("O'Neil_材料");
-    const std::string store = TestServer::StoreUri(schema);
+    const std::string store = TestServer::StoreUri("\"" + schema + "\"");
     const CliResult made = Run({"--store", store, "new", "风管管材", "名称=引号", "密度=5"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const std::string guid = made.out.substr(0, made.out.size() - 1);
@@ -449,6 +449,58 @@ TEST_F(CliServerStoreTest, ALoadRefusedInItsBatchLeavesTheSessionFitForTheNext) 
         EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
     }
     EXPECT_EQ(Run({"--store", m_store, "dump"}).out, good);
+}
+
+// The schema of an address's search_path is the one the server, psql and the README's
+// GRANTs read there: unquoted names in lower case, quoted ones as they stand.
+TEST_F(CliServerStoreTest, TheSchemaIsTheOneTheServerReadsInTheSearchPath) {
+    const std::string name = TestServer::UniqueName("Office");
+    std::string lower = name;
+    std::string upper = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Form {
+        std::string searchPath;
+        std::string schema;
+    };
+    const Form forms[] = {
+        {name, lower},
+        {lower, lower},
+        {upper, lower},
+        {name + ",public", lower},
+        // A blank in the options is written with a backslash before it.
+        {"\\ " + name + "\\ ,\\ public", lower},
+        {"\"" + name + "\"", name},
+        {"\"" + name + "\",\\ public", name},
+        {"\"" + name + "\\ \"\"2\"\"\"", name + " \"2\""},
+    };
+    const CliResult made =
+        Run({"--store", TestServer::StoreUri(name), "new", "风管管材", "名称=同一库"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    for (const Form& form : forms) {
+        const std::string uri = TestServer::StoreUri(form.searchPath);
+        const CliResult list = Run({"--store", uri, "list", "风管管材"});
+        EXPECT_EQ(list.exitCode, 0) << form.searchPath << ": " << list.err;
+        EXPECT_EQ(list.out.find("同一库") != std::string::npos, form.schema == lower)
+            << form.searchPath;
+        // The server reads the same name: once the store is there, it is the session's schema.
+        EXPECT_EQ(TestServer::ValueAt(uri, "SELECT current_schema()"), form.schema)
+            << form.searchPath;
+    }
+    EXPECT_EQ(TestServer::Value("SELECT string_agg(nspname, '|' ORDER BY nspname) FROM "
+                                "pg_namespace WHERE lower(nspname) LIKE '" +
+                                lower + "%'"),
+              name + "|" + name + " \"2\"|" + lower);
+}
+
+// A search_path that names no schema we can use is refused before anything is made.
+TEST_F(CliServerStoreTest, ASearchPathWithoutAUsableSchemaIsRefused) {
+    for (const std::string searchPath : {"\"unclosed", "$user", "\"$user\",public"}) {
+        const CliResult result = Run({"--store", TestServer::StoreUri(searchPath), "types"});
+        EXPECT_EQ(result.exitCode, 3) << searchPath;
+        EXPECT_NE(result.err.find("no usable schema"), std::string::npos)
+            << searchPath << ": " << result.err;
+    }
 }
 
 // A password in the address is never shown, in whatever part of it.

@@ -134,6 +134,14 @@ std::string TestServer::Value(const std::string& sql) {
     return PQgetvalue(result.get(), 0, 0);
 }
 
+std::string TestServer::ValueAt(const std::string& uri, const std::string& sql) {
+    std::string error;
+    const Result result = Query(sql, error, uri);
+    EXPECT_EQ(error, "") << sql;
+    if (!error.empty() || !result || PQntuples(result.get()) == 0) return {};
+    return PQgetvalue(result.get(), 0, 0);
+}
+
 TestServer::Outcome TestServer::RunAt(const std::string& uri, const std::string& sql) {
     std::string error;
     const Result result = Query(sql, error, uri);

@@ -47,6 +47,9 @@ public:
         long long rows = 0;
     };
     static Outcome RunAt(const std::string& uri, const std::string& sql);
+    // The first column of the first row of a query run at `uri` ("" for none; an error fails
+    // the calling test).
+    static std::string ValueAt(const std::string& uri, const std::string& sql);
     // A name no other test of this run uses: prefix, process id, a counter.
     static std::string UniqueName(const std::string& prefix);
     // The application_name the store gives its connections from `program`:
