@@ -177,6 +177,19 @@ void PostgresBackend::LockForSave(bool whole) {
     }
 }
 
+void PostgresBackend::ReleaseNamesOfLeftOut(const StoreContent& content) {
+    std::string ids;
+    for (const StoreContent::LeftOut& left : content.Damaged()) {
+        if (!left.removed) ids += (ids.empty() ? "" : ",") + std::to_string(left.record.id);
+    }
+    if (ids.empty()) return;
+    // Only rows that still hold a name are written (and locked).
+    m_pConn->Run(
+        "UPDATE {S}.serials SET user_name = NULL WHERE id = ANY($1::integer[]) "
+        "AND user_name IS NOT NULL",
+        Params().Add("{" + ids + "}"));
+}
+
 KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& stats,
                                         std::string& error) {
     const std::string failed = "cannot save store '" + m_strShown + "': ";
@@ -194,6 +207,8 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
             writer.CreateTables();
         else
             LockForSave(changes.replaceAll != nullptr);
+        if (changes.replaceAll == nullptr && changes.content != nullptr)
+            ReleaseNamesOfLeftOut(*changes.content);
         writer.Apply(changes);
         const ServerResult bumped = m_pConn->Run(
             "UPDATE {S}.meta SET value = value + 1 WHERE key = 'generation' RETURNING value", {},

@@ -44,6 +44,9 @@ private:
     void LockForSave(bool whole);
     // A connection that was lost (or found broken) is made again before the next statement.
     void EnsureConnected();
+    // The records the content left out as damaged keep their rows, and with them names no one
+    // can see: a save must not be refused such a name for a material it writes.
+    void ReleaseNamesOfLeftOut(const StoreContent& content);
 
     std::string m_strShown;  // the address without its password, for messages
     std::unique_ptr<ServerConnection> m_pConn;

@@ -261,6 +261,34 @@ const HandSql kEngineerMayNot[] = {
     {"RenameTheSaveCounter", "UPDATE {S}.meta SET key = 'format2' WHERE key = 'generation'"},
 };
 
+// What no program of ours writes, sent by hand with the engineer's grants: each would break
+// the library for every role (commands that fail, a dump that no longer loads). {MINE} is
+// the id of a user material.
+const HandSql kEngineerBreaks[] = {
+    {"ValuesCutShort", "UPDATE {S}.serials SET vals = '\\x01'::bytea WHERE id = {MINE}"},
+    {"ValuesPastTheirEnd",
+     "UPDATE {S}.serials SET vals = '\\x010000000200000005000000'::bytea WHERE id = {MINE}"},
+    {"ValuesOutOfOrder",
+     "UPDATE {S}.serials SET vals = '\\x02000000020000000200000003000000010000004100'::bytea "
+     "WHERE id = {MINE}"},
+    {"AMaterialWithGarbageValues",
+     "INSERT INTO {S}.serials(id, dpd, pos, guid, product, shape, image, vals, version) "
+     "SELECT max(id) + 1000, (SELECT dpd FROM {S}.serials WHERE id = {MINE}), 5000, "
+     "gen_random_uuid()::text, 0, 0, 0, '\\xffffffff'::bytea, 0 FROM {S}.serials"},
+    {"ASystemMaterialsGuid",
+     "UPDATE {S}.serials SET guid = (SELECT min(guid) FROM {S}.serials WHERE dpd IN ({SYSTEM})) "
+     "WHERE id = {MINE}"},
+    {"AGuidInCapitals", "UPDATE {S}.serials SET guid = upper(guid) WHERE id = {MINE}"},
+    {"AnEmptyGuid", "UPDATE {S}.serials SET guid = '' WHERE id = {MINE}"},
+    {"APropertysId",
+     "UPDATE {S}.serials SET id = (SELECT min(id) FROM {S}.properties) WHERE id = {MINE}"},
+    {"APlaceAtTheEnd", "UPDATE {S}.serials SET pos = 9223372036854775807 WHERE id = {MINE}"},
+    {"TheSaveCounterAtItsEnd",
+     "UPDATE {S}.meta SET value = 9223372036854775807 WHERE key = 'generation'"},
+    {"TheSaveCounterBack", "UPDATE {S}.meta SET value = value - 1 WHERE key = 'generation'"},
+    {"TheSaveCounterStill", "UPDATE {S}.meta SET value = value WHERE key = 'generation'"},
+};
+
 // Writes every system material over with what it holds.
 const HandSql kTouchSystemMaterials = {"TouchSystemMaterials",
                                        "UPDATE {S}.serials SET pos = pos WHERE dpd IN ({SYSTEM})"};
@@ -288,7 +316,55 @@ protected:
         put("{SYSTEM}", definitions + "l.name <> 'User'");
         put("{USER}", definitions + "l.name = 'User'");
         put("{S}", m_schema);
+        if (sql.find("{MINE}") != std::string::npos) put("{MINE}", Mine());
         return TestServer::RunAt(uri, sql);
+    }
+
+    // The id of the user material the fixture made.
+    std::string Mine() const {
+        return TestServer::Value("SELECT min(s.id) FROM " + m_schema + ".serials s JOIN " +
+                                 m_schema + ".dpds d ON d.key = s.dpd JOIN " + m_schema +
+                                 ".libraries l ON l.key = d.library WHERE l.name = 'User'");
+    }
+
+    // The checks of what the rows hold: the triggers and the unique GUIDs.
+    std::string Checks() const {
+        return TestServer::Value(
+            "SELECT (SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN "
+            "pg_namespace n ON n.oid = c.relnamespace WHERE t.tgname = 'kes_check' AND "
+            "n.nspname = '" +
+            m_schema + "') || ',' || (to_regclass('" + m_schema + ".serials_guid') IS NOT NULL)");
+    }
+
+    // Leaves the store as the previous version set it up: row rights, no checks.
+    void TakeTheChecksAway() const {
+        TestServer::Exec("DROP TRIGGER kes_check ON " + m_schema +
+                         ".serials; DROP TRIGGER kes_check ON " + m_schema + ".meta; DROP INDEX " +
+                         m_schema + ".serials_guid");
+    }
+
+    // Every role's commands work: lookups, saves, and a dump that the owner loads again.
+    void ExpectEveryCommandWorks() {
+        const CliResult made = Run({"--store", m_engineerUri, "new", "保温材料", "名称=照常"});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const std::string guid = made.out.substr(0, made.out.size() - 1);
+        for (const std::vector<std::string>& command :
+             std::vector<std::vector<std::string>>{{"types"},
+                                                   {"list", "风管管材"},
+                                                   {"show", guid},
+                                                   {"set", guid, "密度=3"},
+                                                   {"names", "保温层"},
+                                                   {"delete", guid}}) {
+            std::vector<std::string> args = {"--store", m_engineerUri};
+            args.insert(args.end(), command.begin(), command.end());
+            const CliResult result = Run(args);
+            EXPECT_EQ(result.exitCode, 0) << command[0] << ": " << result.err;
+        }
+        const CliResult dump = Run({"--store", m_ownerUri, "dump"});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err;
+        const CliResult load = Run({"--store", m_ownerUri, "load", "-"}, dump.out);
+        EXPECT_EQ(load.exitCode, 0) << load.err;
+        EXPECT_EQ(Run({"--store", m_ownerUri, "dump"}).out, dump.out);
     }
 
     long long RowRights() const {
@@ -329,6 +405,81 @@ TEST_F(CliServerRightsTest, AnEngineersRoleWritesOnlyUserRowsWhateverItSends) {
         EXPECT_EQ(outcome.state, "") << statement.name;
         EXPECT_GE(outcome.rows, 1) << statement.name;
     }
+}
+
+// What no program of ours would write, an engineer's SQL cannot write either: the server
+// refuses it, and every role goes on working.
+TEST_F(CliServerRightsTest, AnEngineersRoleCannotBreakTheLibraryForTheOthers) {
+    for (const HandSql& statement : kEngineerBreaks) {
+        const std::string before = ServerState();
+        const TestServer::Outcome outcome = RunAt(m_engineerUri, statement);
+        EXPECT_TRUE(outcome.state == "23514" || outcome.state == "23505")
+            << statement.name << ": " << outcome.state << ", " << outcome.rows << " rows";
+        EXPECT_EQ(ServerState(), before) << statement.name;
+    }
+    ExpectEveryCommandWorks();
+    // The counter still counts, by one, as every save does.
+    EXPECT_EQ(RunAt(m_engineerUri, {"CountTheSave",
+                                    "UPDATE {S}.meta SET value = value + 1 "
+                                    "WHERE key = 'generation'"})
+                  .state,
+              "");
+}
+
+// A store set up before the checks has none: the engineer's garbage lands, every command
+// still serves the rest of the library with a warning that names the record, and the
+// engineer's `delete GUID` removes it. The owner's next open sets the checks up.
+TEST_F(CliServerRightsTest, AnOlderStoreServesItsDamagedRecordsAndGetsItsChecks) {
+    TakeTheChecksAway();
+    EXPECT_EQ(Checks(), "0,false");
+    const std::string mine = Mine();
+    const std::string guid =
+        TestServer::Value("SELECT guid FROM " + m_schema + ".serials WHERE id = " + mine);
+    EXPECT_EQ(RunAt(m_engineerUri, kEngineerBreaks[0]).state, "");
+
+    const CliResult list = Run({"--store", m_engineerUri, "list", "风管管材"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out.find(guid), std::string::npos) << list.out;
+    EXPECT_NE(list.err.find("warning"), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find("record " + mine + " (GUID '" + guid + "')"), std::string::npos)
+        << list.err;
+    EXPECT_NE(list.err.find("unreadable"), std::string::npos) << list.err;
+    EXPECT_EQ(list.err.find(kPassword), std::string::npos) << list.err;
+    // A new material may take the name the left-out one had.
+    EXPECT_EQ(Run({"--store", m_engineerUri, "new", "风管管材", "名称=自有"}).exitCode, 0);
+    ExpectEveryCommandWorks();  // the owner's load drops the damaged record with the rest
+    EXPECT_EQ(Checks(), "2,true");
+    EXPECT_EQ(RunAt(m_engineerUri, kEngineerBreaks[0]).state, "23514");
+
+    // Damage from before the checks, removed by its GUID.
+    TestServer::Exec("ALTER TABLE " + m_schema + ".serials DISABLE TRIGGER kes_check");
+    EXPECT_EQ(RunAt(m_engineerUri, kEngineerBreaks[0]).state, "");
+    TestServer::Exec("ALTER TABLE " + m_schema + ".serials ENABLE TRIGGER kes_check");
+    const std::string damaged =
+        TestServer::Value("SELECT guid FROM " + m_schema + ".serials WHERE id = " + Mine());
+    const CliResult removed = Run({"--store", m_engineerUri, "delete", damaged});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    const CliResult after = Run({"--store", m_engineerUri, "types"});
+    EXPECT_EQ(after.err, "");
+    EXPECT_EQ(TestServer::Value("SELECT count(*) FROM " + m_schema + ".serials WHERE guid = '" +
+                                damaged + "'"),
+              "0");
+}
+
+// An older store whose GUIDs repeat already cannot have them unique at once: it gets every
+// other check, and the unique GUIDs at the owner's first open after the repeat is gone.
+TEST_F(CliServerRightsTest, AnOlderStoreWithARepeatedGuidGetsUniqueGuidsOnceItIsGone) {
+    TakeTheChecksAway();
+    const std::string mine = Mine();
+    EXPECT_EQ(RunAt(m_engineerUri, kEngineerBreaks[4]).state, "");
+    const CliResult repeated = Run({"--store", m_ownerUri, "types"});
+    EXPECT_EQ(repeated.exitCode, 0) << repeated.err;
+    EXPECT_EQ(Checks(), "2,false");
+    EXPECT_EQ(RunAt(m_engineerUri, kEngineerBreaks[0]).state, "23514");
+
+    TestServer::Exec("DELETE FROM " + m_schema + ".serials WHERE id = " + mine);
+    EXPECT_EQ(Run({"--store", m_ownerUri, "types"}).exitCode, 0);
+    EXPECT_EQ(Checks(), "2,true");
 }
 
 // The owner and a role with the librarian's grants change the whole library: by hand, and

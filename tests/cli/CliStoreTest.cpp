@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -625,6 +626,76 @@ TEST_F(CliStoreTest, MisplacedAndRepeatedOptionsAreUsageErrorsThatSaySo) {
     // After "--" it is an argument like any other: here a material name.
     EXPECT_EQ(RunOn(store, {"new", "风管管材", "--", "--store"}).exitCode, 1);
     EXPECT_FALSE(StoreExists(store));
+}
+
+// A record that cannot be read (written by hand, by another program or by a damaged disk) is
+// left out with a warning naming it, and every command serves the rest of the store: the
+// lookups, saves, and a dump that loads again. `delete GUID` removes it.
+TEST_F(CliStoreTest, ARecordThatCannotBeReadIsLeftOutAndDeleteRemovesIt) {
+    const auto store = NewStore("store.db");
+    struct Damage {
+        const char* sql;  // {G}: the GUID of the material it damages
+        const char* says;
+    };
+    const Damage damages[] = {
+        {"UPDATE serials SET vals = substr(vals, 1, length(vals) - 1) WHERE guid = '{G}'",
+         "its values are unreadable"},
+        {"UPDATE serials SET dpd = 99999 WHERE guid = '{G}'", "it belongs to no definition"},
+        {"UPDATE serials SET id = (SELECT min(id) FROM properties) WHERE guid = '{G}'",
+         "its id is a property's or a product's"},
+    };
+    std::vector<std::string> damaged;
+    for (const Damage& damage : damages) {
+        const CliResult made = RunOn(store, {"new", "风管管材", "密度=5"});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        damaged.push_back(made.out.substr(0, made.out.size() - 1));
+        std::string sql = damage.sql;
+        sql.replace(sql.find("{G}"), 3, damaged.back());
+        TestStores::Damage(store, sql);
+    }
+    const CliResult kept = RunOn(store, {"new", "风管管材", "名称=完好"});
+    ASSERT_EQ(kept.exitCode, 0) << kept.err;
+    const std::string keptGuid = kept.out.substr(0, kept.out.size() - 1);
+
+    const CliResult list = RunOn(store, {"list", "风管管材"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find(keptGuid), std::string::npos) << list.out;
+    std::vector<std::string> warnings;
+    std::istringstream lines(list.err);
+    for (std::string line; std::getline(lines, line);) warnings.push_back(line);
+    EXPECT_EQ(warnings.size(), std::size(damages)) << list.err;
+    for (std::size_t i = 0; i < std::size(damages); ++i) {
+        EXPECT_EQ(list.out.find(damaged[i]), std::string::npos) << damages[i].says;
+        const auto line = std::find_if(warnings.begin(), warnings.end(), [&](const auto& text) {
+            return text.find("GUID '" + damaged[i] + "'") != std::string::npos;
+        });
+        ASSERT_NE(line, warnings.end()) << damages[i].says << "\n" << list.err;
+        EXPECT_EQ(line->rfind("kesmaterial: warning: ", 0), 0u) << *line;
+        EXPECT_NE(line->find("record "), std::string::npos) << *line;
+        EXPECT_NE(line->find(damages[i].says), std::string::npos) << *line;
+    }
+
+    // The rest of the store serves every command.
+    EXPECT_EQ(RunOn(store, {"show", keptGuid}).exitCode, 0);
+    const CliResult added = RunOn(store, {"new", "风管管材", "名称=又一个"});
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(RunOn(store, {"set", keptGuid, "密度=6"}).exitCode, 0);
+    EXPECT_EQ(RunOn(store, {"density", "完好(用户)"}).out, "6\n");
+
+    const CliResult removed = RunOn(store, {"delete", damaged[0]});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_EQ(RunOn(store, {"delete", damaged[0]}).exitCode, 2);
+    const CliResult after = RunOn(store, {"types"});
+    EXPECT_EQ(after.err.find(damaged[0]), std::string::npos) << after.err;
+    EXPECT_NE(after.err.find(damaged[1]), std::string::npos) << after.err;
+
+    const CliResult dump = RunOn(store, {"dump"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    const CliResult load = RunOn(store, {"load", "-"}, dump.out);
+    EXPECT_EQ(load.exitCode, 0) << load.err;
+    const CliResult reloaded = RunOn(store, {"dump"});
+    EXPECT_EQ(reloaded.err, "");
+    EXPECT_EQ(reloaded.out, dump.out);
 }
 
 }  // namespace

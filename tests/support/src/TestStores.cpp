@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "kes/testing/FileBytes.h"
+#include "kes/testing/StoreSql.h"
 #include "kes/testing/TestServer.h"
 
 namespace kes::testing {
@@ -75,6 +76,17 @@ std::string TestStores::Snapshot(const std::string& location) {
         ".dpds), '') || ';' || coalesce((SELECT string_agg(id || ':' || dpd || ':' || pos || "
         "':' || version || ':' || md5(vals), ',' ORDER BY id) FROM " +
         s + ".serials), '')");
+}
+
+void TestStores::Damage(const std::string& location, const std::string& sql) {
+    const std::string schema = SchemaAt(location);
+    if (schema.empty()) {
+        EXPECT_EQ(RunSql(location, sql), "") << sql;
+        return;
+    }
+    TestServer::Exec("BEGIN; SET LOCAL search_path = \"" + schema +
+                     "\"; ALTER TABLE serials DISABLE TRIGGER kes_check; " + sql +
+                     "; ALTER TABLE serials ENABLE TRIGGER kes_check; COMMIT");
 }
 
 void TestStores::Remove(const std::string& location) {

@@ -19,6 +19,11 @@ public:
     // What the store holds, to compare before and after a command: the file's bytes, or the
     // server's save counters, every definition and every record's version and values.
     static std::string Snapshot(const std::string& location);
+    // Runs SQL on the store's tables (named without a schema) as if the store had no checks
+    // of its own, as an older version's store, another program or a damaged disk may leave
+    // it: with SQLite on the file, or on the server as the superuser with the store's
+    // triggers off. An error fails the calling test.
+    static void Damage(const std::string& location, const std::string& sql);
     // Removes the file or drops the schema.
     static void Remove(const std::string& location);
 };
