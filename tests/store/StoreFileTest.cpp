@@ -61,6 +61,40 @@ TEST_F(StoreFileTest, CreateWithoutAPathIsRefusedAndMakesNothing) {
     std::filesystem::current_path(before);
 }
 
+// A record that cannot be read is left out and named to the host; removing it is pending
+// work like any change: DiscardWork keeps the record, SaveWork deletes its row.
+TEST_F(StoreFileTest, ARecordThatCannotBeReadIsLeftOutAndTheHostMayRemoveIt) {
+    const auto path = MakeSmallStoreFile();
+    ASSERT_EQ(RunSql(path, "UPDATE serials SET vals = x'0100' WHERE id = 1003"), "");
+    ASSERT_EQ(Store().Open(path), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(Store().GetLastError(), "");
+    EXPECT_EQ(Serials(FindDpd(u"System", u"风管管材")).size(), 2u);
+    std::vector<CKesDPMDamagedRecord> damaged = Store().GetDamagedRecords();
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_EQ(damaged[0].id, 1003);
+    EXPECT_EQ(damaged[0].definition, CString(u"风管管材"));
+    EXPECT_EQ(damaged[0].Describe(),
+              "record 1003 (GUID 'a1') of '风管管材' is left out: its values are unreadable");
+    // Its id, the largest, stays taken.
+    EXPECT_EQ((new CKesDPM_DPD_Serial())->GetObjectId(), 1004);
+
+    EXPECT_EQ(Store().RemoveDamagedRecord(1001), KES::eNotFound);
+    const CKesDPMStateStamp before = Store().GetStateStamp();
+    ASSERT_EQ(Store().RemoveDamagedRecord(1003), KES::eOk);
+    EXPECT_FALSE(before.IsCurrent());
+    EXPECT_TRUE(Store().GetDamagedRecords().empty());
+    ASSERT_EQ(Store().DiscardWork(), KES::eOk);
+    EXPECT_EQ(Store().GetDamagedRecords().size(), 1u);
+    ASSERT_EQ(Store().RemoveDamagedRecord(1003), KES::eOk);
+    ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+    EXPECT_TRUE(Store().GetDamagedRecords().empty());
+    ASSERT_EQ(Store().Reload(), KES::eOk);
+    EXPECT_TRUE(Store().GetDamagedRecords().empty());
+    EXPECT_EQ(Serials(FindDpd(u"System", u"风管管材")).size(), 2u);
+    Store().Close();
+    EXPECT_EQ(Store().RemoveDamagedRecord(1003), KES::eNoStore);
+}
+
 struct RefusedFile {
     const char* name;
     void (*make)(const std::filesystem::path& path, const std::filesystem::path& ours);
