@@ -80,48 +80,47 @@ CREATE POLICY kes_writes ON {S}.serials
 
 // What no program of ours writes, refused by the server whoever sends it: values that are not
 // in the store's encoding (ValueCodec.cpp; every reader would leave the record out), a GUID
-// that another record has (unique index), a record id that a property or a product has, a
-// place at the end of the range (the next append would overflow), and a save counter that
-// jumps or goes back. A GUID that is new or changed must be in the form our GUID maker
-// writes, unless the role may change the whole library: a librarian's load keeps the GUIDs
-// of its document, and older stores hold other texts. The functions run in the writer's
-// session, so they name their own search_path: a role's own functions or operators must not
-// stand in for the catalogue's. The script can run again, as the row rights' can.
+// that another record has (unique index), a place at the end of the range (the next append
+// would overflow), and a save counter that jumps or goes back. A GUID that is new or changed must
+// be in the form our GUID maker writes, unless the role may change the whole library: a librarian's
+// load keeps the GUIDs of its document, and older stores hold other texts. The functions run in the
+// writer's session, so they name their own search_path: a role's own functions or operators must
+// not stand in for the catalogue's. The script can run again, as the row rights' can.
 constexpr char kChecksSql[] = R"sql(
-CREATE OR REPLACE FUNCTION {S}.kes_values_readable(v bytea) RETURNS boolean
-LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, pg_temp AS $kes$
-DECLARE
-  size bigint := length(v);
-  count bigint;
-  units bigint;
-  last bigint := 0;
-  ends bigint;
-  at integer := 8;
-BEGIN
-  IF size < 4 THEN RETURN false; END IF;
-  count := get_byte(v, 0) + get_byte(v, 1) * 256 + get_byte(v, 2) * 65536
-           + get_byte(v, 3)::bigint * 16777216;
-  IF (size - 4) / 8 < count OR (size - 4 - count * 8) % 2 <> 0 THEN RETURN false; END IF;
-  units := (size - 4 - count * 8) / 2;
-  FOR i IN 1..count LOOP
-    ends := get_byte(v, at) + get_byte(v, at + 1) * 256 + get_byte(v, at + 2) * 65536
-            + get_byte(v, at + 3)::bigint * 16777216;
-    IF ends < last OR ends > units THEN RETURN false; END IF;
-    last := ends;
-    at := at + 8;
-  END LOOP;
-  RETURN last = units;
-END
-$kes$;
 CREATE OR REPLACE FUNCTION {S}.kes_check_serial() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $kes$
 DECLARE
   inserted boolean := TG_OP = 'INSERT';
+  v bytea;
+  size integer;
+  count integer;
+  units integer;
+  last bigint := 0;
+  ends bigint;
+  at integer := 8;
 BEGIN
-  IF (inserted OR NEW.vals IS DISTINCT FROM OLD.vals)
-     AND NOT {S}.kes_values_readable(NEW.vals) THEN
-    RAISE EXCEPTION 'the values of record % (GUID %) are not in the encoding of KesMaterial',
-      NEW.id, NEW.guid USING ERRCODE = 'check_violation';
+  -- As DecodeValues reads them: u32 count, count x (i32 column, u32 end), UTF-16 texts.
+  IF inserted OR NEW.vals IS DISTINCT FROM OLD.vals THEN
+    v := NEW.vals;
+    size := length(v);
+    -- A count of 2^24 or more slots would need 128 MB of values.
+    IF size >= 4 AND get_byte(v, 3) = 0 THEN
+      count := get_byte(v, 0) + get_byte(v, 1) * 256 + get_byte(v, 2) * 65536;
+      IF (size - 4) / 8 >= count AND (size - 4 - count * 8) % 2 = 0 THEN
+        units := (size - 4 - count * 8) / 2;
+        FOR i IN 1..count LOOP
+          ends := get_byte(v, at) + get_byte(v, at + 1) * 256 + get_byte(v, at + 2) * 65536
+                  + get_byte(v, at + 3)::bigint * 16777216;
+          EXIT WHEN ends < last OR ends > units;
+          last := ends;
+          at := at + 8;
+        END LOOP;
+      END IF;
+    END IF;
+    IF units IS NULL OR last <> units OR at <> 8 + count * 8 THEN
+      RAISE EXCEPTION 'the values of record % (GUID %) are not in the encoding of KesMaterial',
+        NEW.id, NEW.guid USING ERRCODE = 'check_violation';
+    END IF;
   END IF;
   IF (inserted OR NEW.guid IS DISTINCT FROM OLD.guid)
      AND NEW.guid !~ '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'
@@ -129,15 +128,14 @@ BEGIN
     RAISE EXCEPTION 'the GUID % of record % is not in the form KesMaterial writes (lower-case '
       'hexadecimal digits 8-4-4-4-12)', NEW.guid, NEW.id USING ERRCODE = 'check_violation';
   END IF;
-  IF (inserted OR NEW.id IS DISTINCT FROM OLD.id)
-     AND (EXISTS (SELECT 1 FROM {S}.properties p WHERE p.id = NEW.id)
-          OR EXISTS (SELECT 1 FROM {S}.products p WHERE p.id = NEW.id)) THEN
-    RAISE EXCEPTION 'record % (GUID %) has the id of a property or a product', NEW.id,
-      NEW.guid USING ERRCODE = 'check_violation';
-  END IF;
+  -- Places grow by the length of a list at each reordering: far from 2^32 in any real use.
+  -- Beyond it a place must follow the others closely; the look at them is kept from every
+  -- ordinary write, and from a load, whose deleted rows that look would have to step over.
   IF (inserted OR NEW.pos IS DISTINCT FROM OLD.pos OR NEW.dpd IS DISTINCT FROM OLD.dpd)
-     AND (NEW.pos < 0 OR NEW.pos > (SELECT coalesce(max(s.pos), -1) FROM {S}.serials s
-                                    WHERE s.dpd = NEW.dpd) + 1000000) THEN
+     AND (NEW.pos < 0 OR (NEW.pos >= 4294967296
+                          AND NEW.pos > (SELECT coalesce(max(s.pos), -1) FROM {S}.serials s
+                                         WHERE s.dpd = NEW.dpd AND s.id <> NEW.id) + 1000000))
+  THEN
     RAISE EXCEPTION 'record % (GUID %) cannot take the place %', NEW.id, NEW.guid, NEW.pos
       USING ERRCODE = 'check_violation';
   END IF;

@@ -280,8 +280,6 @@ const HandSql kEngineerBreaks[] = {
      "WHERE id = {MINE}"},
     {"AGuidInCapitals", "UPDATE {S}.serials SET guid = upper(guid) WHERE id = {MINE}"},
     {"AnEmptyGuid", "UPDATE {S}.serials SET guid = '' WHERE id = {MINE}"},
-    {"APropertysId",
-     "UPDATE {S}.serials SET id = (SELECT min(id) FROM {S}.properties) WHERE id = {MINE}"},
     {"APlaceAtTheEnd", "UPDATE {S}.serials SET pos = 9223372036854775807 WHERE id = {MINE}"},
     {"TheSaveCounterAtItsEnd",
      "UPDATE {S}.meta SET value = 9223372036854775807 WHERE key = 'generation'"},
