@@ -80,8 +80,9 @@ CREATE POLICY kes_writes ON {S}.serials
 
 // What no program of ours writes, refused by the server whoever sends it: values that are not
 // in the store's encoding (ValueCodec.cpp; every reader would leave the record out), a GUID
-// that another record has (unique index), a place at the end of the range (the next append
-// would overflow), and a save counter that jumps or goes back. A GUID that is new or changed must
+// that another record has (unique index), a place or a definition's key at the end of its
+// range (the next append or definition would overflow), and a save counter that jumps or
+// goes back. A GUID that is new or changed must
 // be in the form our GUID maker writes, unless the role may change the whole library: a librarian's
 // load keeps the GUIDs of its document, and older stores hold other texts. The functions run in the
 // writer's session, so they name their own search_path: a role's own functions or operators must
@@ -142,6 +143,22 @@ BEGIN
   RETURN NEW;
 END
 $kes$;
+CREATE OR REPLACE FUNCTION {S}.kes_check_dpd() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $kes$
+BEGIN
+  -- A program takes the key after the largest one (libraries and definitions count alike):
+  -- one far beyond would leave the next definition no key.
+  IF (TG_OP = 'INSERT' OR NEW.key IS DISTINCT FROM OLD.key)
+     AND (NEW.key < 1 OR NEW.key > (SELECT coalesce(max(k.key), 0) FROM
+                                      (SELECT l.key FROM {S}.libraries l UNION ALL
+                                       SELECT d.key FROM {S}.dpds d WHERE d.key <> NEW.key) k)
+                                   + 1000) THEN
+    RAISE EXCEPTION 'definition % cannot take the key %', NEW.name, NEW.key
+      USING ERRCODE = 'check_violation';
+  END IF;
+  RETURN NEW;
+END
+$kes$;
 CREATE OR REPLACE FUNCTION {S}.kes_check_meta() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $kes$
 BEGIN
@@ -157,6 +174,9 @@ $kes$;
 DROP TRIGGER IF EXISTS kes_check ON {S}.serials;
 CREATE TRIGGER kes_check BEFORE INSERT OR UPDATE ON {S}.serials
   FOR EACH ROW EXECUTE FUNCTION {S}.kes_check_serial();
+DROP TRIGGER IF EXISTS kes_check ON {S}.dpds;
+CREATE TRIGGER kes_check BEFORE INSERT OR UPDATE ON {S}.dpds
+  FOR EACH ROW EXECUTE FUNCTION {S}.kes_check_dpd();
 DROP TRIGGER IF EXISTS kes_check ON {S}.meta;
 CREATE TRIGGER kes_check BEFORE UPDATE ON {S}.meta
   FOR EACH ROW EXECUTE FUNCTION {S}.kes_check_meta();
@@ -178,7 +198,8 @@ SELECT bool_and(c.relrowsecurity)
                 AND p.polname IN ('kes_reads', 'kes_writes')) = 6,
        bool_and(pg_catalog.pg_has_role(c.relowner, 'USAGE')),
        (SELECT count(*) FROM pg_catalog.pg_trigger t
-        WHERE t.tgrelid IN ($1::regclass, $3::regclass) AND t.tgname = 'kes_check') = 2,
+        WHERE t.tgrelid IN ($1::regclass, $2::regclass, $3::regclass)
+          AND t.tgname = 'kes_check') = 3,
        pg_catalog.to_regclass($4) IS NOT NULL
 FROM pg_catalog.pg_class c WHERE c.oid IN ($1::regclass, $2::regclass, $3::regclass)
 )sql";

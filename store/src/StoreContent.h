@@ -1,6 +1,7 @@
 #pragma once
 // Everything a store holds, and the owner of every object of it.
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,7 +67,9 @@ public:
         if (id > m_nMaxObjectId) m_nMaxObjectId = id;
     }
     void NoteKey(int key) {
-        if (key >= m_nNextKey) m_nNextKey = key + 1;
+        // A key at the top of the range leaves the next one to collide (and be refused), not
+        // to overflow.
+        if (key >= m_nNextKey) m_nNextKey = key < INT_MAX ? key + 1 : INT_MAX;
     }
     // An object id no property, product or record holds: max + 1, or the smallest free
     // positive id once max has reached the top of the range.

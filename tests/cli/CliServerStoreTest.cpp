@@ -281,6 +281,9 @@ const HandSql kEngineerBreaks[] = {
     {"AGuidInCapitals", "UPDATE {S}.serials SET guid = upper(guid) WHERE id = {MINE}"},
     {"AnEmptyGuid", "UPDATE {S}.serials SET guid = '' WHERE id = {MINE}"},
     {"APlaceAtTheEnd", "UPDATE {S}.serials SET pos = 9223372036854775807 WHERE id = {MINE}"},
+    {"ADefinitionKeyAtTheEnd",
+     "INSERT INTO {S}.dpds(key, library, seq, name) SELECT 2147483647, key, 1000, '保温材料' "
+     "FROM {S}.libraries WHERE name = 'User'"},
     {"TheSaveCounterAtItsEnd",
      "UPDATE {S}.meta SET value = 9223372036854775807 WHERE key = 'generation'"},
     {"TheSaveCounterBack", "UPDATE {S}.meta SET value = value - 1 WHERE key = 'generation'"},
@@ -336,9 +339,9 @@ protected:
 
     // Leaves the store as the previous version set it up: row rights, no checks.
     void TakeTheChecksAway() const {
-        TestServer::Exec("DROP TRIGGER kes_check ON " + m_schema +
-                         ".serials; DROP TRIGGER kes_check ON " + m_schema + ".meta; DROP INDEX " +
-                         m_schema + ".serials_guid");
+        for (const char* table : {"serials", "dpds", "meta"})
+            TestServer::Exec("DROP TRIGGER kes_check ON " + m_schema + "." + table);
+        TestServer::Exec("DROP INDEX " + m_schema + ".serials_guid");
     }
 
     // Every role's commands work: lookups, saves, and a dump that the owner loads again.
@@ -446,7 +449,7 @@ TEST_F(CliServerRightsTest, AnOlderStoreServesItsDamagedRecordsAndGetsItsChecks)
     // A new material may take the name the left-out one had.
     EXPECT_EQ(Run({"--store", m_engineerUri, "new", "风管管材", "名称=自有"}).exitCode, 0);
     ExpectEveryCommandWorks();  // the owner's load drops the damaged record with the rest
-    EXPECT_EQ(Checks(), "2,true");
+    EXPECT_EQ(Checks(), "3,true");
     EXPECT_EQ(RunAt(m_engineerUri, kEngineerBreaks[0]).state, "23514");
 
     // Damage from before the checks, removed by its GUID.
@@ -472,12 +475,12 @@ TEST_F(CliServerRightsTest, AnOlderStoreWithARepeatedGuidGetsUniqueGuidsOnceItIs
     EXPECT_EQ(RunAt(m_engineerUri, kEngineerBreaks[4]).state, "");
     const CliResult repeated = Run({"--store", m_ownerUri, "types"});
     EXPECT_EQ(repeated.exitCode, 0) << repeated.err;
-    EXPECT_EQ(Checks(), "2,false");
+    EXPECT_EQ(Checks(), "3,false");
     EXPECT_EQ(RunAt(m_engineerUri, kEngineerBreaks[0]).state, "23514");
 
     TestServer::Exec("DELETE FROM " + m_schema + ".serials WHERE id = " + mine);
     EXPECT_EQ(Run({"--store", m_ownerUri, "types"}).exitCode, 0);
-    EXPECT_EQ(Checks(), "2,true");
+    EXPECT_EQ(Checks(), "3,true");
 }
 
 // The owner and a role with the librarian's grants change the whole library: by hand, and
