@@ -680,6 +680,10 @@ TEST_F(CliStoreTest, ARecordThatCannotBeReadIsLeftOutAndDeleteRemovesIt) {
     const CliResult added = RunOn(store, {"new", "风管管材", "名称=又一个"});
     EXPECT_EQ(added.exitCode, 0) << added.err;
     EXPECT_EQ(RunOn(store, {"set", keptGuid, "密度=6"}).exitCode, 0);
+    const CliResult moved = RunOn(store, {"move", keptGuid, "last"});
+    EXPECT_EQ(moved.exitCode, 0) << moved.err;
+    const CliResult copied = RunOn(store, {"copy", keptGuid});
+    EXPECT_EQ(copied.exitCode, 0) << copied.err;
     EXPECT_EQ(RunOn(store, {"density", "完好(用户)"}).out, "6\n");
 
     const CliResult removed = RunOn(store, {"delete", damaged[0]});
