@@ -427,6 +427,25 @@ TEST_F(CliServerRightsTest, AnEngineersRoleCannotBreakTheLibraryForTheOthers) {
               "");
 }
 
+// Through the tool too: a document that gives two records one GUID, loaded unchecked by the
+// owner, is refused by the server and changes nothing.
+TEST_F(CliServerRightsTest, ALoadThatRepeatsAGuidIsRefusedByTheServer) {
+    std::string document = Run({"--store", m_ownerUri, "dump"}).out;
+    const std::string mine =
+        TestServer::Value("SELECT guid FROM " + m_schema + ".serials WHERE id = " + Mine());
+    const std::string system =
+        TestServer::Value("SELECT min(s.guid) FROM " + m_schema + ".serials s JOIN " + m_schema +
+                          ".dpds d ON d.key = s.dpd JOIN " + m_schema +
+                          ".libraries l ON l.key = d.library WHERE l.name <> 'User'");
+    document.replace(document.find(mine), mine.size(), system);
+    const std::string before = ServerState();
+    const CliResult load = Run({"--store", m_ownerUri, "load", "--no-check", "-"}, document);
+    EXPECT_EQ(load.exitCode, 3);
+    EXPECT_EQ(load.err.find('\n'), load.err.size() - 1) << load.err;
+    EXPECT_NE(load.err.find("same GUID"), std::string::npos) << load.err;
+    EXPECT_EQ(ServerState(), before);
+}
+
 // A store set up before the checks has none: the engineer's garbage lands, every command
 // still serves the rest of the library with a warning that names the record, and the
 // engineer's `delete GUID` removes it. The owner's next open sets the checks up.
