@@ -654,9 +654,12 @@ TEST_F(CliServerStoreTest, TheSchemaIsTheOneTheServerReadsInTheSearchPath) {
         EXPECT_EQ(list.exitCode, 0) << form.searchPath << ": " << list.err;
         EXPECT_EQ(list.out.find("同一库") != std::string::npos, form.schema == lower)
             << form.searchPath;
-        // The server reads the same name: once the store is there, it is the session's schema.
-        EXPECT_EQ(TestServer::ValueAt(uri, "SELECT current_schema()"), form.schema)
-            << form.searchPath;
+        // The server reads the same name: once the store is there, it is the session's schema
+        // (a pooler passes no options on to the server).
+        if (!TestServer::ThroughPooler()) {
+            EXPECT_EQ(TestServer::ValueAt(uri, "SELECT current_schema()"), form.schema)
+                << form.searchPath;
+        }
     }
     EXPECT_EQ(TestServer::Value("SELECT string_agg(nspname, '|' ORDER BY nspname) FROM "
                                 "pg_namespace WHERE lower(nspname) LIKE '" +
