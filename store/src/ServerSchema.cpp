@@ -129,13 +129,14 @@ BEGIN
     RAISE EXCEPTION 'the GUID % of record % is not in the form KesMaterial writes (lower-case '
       'hexadecimal digits 8-4-4-4-12)', NEW.guid, NEW.id USING ERRCODE = 'check_violation';
   END IF;
-  -- Places grow by the length of a list at each reordering: far from 2^32 in any real use.
-  -- Beyond it a place must follow the others closely; the look at them is kept from every
-  -- ordinary write, and from a load, whose deleted rows that look would have to step over.
+  -- A save places a record at most a step of 2^16 past the others (ServerWriter.cpp), so
+  -- places stay far below 2^48 in any real use. Beyond it a place must follow the others
+  -- closely; the look at them is kept from every ordinary write, and from a load, whose
+  -- deleted rows that look would have to step over.
   IF (inserted OR NEW.pos IS DISTINCT FROM OLD.pos OR NEW.dpd IS DISTINCT FROM OLD.dpd)
-     AND (NEW.pos < 0 OR (NEW.pos >= 4294967296
+     AND (NEW.pos < 0 OR (NEW.pos >= 281474976710656
                           AND NEW.pos > (SELECT coalesce(max(s.pos), -1) FROM {S}.serials s
-                                         WHERE s.dpd = NEW.dpd AND s.id <> NEW.id) + 1000000))
+                                         WHERE s.dpd = NEW.dpd AND s.id <> NEW.id) + 16777216))
   THEN
     RAISE EXCEPTION 'record % (GUID %) cannot take the place %', NEW.id, NEW.guid, NEW.pos
       USING ERRCODE = 'check_violation';
