@@ -1,9 +1,18 @@
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kesdpm/GuidText.h"
 
 namespace kesmaterial {
 namespace {
+
+// The same GUID as written, or in another spelling of it (letter case, braces).
+bool SameGuid(const CString& stored, const CString& given) {
+    CString a;
+    CString b;
+    return stored == given ||
+           (kesdpm::CanonicalGuid(stored, a) && kesdpm::CanonicalGuid(given, b) && a == b);
+}
 
 // The records of that GUID that the store left out as damaged go; kExitRejected when it left
 // out none.
@@ -11,7 +20,7 @@ int RemoveDamaged(CommandContext& context, const CString& strGuid) {
     CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
     bool bAny = false;
     for (const CKesDPMDamagedRecord& damaged : store.GetDamagedRecords()) {
-        if (damaged.guid != strGuid) continue;
+        if (!SameGuid(damaged.guid, strGuid)) continue;
         store.RemoveDamagedRecord(damaged.id);
         bAny = true;
     }
