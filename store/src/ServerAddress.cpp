@@ -1,6 +1,5 @@
 #include "ServerAddress.h"
 
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -73,17 +72,7 @@ std::string FirstSchema(std::string_view value) {
 
 }  // namespace
 
-std::string SchemaOf(const std::string& options) {
-    std::string value;
-    bool given = false;
-    const auto take = [&](std::string_view token) {
-        for (std::string_view prefix : {"search_path=", "search-path="}) {
-            if (token.substr(0, prefix.size()) == prefix) {
-                value = std::string(token.substr(prefix.size()));
-                given = true;
-            }
-        }
-    };
+std::optional<std::string> ServerOptionValue(const std::string& options, std::string_view name) {
     // Split as the server splits its options: at blanks, a backslash taking the next
     // character as it is.
     std::vector<std::string> tokens;
@@ -102,16 +91,29 @@ std::string SchemaOf(const std::string& options) {
         inToken = true;
     }
     if (inToken) tokens.push_back(std::move(token));
+    std::optional<std::string> value;
+    const auto take = [&](std::string_view setting) {
+        const std::size_t equals = setting.find('=');
+        if (equals == std::string_view::npos) return;
+        std::string key(setting.substr(0, equals));
+        for (char& c : key) {
+            if (c == '-') c = '_';
+        }
+        if (key == name) value = std::string(setting.substr(equals + 1));
+    };
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string_view current = tokens[i];
         if (current == "-c" && i + 1 < tokens.size())
             take(tokens[++i]);
-        else if (current.substr(0, 2) == "-c")
-            take(current.substr(2));
-        else if (current.substr(0, 2) == "--")
+        else if (current.substr(0, 2) == "-c" || current.substr(0, 2) == "--")
             take(current.substr(2));
     }
-    return given ? FirstSchema(value) : kDefaultSchema;
+    return value;
+}
+
+std::string SchemaOf(const std::string& options) {
+    const std::optional<std::string> value = ServerOptionValue(options, "search_path");
+    return value ? FirstSchema(*value) : kDefaultSchema;
 }
 
 std::unique_ptr<ServerConnection> ConnectToServer(const std::string& uri) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "ServerAddress.h"
 #include "ServerSql.h"
 
 namespace kesdpm {
@@ -37,35 +38,6 @@ std::string Normalised(std::string_view name) {
         if (c == '-') c = '_';
     }
     return text;
-}
-
-// The value the server options ("-c name=value", "--name=value") give a setting, if any.
-std::optional<std::string> OptionValue(const std::string& options, std::string_view name) {
-    std::vector<std::string> tokens;
-    std::size_t at = 0;
-    while (at < options.size()) {
-        const std::size_t start = options.find_first_not_of(" \t", at);
-        if (start == std::string::npos) break;
-        std::size_t end = options.find_first_of(" \t", start);
-        if (end == std::string::npos) end = options.size();
-        tokens.push_back(options.substr(start, end - start));
-        at = end;
-    }
-    std::optional<std::string> value;
-    const auto take = [&](std::string_view setting) {
-        const std::size_t equals = setting.find('=');
-        if (equals != std::string_view::npos && Normalised(setting.substr(0, equals)) == name)
-            value = std::string(setting.substr(equals + 1));
-    };
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const std::string_view token = tokens[i];
-        if (token == "-c" && i + 1 < tokens.size()) {
-            take(tokens[++i]);
-        } else if (token.substr(0, 2) == "-c" || token.substr(0, 2) == "--") {
-            take(token.substr(2));
-        }
-    }
-    return value;
 }
 
 // The variable's NAME=VALUE pairs, separated by spaces or commas.
@@ -115,7 +87,7 @@ ServerLimits LimitsFor(const std::string& options) {
         }
         // The address's own value is set again by the tool: a pooler in front of the server
         // may not pass the options on.
-        std::optional<std::string> setting = OptionValue(options, limit.name);
+        std::optional<std::string> setting = ServerOptionValue(options, limit.name);
         if (!setting) setting = value;
         const std::string_view name = limit.name;
         if (name == "lock_timeout")
