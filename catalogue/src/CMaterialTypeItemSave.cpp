@@ -125,15 +125,23 @@ bool CMaterialTypeItem::CheckBeforeSave() {
             CMaterialLibPropVal* pVal = item.GetPropW(pProp->GetPropId());
             const CString caption = MaterialValueCheck::RowCaption(*pProp);
             const CString text = pVal != nullptr ? pVal->GetPropVal() : CString();
-            // The name always (another material may have taken it); another value when it is
-            // not what the record holds (as read, or as New made it from the definition's
-            // default): a text the host set.
+            // A value when it is not what the record holds (as read, or as New made it from
+            // the definition's default): a text the host set. A name the record holds is
+            // asked only whether another material has taken it meanwhile: an older store's
+            // name that today's rules refuse (a tab, say) must not stop a change of its
+            // density from saving.
             const bool bName =
                 MaterialValueCheck::KindOfCaption(caption) == MaterialValueCheck::RowKind::Name;
-            if (!bName && (pVal == nullptr ||
-                           (item.m_pSerial != nullptr && item.m_pSerial->GetValue(static_cast<int>(
-                                                             pProp->GetPropId())) == text)))
+            const bool bAsRecorded =
+                item.m_pSerial != nullptr &&
+                item.m_pSerial->GetValue(static_cast<int>(pProp->GetPropId())) == text;
+            if (!bName && (pVal == nullptr || bAsRecorded)) continue;
+            if (bName && bAsRecorded) {
+                if (IsNameExist(text, &item))
+                    return refuse(item, caption + u" “" + text + u"”: " +
+                                            CString(MaterialValueCheck::kNameExists));
                 continue;
+            }
             const MaterialValueCheck::Verdict verdict =
                 MaterialValueCheck::Check(caption, text, this, &item);
             if (!verdict.bAccepted) {

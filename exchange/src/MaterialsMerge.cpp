@@ -487,6 +487,15 @@ void Merge::PlaceNewMaterials() {
                     free.Format(u"%s-%d", name, n);
                     if (book.IsFree(free)) break;
                 }
+                // A copy named after an older store's name that the editor now refuses (a
+                // line feed in it) is named as the editor names a new material instead.
+                if (!MaterialValueCheck::Check(CString(u"名称"), free, nullptr, nullptr)
+                         .bAccepted) {
+                    for (int n = 1;; ++n) {
+                        free.Format(u"新建材料%d", n);
+                        if (book.IsFree(free)) break;
+                    }
+                }
                 book.Take(free, {nullptr, static_cast<int>(i)});
                 plan.eAction = EntryPlan::Action::Add;
                 plan.bKeepGuid = !bCopy;

@@ -242,5 +242,25 @@ TEST_F(HostMisuse, SaveRefusesWhatLoadWouldRefuseAndWritesNothing) {
     }
 }
 
+// A name that today's rules refuse but an older store holds (a tab, a line feed) is no reason
+// to refuse the save of another of its values; a rename to such a name still is.
+TEST_F(HostMisuse, AnOlderStoresNameThatTheRulesRefuseStillSavesItsOtherValues) {
+    LoadStore(Catalogue({DuctSystem({DuctRecord("s1", "镀锌钢板")})},
+                        {Definition("风管管材", {}, {}, {DuctRecord("u1", "两行\n名称")})}));
+    CMaterialManage manage;
+    StartCatalogue(manage);
+    CMaterialTypeItem* pDuct = manage.GetItemSetByType(u"风管管材");
+    ASSERT_NE(pDuct, nullptr);
+    CMaterialLibItem* pItem = pDuct->GetItemUser(0);
+    ASSERT_NE(pItem, nullptr);
+    pItem->GetPropW(CString(u"密度"))->SetPropVal(u"7900");
+    EXPECT_TRUE(manage.Save()) << Store()->GetLastError();
+    EXPECT_NE(Store()->DumpDocument().find("\"7900\""), std::string::npos);
+
+    pItem->SetMaterialName(u"另一\t名称");
+    EXPECT_FALSE(manage.Save());
+    EXPECT_EQ(Store()->GetLastStatus(), KES::eInvalid);
+}
+
 }  // namespace
 }  // namespace catalogue_test

@@ -267,5 +267,18 @@ TEST_F(MaterialsMergeRunTest, AnImportedMaterialIsEditedLikeAnyOther) {
     EXPECT_EQ(Duct()->GetNewName(), CString(u"新建材料1"));
 }
 
+// A copy kept beside an older store's material whose name the editor now refuses (a line
+// feed in it) is named as the editor names a new material, so that the merge saves.
+TEST_F(MaterialsMergeRunTest, ACopyOfANameTheEditorRefusesIsNamedAsANewMaterial) {
+    Load(StoreDocument({DuctRecord(kGuidA, "两行\n名称", "7900")}));
+    const MergeReport report =
+        MergeMaterials(m_manage, File("风管管材", {Entry(kGuidA, {{"密度", "7800"}})}),
+                       ConflictPolicy::Rename, false);
+    ASSERT_TRUE(report.bApplied);
+    EXPECT_EQ(UserNames(Duct()), (std::vector<std::string>{"两行\n名称", "新建材料1"}));
+    EXPECT_EQ(Value(Duct()->GetItemUser(1), u"密度"), "7800");
+    EXPECT_TRUE(m_manage.Save()) << Store()->GetLastError();
+}
+
 }  // namespace
 }  // namespace exchange_test
