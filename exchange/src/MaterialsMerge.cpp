@@ -443,16 +443,18 @@ void Merge::PlaceNewMaterials() {
         }
 
         NameBook& book = BookOf(plan.pType);
+        // As the editor names a new material.
+        const auto editorsNewName = [&book] {
+            CString free;
+            for (int n = 1;; ++n) {
+                free.Format(u"新建材料%d", n);
+                if (book.IsFree(free)) return free;
+            }
+        };
         CString name = plan.nNameValue >= 0 ? plan.GivenName()
                        : bCopy              ? plan.pMatch->GetMaterialName()
                                             : CString();
-        if (name.IsEmpty()) {
-            // As the editor names a new material.
-            for (int n = 1;; ++n) {
-                name.Format(u"新建材料%d", n);
-                if (book.IsFree(name)) break;
-            }
-        }
+        if (name.IsEmpty()) name = editorsNewName();
         if (book.IsFree(name)) {
             plan.eAction = EntryPlan::Action::Add;
             plan.bKeepGuid = !bCopy;
@@ -489,13 +491,8 @@ void Merge::PlaceNewMaterials() {
                 }
                 // A copy named after an older store's name that the editor now refuses (a
                 // line feed in it) is named as the editor names a new material instead.
-                if (!MaterialValueCheck::Check(CString(u"名称"), free, nullptr, nullptr)
-                         .bAccepted) {
-                    for (int n = 1;; ++n) {
-                        free.Format(u"新建材料%d", n);
-                        if (book.IsFree(free)) break;
-                    }
-                }
+                if (!MaterialValueCheck::Check(CString(u"名称"), free, nullptr, nullptr).bAccepted)
+                    free = editorsNewName();
                 book.Take(free, {nullptr, static_cast<int>(i)});
                 plan.eAction = EntryPlan::Action::Add;
                 plan.bKeepGuid = !bCopy;

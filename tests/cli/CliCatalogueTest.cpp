@@ -2,7 +2,6 @@
 // runs, with the editor's checks; and that every error leaves the store file as it was.
 
 #include <algorithm>
-#include <cctype>
 #include <regex>
 #include <sstream>
 
@@ -280,8 +279,7 @@ TEST_F(CliCatalogueTest, ControlCharactersInTextsAreEscapedSoThatEveryRecordStay
 // no GUID is told so.
 TEST_F(CliCatalogueTest, AGuidIsFoundInAnyLetterCaseOrInBraces) {
     const std::string guid = New({"名称=甲"});
-    std::string upper = guid;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = UpperCase(guid);
     for (const std::string& form : {upper, "{" + upper + "}", "{" + guid + "}"}) {
         SCOPED_TRACE(form);
         EXPECT_EQ(Lines(Ok({"show", form}))[0], "名称\t甲");

@@ -2,7 +2,6 @@
 // second store, the merge's refusals leaving the store file byte for byte as it was, and
 // the options.
 
-#include <cctype>
 #include <sstream>
 
 #include "CliRunner.h"
@@ -147,8 +146,7 @@ TEST_F(CliExchangeTest, ALegacyCodePageCsvIsReadAndSaidSo) {
 TEST_F(CliExchangeTest, GuidsOfFilesAreBroughtToTheStoresFormOrRefused) {
     const auto store = NewStore("store.db");
     const std::string guid = MakeSource(store).front();  // 钢板,甲型
-    std::string upper = guid;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = UpperCase(guid);
     const auto json = [](const std::string& materials) {
         return R"({"format": "kesmaterial-materials", "version": 1, "types": [)"
                R"({"type": "风管管材", "materials": [)" +

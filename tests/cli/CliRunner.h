@@ -38,6 +38,14 @@ struct Streams {
     std::filesystem::path folder = {};  // the child's current folder; empty: the test's
 };
 
+// `text` with its ASCII letters in upper case, as Windows tools write GUIDs.
+inline std::string UpperCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override;

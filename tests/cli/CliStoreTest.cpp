@@ -686,8 +686,7 @@ TEST_F(CliStoreTest, ARecordThatCannotBeReadIsLeftOutAndDeleteRemovesIt) {
     EXPECT_EQ(copied.exitCode, 0) << copied.err;
     EXPECT_EQ(RunOn(store, {"density", "完好(用户)"}).out, "6\n");
 
-    std::string spelled = "{" + damaged[0] + "}";  // another spelling of the same GUID
-    for (char& c : spelled) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string spelled = UpperCase("{" + damaged[0] + "}");  // another spelling of it
     const CliResult removed = RunOn(store, {"delete", spelled});
     EXPECT_EQ(removed.exitCode, 0) << removed.err;
     EXPECT_EQ(RunOn(store, {"delete", damaged[0]}).exitCode, 2);
