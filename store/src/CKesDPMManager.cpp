@@ -1,9 +1,9 @@
 #include "kesdpm/CKesDPMManager.h"
 
-#include "PostgresBackend.h"
-#include "SqliteBackend.h"
+#include "server/PostgresBackend.h"
+#include "sqlite/SqliteBackend.h"
 #include "StoreAccess.h"
-#include "StoreDocument.h"
+#include "document/StoreDocument.h"
 #include "StoreState.h"
 #include "kesdpm/StoreLocation.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "ServerAddressForm.h"
+#include "server/ServerAddressForm.h"
 
 namespace kesdpm {
 namespace {

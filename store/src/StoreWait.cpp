@@ -1,6 +1,6 @@
 #include "kesdpm/StoreWait.h"
 
-#include "ServerWait.h"
+#include "server/ServerWait.h"
 
 namespace kesdpm {
 namespace {

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "ReliabilityFixture.h"
-#include "Sql.h"
+#include "sqlite/Sql.h"
 
 namespace reliability {
 namespace {

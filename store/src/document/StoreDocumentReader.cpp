@@ -1,0 +1,362 @@
+// The store document's reader: checks the whole document and builds the store's content
+// from it, refusing the first fault with its place.
+
+#include <algorithm>
+#include <climits>
+#include <initializer_list>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "document/DuplicateKeyFinder.h"
+#include "Guid.h"
+#include "document/StoreDocument.h"
+#include "document/StoreDocumentFormat.h"
+#include "ValueBlock.h"
+
+namespace kesdpm {
+namespace {
+
+using docformat::DuplicateKeyFinder;
+using docformat::Json;
+using docformat::kFormat;
+using docformat::kVersion;
+using docformat::Quote;
+
+// Thrown inside this file only: the first fault found, with its place.
+struct DocumentError {
+    std::string message;
+};
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& what) {
+    throw DocumentError{path + ": " + what};
+}
+
+std::string Item(const std::string& path, std::size_t index) {
+    return path + "[" + std::to_string(index) + "]";
+}
+
+std::string Child(const std::string& path, const char* name) {
+    return path.empty() ? std::string(name) : path + "." + name;
+}
+
+class DocumentReader {
+public:
+    std::unique_ptr<StoreContent> Read(const Json& document);
+
+private:
+    const Json& Object(const Json& value, const std::string& path, bool isRoot = false);
+    const Json& Array(const Json& value, const std::string& path);
+    // A member that must be there, and no member that the format does not know.
+    const Json& Member(const Json& object, const std::string& path, const char* name);
+    const Json* Optional(const Json& object, const char* name);
+    void OnlyMembers(const Json& object, const std::string& path,
+                     std::initializer_list<const char*> names);
+    int Integer(const Json& value, const std::string& path);
+    CString Text(const Json& value, const std::string& path);
+    int ObjectId(const Json& value, const std::string& path);
+
+    void ReadLibrary(const Json& value, const std::string& path);
+    void ReadDpd(const Json& value, const std::string& path, CKesDPMLibraryManager& library);
+    void ReadSerial(const Json& value, const std::string& path, CKesDPMDPD& dpd);
+
+    std::unique_ptr<StoreContent> m_pContent;
+    std::unordered_map<int, std::string> m_idPlaces;  // object id -> where it was first seen
+    std::vector<CKesDPM_DPD_Serial*> m_withoutId;     // records that get an id at the end
+};
+
+const Json& DocumentReader::Object(const Json& value, const std::string& path, bool isRoot) {
+    if (!value.is_object()) Refuse(isRoot ? "document" : path, "expected an object");
+    return value;
+}
+
+const Json& DocumentReader::Array(const Json& value, const std::string& path) {
+    if (!value.is_array()) Refuse(path, "expected an array");
+    return value;
+}
+
+const Json& DocumentReader::Member(const Json& object, const std::string& path, const char* name) {
+    const auto found = object.find(name);
+    if (found == object.end()) {
+        Refuse(path.empty() ? "document" : path, "missing member \"" + std::string(name) + "\"");
+    }
+    return *found;
+}
+
+const Json* DocumentReader::Optional(const Json& object, const char* name) {
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+void DocumentReader::OnlyMembers(const Json& object, const std::string& path,
+                                 std::initializer_list<const char*> names) {
+    for (const auto& [key, value] : object.items()) {
+        bool known = false;
+        for (const char* name : names) known = known || key == name;
+        if (!known) Refuse(path.empty() ? "document" : path, "unknown member " + Quote(key));
+    }
+}
+
+int DocumentReader::Integer(const Json& value, const std::string& path) {
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT_MAX)) {
+            Refuse(path, "integer out of range");
+        }
+        return static_cast<int>(value.get<std::uint64_t>());
+    }
+    if (!value.is_number_integer()) Refuse(path, "expected an integer");
+    const auto number = value.get<std::int64_t>();
+    if (number < INT_MIN || number > INT_MAX) Refuse(path, "integer out of range");
+    return static_cast<int>(number);
+}
+
+CString DocumentReader::Text(const Json& value, const std::string& path) {
+    if (!value.is_string()) Refuse(path, "expected a string");
+    CString text;
+    // The parser has checked the UTF-8 already; this only keeps a fault from passing silently.
+    if (!CString::TryFromUtf8(value.get_ref<const std::string&>(), text)) {
+        Refuse(path, "text is not valid UTF-8");
+    }
+    return text;
+}
+
+int DocumentReader::ObjectId(const Json& value, const std::string& path) {
+    const int id = Integer(value, path);
+    if (id <= 0) Refuse(path, "expected a positive integer");
+    const auto [place, inserted] = m_idPlaces.emplace(id, path);
+    if (!inserted) {
+        Refuse(path,
+               "duplicate object id " + std::to_string(id) + " (also at " + place->second + ")");
+    }
+    return id;
+}
+
+std::unique_ptr<StoreContent> DocumentReader::Read(const Json& document) {
+    m_pContent = std::make_unique<StoreContent>();
+    Object(document, "", true);
+    OnlyMembers(document, "", {"format", "version", "units", "templates", "libraries"});
+    const Json& format = Member(document, "", "format");
+    if (!format.is_string() || format.get_ref<const std::string&>() != kFormat) {
+        Refuse("format", "expected \"" + std::string(kFormat) + "\"");
+    }
+    const int version = Integer(Member(document, "", "version"), "version");
+    if (version != kVersion) {
+        Refuse("version", "unsupported version " + std::to_string(version) +
+                              " (this program reads version " + std::to_string(kVersion) + ")");
+    }
+
+    const Json& units = Array(Member(document, "", "units"), "units");
+    std::unordered_set<std::u16string> unitNames;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::string path = Item("units", i);
+        const Json& unit = Object(units[i], path);
+        OnlyMembers(unit, path, {"unit", "symbol"});
+        const CString name = Text(Member(unit, path, "unit"), Child(path, "unit"));
+        const CString symbol = Text(Member(unit, path, "symbol"), Child(path, "symbol"));
+        if (!unitNames.insert(name.str()).second) {
+            Refuse(Child(path, "unit"), "duplicate unit " + Quote(name.ToUtf8()));
+        }
+        m_pContent->AddUnit(name, symbol);
+    }
+
+    const Json& templates = Array(Member(document, "", "templates"), "templates");
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        m_pContent->AddTemplate(Text(templates[i], Item("templates", i)));
+    }
+
+    const Json& libraries = Array(Member(document, "", "libraries"), "libraries");
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
+        ReadLibrary(libraries[i], Item("libraries", i));
+    }
+
+    for (CKesDPM_DPD_Serial* serial : m_withoutId) {
+        const int id = m_pContent->NewObjectId();
+        StoreAccess::SetObjectId(*serial, id);
+        m_pContent->NoteObjectId(id);
+    }
+    return std::move(m_pContent);
+}
+
+void DocumentReader::ReadLibrary(const Json& value, const std::string& path) {
+    const Json& object = Object(value, path);
+    OnlyMembers(object, path, {"name", "dpcs", "dpds"});
+    const CString name = Text(Member(object, path, "name"), Child(path, "name"));
+    if (m_pContent->FindLibrary(name) != nullptr) {
+        Refuse(Child(path, "name"), "duplicate library name " + Quote(name.ToUtf8()));
+    }
+    CKesDPMLibraryManager& library = *m_pContent->AddLibrary(name);
+
+    const std::string dpcsPath = Child(path, "dpcs");
+    const Json& dpcs = Array(Member(object, path, "dpcs"), dpcsPath);
+    std::unordered_set<std::u16string> dpcNames;
+    for (std::size_t i = 0; i < dpcs.size(); ++i) {
+        const std::string dpcPath = Item(dpcsPath, i);
+        const Json& dpcObject = Object(dpcs[i], dpcPath);
+        OnlyMembers(dpcObject, dpcPath, {"name", "includes"});
+        const CString dpcName = Text(Member(dpcObject, dpcPath, "name"), Child(dpcPath, "name"));
+        if (!dpcNames.insert(dpcName.str()).second) {
+            Refuse(Child(dpcPath, "name"), "duplicate collection name " + Quote(dpcName.ToUtf8()));
+        }
+        CKesDPMDPC& dpc = *m_pContent->AddDPC(library, dpcName);
+        const std::string includesPath = Child(dpcPath, "includes");
+        const Json& includes = Array(Member(dpcObject, dpcPath, "includes"), includesPath);
+        for (std::size_t k = 0; k < includes.size(); ++k) {
+            // A collection may name a library that does not exist: that is for its reader.
+            m_pContent->AddInclude(dpc, Text(includes[k], Item(includesPath, k)));
+        }
+    }
+
+    const std::string dpdsPath = Child(path, "dpds");
+    const Json& dpds = Array(Member(object, path, "dpds"), dpdsPath);
+    for (std::size_t i = 0; i < dpds.size(); ++i) ReadDpd(dpds[i], Item(dpdsPath, i), library);
+}
+
+void DocumentReader::ReadDpd(const Json& value, const std::string& path,
+                             CKesDPMLibraryManager& library) {
+    const Json& object = Object(value, path);
+    OnlyMembers(object, path, {"name", "properties", "products", "serials"});
+    const CString name = Text(Member(object, path, "name"), Child(path, "name"));
+    for (const CKesDPMDPD* existing : StoreAccess::Dpds(library)) {
+        if (StoreAccess::Name(*existing) == name) {
+            Refuse(Child(path, "name"), "duplicate definition name " + Quote(name.ToUtf8()));
+        }
+    }
+    CKesDPMDPD& dpd = *m_pContent->AddDPD(library, name);
+
+    const std::string propertiesPath = Child(path, "properties");
+    const Json& properties = Array(Member(object, path, "properties"), propertiesPath);
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        const std::string p = Item(propertiesPath, i);
+        const Json& property = Object(properties[i], p);
+        OnlyMembers(property, p, {"id", "alias", "param", "unit", "default"});
+        const int id = ObjectId(Member(property, p, "id"), Child(p, "id"));
+        const CString alias = Text(Member(property, p, "alias"), Child(p, "alias"));
+        const CString param = Text(Member(property, p, "param"), Child(p, "param"));
+        const CString unit = Text(Member(property, p, "unit"), Child(p, "unit"));
+        const CString defValue = Text(Member(property, p, "default"), Child(p, "default"));
+        m_pContent->AddProperty(dpd, id, alias, param, unit, defValue);
+    }
+
+    const std::string productsPath = Child(path, "products");
+    const Json& products = Array(Member(object, path, "products"), productsPath);
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const std::string p = Item(productsPath, i);
+        const Json& product = Object(products[i], p);
+        OnlyMembers(product, p, {"id"});
+        m_pContent->AddProduct(dpd, ObjectId(Member(product, p, "id"), Child(p, "id")));
+    }
+
+    const std::string serialsPath = Child(path, "serials");
+    const Json& serials = Array(Member(object, path, "serials"), serialsPath);
+    StoreAccess::Serials(dpd).reserve(serials.size());
+    for (std::size_t i = 0; i < serials.size(); ++i)
+        ReadSerial(serials[i], Item(serialsPath, i), dpd);
+}
+
+// A column key is a column number written the one way a dump writes it.
+bool ParseColumn(const std::string& key, int& column) {
+    std::size_t i = key.empty() || key[0] != '-' ? 0 : 1;
+    if (i >= key.size() || (key[i] == '0' && key.size() > i + 1) || (i == 1 && key[1] == '0')) {
+        return false;
+    }
+    long long value = 0;
+    for (; i < key.size(); ++i) {
+        if (key[i] < '0' || key[i] > '9') return false;
+        value = value * 10 + (key[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) return false;
+    }
+    if (key[0] == '-') value = -value;
+    if (value < INT_MIN || value > INT_MAX) return false;
+    column = static_cast<int>(value);
+    return true;
+}
+
+void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKesDPMDPD& dpd) {
+    const Json& object = Object(value, path);
+    OnlyMembers(object, path, {"id", "guid", "product", "shape", "image", "values"});
+    const Json* idValue = Optional(object, "id");
+    const int id = idValue != nullptr ? ObjectId(*idValue, Child(path, "id")) : 0;
+    const Json* guidValue = Optional(object, "guid");
+    // Without a guid the record gets a fresh one; an empty or repeated guid is data.
+    std::u16string guid =
+        guidValue != nullptr ? Text(*guidValue, Child(path, "guid")).str() : NewGuid();
+    const int product = Integer(Member(object, path, "product"), Child(path, "product"));
+    const Json* shapeValue = Optional(object, "shape");
+    const int shape = shapeValue != nullptr ? Integer(*shapeValue, Child(path, "shape")) : 0;
+    const Json* imageValue = Optional(object, "image");
+    const int image = imageValue != nullptr ? Integer(*imageValue, Child(path, "image")) : 0;
+
+    const std::string valuesPath = Child(path, "values");
+    const Json& values = Object(Member(object, path, "values"), valuesPath);
+    CKesDPM_DPD_Serial* serial = m_pContent->MakeSerial(id);
+    StoreAccess::SetIds(*serial, product, shape, image);
+    std::vector<ValueBlock::Slot> slots;
+    std::u16string text;
+    slots.reserve(values.size());
+    for (const auto& [key, textValue] : values.items()) {
+        const std::string place = valuesPath + "[" + Quote(key) + "]";
+        int column = 0;
+        if (!ParseColumn(key, column)) Refuse(place, "a column key must be a decimal integer");
+        text += Text(textValue, place).str();
+        slots.push_back({column, static_cast<std::uint32_t>(text.size())});
+    }
+    ValueBlock* block = ValueBlock::Make(guid, static_cast<std::uint32_t>(slots.size()),
+                                         static_cast<std::uint32_t>(text.size()));
+    std::copy(slots.begin(), slots.end(), block->Slots());
+    std::copy(text.begin(), text.end(), block->Text());
+    StoreAccess::SetValues(*serial, block);
+    if (id == 0) m_withoutId.push_back(serial);
+    StoreAccess::Serials(dpd).push_back(serial);
+    StoreAccess::SetOwner(*serial, dpd);
+}
+
+}  // namespace
+
+std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error,
+                                                 bool bUniqueKeys) {
+    // The parser takes a NUL byte for the end of its input, so that whatever follows one would
+    // pass unread; JSON text holds none anywhere.
+    if (const std::size_t nul = json.find('\0'); nul != std::string_view::npos) {
+        const std::string_view before = json.substr(0, nul);
+        const std::size_t lineStart = before.rfind('\n');
+        const std::size_t line =
+            static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+        const std::size_t column =
+            nul - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+        error = "document: not valid JSON: a NUL byte at line " + std::to_string(line) +
+                ", column " + std::to_string(column);
+        return nullptr;
+    }
+    Json document;
+    try {
+        if (bUniqueKeys) {
+            DuplicateKeyFinder finder;
+            Json::sax_parse(json.begin(), json.end(), &finder);
+            if (!finder.Problem().empty()) {
+                error = finder.Problem();
+                return nullptr;
+            }
+        }
+        document = Json::parse(json.begin(), json.end());
+    } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number too large
+        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+        if (const auto end = what.find("] ");
+            what.rfind("[json.exception", 0) == 0 && end != std::string::npos) {
+            what.erase(0, end + 2);
+        }
+        // The parser quotes what it last read, bytes that are not UTF-8 included.
+        error = "document: not valid JSON: " + CString::FromUtf8(what).ToUtf8();
+        return nullptr;
+    }
+    try {
+        DocumentReader reader;
+        return reader.Read(document);
+    } catch (const DocumentError& e) {
+        error = e.message;
+    } catch (const Json::exception& e) {
+        error = std::string("document: ") + e.what();
+    }
+    return nullptr;
+}
+
+}  // namespace kesdpm

@@ -1,0 +1,198 @@
+#include "sqlite/SqliteBackend.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "sqlite/StoreFileChecks.h"
+#include "sqlite/StoreFileReader.h"
+#include "sqlite/StoreSchema.h"
+#include "sqlite/StoreWriter.h"
+
+namespace kesdpm {
+namespace {
+
+// A failure of opening, as Open tells it.
+std::string OpenMessage(const std::string& path, const SqlError& e) {
+    return e.message.find(path) != std::string::npos
+               ? e.message
+               : "cannot open store " + Quoted(path) + ": " + e.message;
+}
+
+}  // namespace
+
+SqliteBackend::SqliteBackend(std::string path, Connection connection)
+    : m_strPath(std::move(path)), m_connection(std::move(connection)) {}
+
+KES::ErrorStatus SqliteBackend::Open(const std::string& path, std::unique_ptr<SqliteBackend>& out,
+                                     std::string& error) {
+    const KES::ErrorStatus header = CheckHeader(path, error);
+    if (header != KES::eOk) return header;
+    try {
+        // Never SQLITE_OPEN_CREATE: Open reads an existing store. SQLite falls back to
+        // read-only by itself when the file cannot be written.
+        Connection connection;
+        connection.Open(path, SQLITE_OPEN_READWRITE);
+        CheckIdentity(connection.Get(), path);
+        // ReadAll goes on with this read transaction; the page check runs beside it, on
+        // what the same transaction sees, and ReadAll ends only when the check has (the
+        // settings for writing come after it too).
+        Transaction read(connection.Get(), Transaction::Kind::eRead);
+        const long long generation = ReadGeneration(connection.Get());
+        const bool bBeside = PageCheck::RunsBeside(path);
+        if (!bBeside) CheckPages(connection.Get());
+        out.reset(new SqliteBackend(path, std::move(connection)));
+        out->m_openRead = std::move(read);
+        out->m_nGeneration = generation;
+        if (bBeside) out->m_pageCheck.Start(path, generation);
+    } catch (const SqlError& e) {
+        out.reset();
+        error = OpenMessage(path, e);
+        return e.status;
+    }
+    return KES::eOk;
+}
+
+KES::ErrorStatus SqliteBackend::Create(const std::string& path, std::unique_ptr<SqliteBackend>& out,
+                                       std::string& error) {
+    // An empty path would make a store that no save can publish, found out only then.
+    if (path.empty()) {
+        error = "cannot create store '': no path given";
+        return KES::eInvalid;
+    }
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0) {
+        error = "cannot create store " + Quoted(path) + ": " + std::strerror(EEXIST);
+        return KES::eExists;
+    }
+    NewStoreFile file;
+    if (!file.Make(path)) {
+        error = "cannot create store " + Quoted(path) + ": " + std::strerror(errno);
+        return KES::eIoError;
+    }
+    // Declared after the file, so that it closes before a failed file is removed.
+    Connection connection;
+    try {
+        connection.Open(file.Path(), SQLITE_OPEN_READWRITE);
+        // Text is UTF-16 in memory; storing it so lets SQLite hand it over without converting.
+        Exec(connection.Get(), "PRAGMA encoding = 'UTF-16le'");
+        Exec(connection.Get(), "PRAGMA journal_mode=DELETE");
+        Exec(connection.Get(), "PRAGMA synchronous=FULL");
+        Transaction write(connection.Get(), Transaction::Kind::eWrite);
+        Exec(connection.Get(), kSchema);
+        Exec(connection.Get(), kIdentity);
+        write.Commit();
+    } catch (const SqlError& e) {
+        error = "cannot create store " + Quoted(path) + ": " + e.message;
+        return e.status;
+    }
+    out.reset(new SqliteBackend(path, std::move(connection)));
+    out->m_newFile = std::move(file);
+    return KES::eOk;
+}
+
+KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& error) {
+    std::optional<SqlError> readError;
+    Transaction read = std::move(m_openRead);
+    try {
+        if (!read.IsOpen()) {  // not in the transaction Open began
+            read = Transaction(m_connection.Get(), Transaction::Kind::eRead);
+            m_nGeneration = ReadGeneration(m_connection.Get());
+        }
+        StoreFileReader(m_connection.Get(), content).ReadAll();
+    } catch (const SqlError& e) {
+        readError = e;
+    }
+    // Damage the page check finds is told as the open tells it, whatever the reading met:
+    // the check of the pages comes first.
+    try {
+        m_pageCheck.Finish(m_connection.Get());
+    } catch (const SqlError& damage) {
+        error = OpenMessage(m_strPath, damage);
+        return damage.status;
+    }
+    if (readError) {
+        error = "cannot read store " + Quoted(m_strPath) + ": " + readError->message;
+        return readError->status == KES::eBadFile || readError->status == KES::eBusy
+                   ? readError->status
+                   : KES::eIoError;
+    }
+    try {
+        read.Commit();
+        ConfigureWriting(m_connection.Get());
+    } catch (const SqlError& e) {
+        error = OpenMessage(m_strPath, e);
+        return e.status;
+    }
+    return KES::eOk;
+}
+
+void SqliteBackend::ReconnectForWriting() {
+    Connection connection;
+    connection.Open(m_strPath, SQLITE_OPEN_READWRITE);
+    CheckIdentity(connection.Get(), m_strPath);
+    if (sqlite3_db_readonly(connection.Get(), "main") == 1) {
+        throw SqlError{KES::eReadOnly, "the file is read-only"};
+    }
+    ConfigureWriting(connection.Get());
+    m_connection = std::move(connection);
+    m_bReconnect = false;
+}
+
+KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats,
+                                      std::string& error) {
+    const std::string failed = "cannot save store " + Quoted(m_strPath) + ": ";
+    const std::string& file = m_newFile.IsPending() ? m_newFile.Path() : m_strPath;
+    std::string reason;
+    if (const KES::ErrorStatus writable = CheckWritable(file, reason); writable != KES::eOk) {
+        error = failed + reason;
+        return writable;
+    }
+    try {
+        if (m_bReconnect || sqlite3_db_readonly(m_connection.Get(), "main") == 1) {
+            ReconnectForWriting();
+        }
+        Transaction write(m_connection.Get(), Transaction::Kind::eWrite);
+        // Another program that saved since we read would lose its work to ours.
+        if (ReadGeneration(m_connection.Get()) != m_nGeneration) {
+            throw SqlError{KES::eConflict,
+                           "the store file was changed by another program since it was opened"};
+        }
+        StoreWriter writer(m_connection.Get());
+        writer.Apply(changes);
+        Statement bump(m_connection.Get(), "UPDATE meta SET value = ? WHERE key = 'generation'");
+        bump.Bind(1, m_nGeneration + 1).Run();
+        write.Commit();
+        ++m_nGeneration;
+        stats.rowsWritten = writer.Rows();
+        stats.recordsWritten = writer.Records();
+        stats.definitionsWritten = writer.Definitions();
+    } catch (const SqlError& e) {
+        if (IsStoreGone(file, reason)) {
+            error = failed + reason;
+            return KES::eRemoved;
+        }
+        error = failed + e.message;
+        return e.status == KES::eBadFile ? KES::eIoError : e.status;
+    }
+    if (m_newFile.IsPending()) {
+        // Until it is published the file is nobody's store: a failure here leaves the
+        // changes pending, and the next save writes the whole content again.
+        if (const KES::ErrorStatus published = m_newFile.Publish(m_strPath, reason);
+            published != KES::eOk) {
+            stats = SaveStats{};
+            error = failed + reason;
+            return published;
+        }
+        // SQLite names the journal after the path it opened: from now on that must be the
+        // store's own, so that a crash leaves the journal where the next open looks for it.
+        m_bReconnect = true;
+    }
+    return KES::eOk;
+}
+
+bool SqliteBackend::NeedsWholeContent() const { return m_newFile.IsPending(); }
+
+}  // namespace kesdpm

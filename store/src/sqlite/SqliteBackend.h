@@ -1,0 +1,50 @@
+#pragma once
+// The store in an SQLite file: open, create, read and write. What it checks of a file,
+// how it writes and how a new file is put in place live beside it (StoreFileChecks,
+// StoreFileReader, StoreWriter, PageCheck, NewStoreFile).
+
+#include <memory>
+#include <string>
+
+#include "sqlite/NewStoreFile.h"
+#include "sqlite/PageCheck.h"
+#include "sqlite/Sql.h"
+#include "StoreBackend.h"
+
+namespace kesdpm {
+
+class SqliteBackend final : public StoreBackend {
+public:
+    // Opens an existing store file (never creates one) and checks that it is ours.
+    static KES::ErrorStatus Open(const std::string& path, std::unique_ptr<SqliteBackend>& out,
+                                 std::string& error);
+    // Makes a new, empty store for a path that must not exist. The file appears at the path
+    // with the first successful Write, whole; until then it has a name of its own.
+    static KES::ErrorStatus Create(const std::string& path, std::unique_ptr<SqliteBackend>& out,
+                                   std::string& error);
+    ~SqliteBackend() override = default;
+
+    KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
+    KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
+    bool NeedsWholeContent() const override;
+    ServerCause LastCause() const override { return ServerCause::eNone; }
+
+private:
+    SqliteBackend(std::string path, Connection connection);
+    // Opened while the file could not be written and it can now, or just published: a
+    // connection of its own to the store's path.
+    void ReconnectForWriting();
+
+    std::string m_strPath;
+    // Declared before the connection: the file is removed only after the connection closes.
+    NewStoreFile m_newFile;  // a new store not yet at m_strPath
+    Connection m_connection;
+    // The read transaction Open begins, which ReadAll goes on with; it ends before the
+    // connection closes.
+    Transaction m_openRead;
+    PageCheck m_pageCheck;        // started by Open for a large file, finished by ReadAll
+    long long m_nGeneration = 0;  // the file's save counter as last read or written
+    bool m_bReconnect = false;    // the connection must be opened again on m_strPath
+};
+
+}  // namespace kesdpm
