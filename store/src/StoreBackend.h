@@ -59,6 +59,7 @@ struct ChangeSet {
 // The rows a change set writes, as counted in SaveStats (bookkeeping rows excluded).
 SaveStats CountChanges(const ChangeSet& changes);
 
+// Every call is pure, so that a wrapper (the tests' probe, say) cannot forget to forward one.
 class StoreBackend {
 public:
     virtual ~StoreBackend() = default;
@@ -69,11 +70,11 @@ public:
                                    std::string& error) = 0;
     // A store not yet in its place (a new file before its first save) takes the whole
     // content at every save.
-    virtual bool NeedsWholeContent() const { return false; }
+    virtual bool NeedsWholeContent() const = 0;
     // ReadAll may be called again, on a fresh content, to see what the store holds now.
-    virtual bool CanReadAgain() const { return true; }
+    virtual bool CanReadAgain() const = 0;
     // The content the store now holds in memory, given whenever it is made or replaced.
-    virtual void AttachContent(StoreContent& /*content*/) {}
+    virtual void AttachContent(StoreContent& content) = 0;
     // What lay behind the last ReadAll or Write that ended with eUnreachable.
     virtual ServerCause LastCause() const = 0;
 };
@@ -83,7 +84,9 @@ class MemoryBackend final : public StoreBackend {
 public:
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
+    bool NeedsWholeContent() const override { return false; }
     bool CanReadAgain() const override { return false; }
+    void AttachContent(StoreContent& /*content*/) override {}
     ServerCause LastCause() const override { return ServerCause::eNone; }
 };
 

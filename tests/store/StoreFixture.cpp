@@ -38,6 +38,12 @@ const char* const kSmallDocument = R"json({
   ]
 })json";
 
+std::string SmallDocumentWithUniqueGuids() {
+    std::string document = kSmallDocument;
+    document.replace(document.rfind("\"a1\""), 4, "\"a3\"");
+    return document;
+}
+
 CKesDPMDPD* FindDpd(const char16_t* library, const char16_t* dpd) {
     CKesDPMLibraryManager* lib = nullptr;
     if (CKesDPMManager::GetKesDPMManager()->GetLibrary(library, lib) != KES::eOk) return nullptr;

@@ -19,6 +19,8 @@ namespace storetest {
 // Two libraries as the catalogue expects them: "User" with its DPC naming "System", and
 // "System" with one definition of three records.
 extern const char* const kSmallDocument;
+// kSmallDocument with a GUID of its own for every record, as the server keeps them.
+std::string SmallDocumentWithUniqueGuids();
 
 using kes::testing::ReadBytes;
 using kes::testing::RunSql;

@@ -20,10 +20,7 @@ protected:
         m_schema = TestServer::UniqueName("client");
         m_uri = TestServer::StoreUri(m_schema);
         ASSERT_EQ(Store().Create(m_uri), KES::eOk) << Store().GetLastError();
-        // The server keeps GUIDs unique, which the small document does not.
-        std::string document = kSmallDocument;
-        document.replace(document.rfind("\"a1\""), 4, "\"a3\"");
-        ASSERT_EQ(Store().LoadDocument(document), KES::eOk);
+        ASSERT_EQ(Store().LoadDocument(SmallDocumentWithUniqueGuids()), KES::eOk);
         ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
         Store().Close();
     }

@@ -30,6 +30,7 @@ public:
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
     bool NeedsWholeContent() const override { return m_bCreating; }
+    bool CanReadAgain() const override { return true; }
     void AttachContent(StoreContent& content) override;
     ServerCause LastCause() const override { return m_eCause; }
 

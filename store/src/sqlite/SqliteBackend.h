@@ -27,6 +27,9 @@ public:
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
     bool NeedsWholeContent() const override;
+    bool CanReadAgain() const override { return true; }
+    // New ids are the content's own: the file has one writer at a time.
+    void AttachContent(StoreContent& /*content*/) override {}
     ServerCause LastCause() const override { return ServerCause::eNone; }
 
 private:
