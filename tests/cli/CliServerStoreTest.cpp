@@ -129,7 +129,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-// The grants of a reader and of an engineer, as the README gives them.
+// The grants of a reader and of an engineer, as the office guide gives them (docs/office-guide.md).
 const char* kReaderGrants =
     "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT SELECT ON ALL TABLES IN SCHEMA {S} TO {R};";
 const char* kEngineerGrants =
@@ -622,7 +622,7 @@ TEST_F(CliServerStoreTest, ALoadRefusedInItsBatchLeavesTheSessionFitForTheNext) 
     EXPECT_EQ(Run({"--store", m_store, "dump"}).out, good);
 }
 
-// The schema of an address's search_path is the one the server, psql and the README's
+// The schema of an address's search_path is the one the server, psql and the office guide's
 // GRANTs read there: unquoted names in lower case, quoted ones as they stand.
 TEST_F(CliServerStoreTest, TheSchemaIsTheOneTheServerReadsInTheSearchPath) {
     const std::string name = TestServer::UniqueName("Office");
