@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -129,13 +130,27 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-// The grants of a reader and of an engineer, as the office guide gives them (docs/office-guide.md).
-const char* kReaderGrants =
-    "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT SELECT ON ALL TABLES IN SCHEMA {S} TO {R};";
-const char* kEngineerGrants =
-    "GRANT USAGE ON SCHEMA {S} TO {R}; GRANT SELECT ON ALL TABLES IN SCHEMA {S} TO {R};"
-    "GRANT INSERT, UPDATE, DELETE ON {S}.serials TO {R}; GRANT INSERT ON {S}.dpds TO {R};"
-    "GRANT UPDATE ON {S}.meta TO {R}; GRANT USAGE ON ALL SEQUENCES IN SCHEMA {S} TO {R};";
+// The grants the office guide gives a group (the SQL of docs/office-guide.md), with {S} for
+// the store's schema and {R} for the role: the readers and engineers of these tests hold the
+// rights an office sets up from the guide.
+std::string GuideGrants(const std::string& group) {
+    std::ifstream guide(std::filesystem::path(KES_SOURCE_DIR) / "docs" / "office-guide.md");
+    const std::string to = " TO " + group + ";";
+    std::string grants;
+    for (std::string line; std::getline(guide, line);) {
+        const auto end = line.find(to);
+        if (line.rfind("GRANT ", 0) != 0 || end == std::string::npos) continue;
+        std::string grant = line.substr(0, end) + " TO {R};";
+        for (auto at = grant.find("kesmaterial"); at != std::string::npos;
+             at = grant.find("kesmaterial"))
+            grant.replace(at, std::string("kesmaterial").size(), "{S}");
+        grants += grant;
+    }
+    EXPECT_FALSE(grants.empty()) << "the office guide grants nothing to " << group;
+    return grants;
+}
+std::string ReaderGrants() { return GuideGrants("readers"); }
+std::string EngineerGrants() { return GuideGrants("engineers"); }
 // In a command: the store's own dump, which `load` takes.
 const char* kDocument = "{DOC}";
 
@@ -157,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "no_such_database"},
                       BadStore{"WrongPassword",
                                [](CliServerStoreTest& self, const std::string& schema) {
-                                   const std::string role = self.Role("wrong", kReaderGrants);
+                                   const std::string role = self.Role("wrong", ReaderGrants());
                                    return Replace(TestServer::StoreUri(schema, role, kPassword),
                                                   kPassword, kPassword + "x");
                                },
@@ -167,14 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStore{"ReadOnlyRoleSaves",
                                [](CliServerStoreTest& self, const std::string& schema) {
                                    return TestServer::StoreUri(
-                                       schema, self.Role("reader", kReaderGrants), kPassword);
+                                       schema, self.Role("reader", ReaderGrants()), kPassword);
                                },
                                {"new", "风管管材"},
                                "no right to make this change"},
                       BadStore{"EngineerLoads",
                                [](CliServerStoreTest& self, const std::string& schema) {
                                    return TestServer::StoreUri(
-                                       schema, self.Role("engineer", kEngineerGrants), kPassword);
+                                       schema, self.Role("engineer", EngineerGrants()), kPassword);
                                },
                                {"load", kDocument},
                                "no right to make this change"},
@@ -303,7 +318,7 @@ protected:
         ASSERT_EQ(Run({"--store", m_ownerUri, "new", "风管管材", "名称=自有", "密度=9"}).exitCode,
                   0);
         m_engineerUri =
-            TestServer::StoreUri(m_schema, Role("engineer", kEngineerGrants), kPassword);
+            TestServer::StoreUri(m_schema, Role("engineer", EngineerGrants()), kPassword);
     }
 
     TestServer::Outcome RunAt(const std::string& uri, const HandSql& statement) const {
@@ -561,7 +576,7 @@ TEST_F(CliServerRightsTest, AnUpgradeThatCannotLockTheTablesSoonWaitsForTheNextO
 // A reader browses; only its saves are refused (above).
 TEST_F(CliServerStoreTest, AReadOnlyRoleBrowses) {
     ASSERT_EQ(Run({"--store", m_store, "new", "风管管材", "名称=可见"}).exitCode, 0);
-    const std::string reader = Role("reader", kReaderGrants);
+    const std::string reader = Role("reader", ReaderGrants());
     const CliResult list =
         Run({"--store", TestServer::StoreUri(m_schema, reader, kPassword), "list", "风管管材"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
@@ -572,7 +587,7 @@ TEST_F(CliServerStoreTest, AReadOnlyRoleBrowses) {
 TEST_F(CliServerStoreTest, AnEngineerChangesUserMaterials) {
     ASSERT_EQ(Run({"--store", m_store, "types"}).exitCode, 0);
     const std::string engineer =
-        TestServer::StoreUri(m_schema, Role("engineer", kEngineerGrants), kPassword);
+        TestServer::StoreUri(m_schema, Role("engineer", EngineerGrants()), kPassword);
     for (const char* type : {"风管管材", "保温材料"}) {
         const CliResult made = Run({"--store", engineer, "new", type, "密度=77"});
         ASSERT_EQ(made.exitCode, 0) << made.err;
