@@ -2,9 +2,9 @@
 # only when some are missing. Every message goes to standard error.
 KES_PACKAGES=(
   build-essential cmake ninja-build pkg-config file
-  libsqlite3-dev libpq-dev postgresql-15 pgbouncer libwxgtk3.2-dev nlohmann-json3-dev uuid-dev libcsv-dev
+  libsqlite3-dev libpq-dev postgresql pgbouncer libwxgtk3.2-dev nlohmann-json3-dev uuid-dev libcsv-dev
   libgtest-dev
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-dev clang-format
   xvfb xauth fonts-noto-cjk fonts-symbola openbox x11-utils libx11-dev
 )
 
@@ -23,13 +23,17 @@ kes_install_deps() {
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# kes_configure PRESET DIR: configures DIR once with a preset of CMakePresets.json, where
-# the options of every build live; later runs only build it.
+# kes_configure PRESET DIR: configures DIR with a preset of CMakePresets.json, where the
+# options of every build live, when DIR has not been configured from the presets as they
+# stand now; later runs only build it. The preset's name and the presets' hash are kept in
+# DIR: an edited preset, another preset, or a folder configured some other way is
+# configured again.
 kes_configure() {
-  # Every preset makes warnings errors; a folder without that was configured some other way
-  # and gets the preset's options once.
-  if [ ! -f "$2/build.ninja" ] || ! grep -qx 'KES_WERROR:BOOL=ON' "$2/CMakeCache.txt"; then
-    (cd "$KES_ROOT" && cmake --preset "$1" -B "$2") >&2
+  local stamp="$2/kes-presets.sha256"
+  local presets
+  presets="$1 $(sha256sum <"$KES_ROOT/CMakePresets.json")"
+  if [ ! -f "$2/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$presets" ]; then
+    (cd "$KES_ROOT" && cmake --preset "$1" -B "$2") >&2 && printf '%s\n' "$presets" >"$stamp"
   fi
 }
 
