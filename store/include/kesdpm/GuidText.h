@@ -1,11 +1,13 @@
 #pragma once
-// GUIDs as people and other programs write them. The store writes one form, lower-case
-// hexadecimal in groups of 8-4-4-4-12; Windows tools often write upper case, and some put
-// braces around.
+/// @file
+/// GUIDs as people and other programs write them. The store writes one form, lower-case
+/// hexadecimal in groups of 8-4-4-4-12; Windows tools often write upper case, and some put
+/// braces around.
 
 #include "kes/CString.h"
 #include "kesdpm/KesDPMExport.h"
 
+/// The store's free functions and types beside its classes.
 namespace kesdpm {
 
 /// Brings a GUID to the store's form.
