@@ -1,6 +1,7 @@
 #pragma once
-// One material of a material type: name, ids, GUID, flags, its serial record in the store and
-// one property value per property definition of its type.
+/// @file
+/// One material of a material type: name, ids, GUID, flags, its serial record in the store and
+/// one property value per property definition of its type.
 
 #include <cstddef>
 #include <memory>
@@ -46,52 +47,80 @@ namespace MaterialTool {
 KESMATERIAL_API void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
 }
 
+/// One material: its name, ids, GUID, system and fire flags, the serial record it is
+/// written to, and one property value per property definition of its type.
+///
+/// Materials of a catalogue are owned by their type (CMaterialTypeItem): its system and user
+/// lists and the deleted ones awaiting a save. A material of CMaterialTypeItem::New is the
+/// caller's until CMaterialTypeItem::Add takes it. The serial record is the store's, never
+/// the material's. Used on one thread at a time, as its catalogue is.
+///
+/// The marking setters store a different value and mark the material modified, so that the
+/// next Save writes it; an equal value changes nothing.
 class KESMATERIAL_API CMaterialLibItem {
 public:
+    /// An empty material of no type and no record. No type's Add takes one made so: only a
+    /// type's New makes materials that go into a catalogue.
     CMaterialLibItem();
-    CMaterialLibItem(const CMaterialLibItem&) = delete;
-    // Copies a material with its values; the copy refers to the same record and type.
+    CMaterialLibItem(const CMaterialLibItem&) = delete;  ///< Copy with operator= instead.
+    /// Copies a material with its values (fresh value objects); the copy refers to the same
+    /// record and type. What makes a backup of a material under edit, and puts it back.
     CMaterialLibItem& operator=(CMaterialLibItem& other);
-    ~CMaterialLibItem();  // the serial record is the store's and stays
+    /// Destroys the values; the serial record is the store's and stays.
+    ~CMaterialLibItem();
 
-    // Materials come from a pool of their own (a catalogue holds one per record).
+    /// Materials come from a pool of their own (a catalogue holds one per record); a
+    /// finished thread's share goes back to the pool.
     static void* operator new(std::size_t size);
+    /// Gives the block back to the pool it came from.
     static void operator delete(void* block, std::size_t size) noexcept;
 
-    // Fills the material from a serial record; its type must be set before. False for null.
+    /// Fills the material from a serial record: the id from its product, the GUID and the
+    /// values from a snapshot of it, not modified. Its type must be set before (the values
+    /// follow the type's property definitions). False, with only the record cleared, for
+    /// null.
     bool Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId);
 
-    CKesDPM_DPD_Serial* GetSerial();
+    CKesDPM_DPD_Serial* GetSerial();  ///< The store's record; null for a material of none.
+    /// Sets the record without reading it or marking anything.
     void SetSerial(CKesDPM_DPD_Serial* pSerial);
 
-    // The marking setters store a different value and mark the material; an equal one
-    // changes nothing.
+    /// The material id: the product id of its record. New materials get one at their first
+    /// save.
     KesLong GetMaterialId();
-    void SetMaterialId(KesLong nMaterialId);  // every value takes the id too
-    CString GetMaterialName();
-    void SetMaterialName(CString strName);  // the "名称" value follows
-    KesLong GetTypeId();
-    void SetTypeId(KesLong nTypeId);
-    bool IsSys();
-    void SetIsSys(bool bSys);
-    bool IsFire();
-    void SetIsFire(bool bFire);
-    CString GetGUID();
-    void SetGUID(CString strGUID);
+    void SetMaterialId(KesLong nMaterialId);  ///< Marking; every value takes the id too.
+    CString GetMaterialName();                ///< The name, as the "名称" value holds it.
+    void SetMaterialName(CString strName);    ///< Marking; the "名称" value follows.
+    KesLong GetTypeId();                      ///< The id of its type.
+    void SetTypeId(KesLong nTypeId);          ///< Marking.
+    bool IsSys();                             ///< A system material, never changed or saved.
+    void SetIsSys(bool bSys);                 ///< Marking.
+    bool IsFire();                            ///< The fire flag, from the "IsFire" column.
+    void SetIsFire(bool bFire);               ///< Marking.
+    CString GetGUID();                        ///< Its lasting identity from one load to the next.
+    void SetGUID(CString strGUID);            ///< Marking.
 
+    /// Whether the material itself was marked (a value's own mark is apart:
+    /// CMaterialLibPropVal::IsModified).
     bool IsModified();
-    void SetModified(bool bModified);
+    void SetModified(bool bModified);  ///< Sets or clears the mark as given.
 
-    CMaterialTypeItem* GetTypeItem();
+    CMaterialTypeItem* GetTypeItem();  ///< Its type; not owned, may be null.
+    /// Sets the type the values are read against; not owned. Does not move the material
+    /// to that type's lists.
     void SetTypeItem(CMaterialTypeItem* pTypeItem);
 
-    int GetCount();
-    CMaterialLibPropVal* GetItem(int i);             // null out of range
-    void AddProp(CMaterialLibPropVal* pVal);         // takes ownership; the value is not changed
-    CMaterialLibPropVal* GetPropW(KesLong nPropId);  // first value of that property id
-    CMaterialLibPropVal* GetPropW(CString strName);  // value of the definition of that name
+    int GetCount();                           ///< The property values.
+    CMaterialLibPropVal* GetItem(int i);      ///< The value at that position; null out of range.
+    void AddProp(CMaterialLibPropVal* pVal);  ///< Takes ownership; the value is not changed.
+    /// The first value of that property id; null when it has none.
+    CMaterialLibPropVal* GetPropW(KesLong nPropId);
+    /// The value of its type's property definition of that name (without unit, compared
+    /// whole and case-sensitively); null when there is none, or without a type.
+    CMaterialLibPropVal* GetPropW(CString strName);
 
 protected:
+    /// Destroys every property value.
     void DeleteAll();
 
 private:

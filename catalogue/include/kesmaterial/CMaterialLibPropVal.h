@@ -1,5 +1,6 @@
 #pragma once
-// One property value of a material: the text of one property, under the property's id.
+/// @file
+/// One property value of a material: the text of one property, under the property's id.
 
 #include "kes/CString.h"
 #include "kesmaterial/CatalogueExport.h"
@@ -8,28 +9,31 @@
 class CMaterialLibItem;
 class CMaterialTypeProp;
 
+/// One property value of a material: a text under a property id, the column of the
+/// material's record it is written to. Owned by its material; used on one thread at a time,
+/// as its catalogue is.
 class KESMATERIAL_API CMaterialLibPropVal {
 public:
-    CMaterialLibPropVal();
-    // A value of that definition: its property id and default text, not marked.
+    CMaterialLibPropVal();  ///< An empty value of property 0, of no material.
+    /// A value of that definition: its property id and default text, not marked.
     explicit CMaterialLibPropVal(CMaterialTypeProp* pProp);
-    CMaterialLibPropVal(const CMaterialLibPropVal& other);
-    // Copies every field; the modified flag ends equal to the source's.
+    CMaterialLibPropVal(const CMaterialLibPropVal& other);  ///< Copies every field.
+    /// Copies every field; the modified flag ends equal to the source's.
     CMaterialLibPropVal& operator=(CMaterialLibPropVal& other);
-    ~CMaterialLibPropVal();
+    ~CMaterialLibPropVal();  ///< Nothing beyond its own fields goes with it.
 
-    KesLong GetMaterialId();
-    void SetMaterialId(KesLong nMaterialId);  // marks when it changes
-    KesLong GetPropId();
-    void SetPropId(KesLong nPropId);  // marks when it changes
-    CString GetPropVal();
-    void SetPropVal(CString strPropVal);  // marks when it changes (case-sensitive)
+    KesLong GetMaterialId();                  ///< The id of the material it belongs to.
+    void SetMaterialId(KesLong nMaterialId);  ///< Marks when it changes.
+    KesLong GetPropId();                      ///< The property id, the record's column.
+    void SetPropId(KesLong nPropId);          ///< Marks when it changes.
+    CString GetPropVal();                     ///< The text.
+    void SetPropVal(CString strPropVal);      ///< Marks when it changes (case-sensitive).
 
-    bool IsModified();
-    void SetModified(bool bModified);
+    bool IsModified();                 ///< Whether it changed since the catalogue read or saved it.
+    void SetModified(bool bModified);  ///< Sets or clears the mark as given.
 
-    CMaterialLibItem* GetMaterialItem();
-    void SetMaterialItem(CMaterialLibItem* pItem);
+    CMaterialLibItem* GetMaterialItem();            ///< Its material (the owner); may be null.
+    void SetMaterialItem(CMaterialLibItem* pItem);  ///< Sets the owner link; owns nothing.
 
 private:
     KesLong m_nMaterialId = 0;

@@ -1,5 +1,6 @@
 #pragma once
-// Root of the material catalogue: one material type per definition of the system library.
+/// @file
+/// Root of the material catalogue: one material type per definition of the system library.
 
 #include <memory>
 #include <vector>
@@ -15,63 +16,83 @@ struct CatalogueState;
 struct MergeAccess;
 }  // namespace kesmaterial::detail
 
-// Threads: Init over an open store, GetDuctMaterialDensity, GetDuctMaterialShort and
-// MaterialTool::GetMaterialName may run on several threads at once, each on a catalogue of
-// its own; a catalogue itself, and every change (New, Add, Delete, Save, the setters), is
-// used by one thread at a time, while no other thread uses the store.
-//
-// Lifetime: a catalogue holds the state of the store it was built from. When the store
-// moves on (another catalogue's save, Reload, DiscardWork, Close, Open) the catalogue is
-// stale: its Save and New are refused with eStale and change nothing; everything else keeps
-// answering from what it holds, and no pointer it hands out dangles. Init builds it again.
+/// The material catalogue: one CMaterialTypeItem per definition of the store's system
+/// library, in the store's order, each with its system and user materials.
+///
+/// A host builds one over the open store with Init, reads and edits it, and writes the user
+/// materials back with Save. Every catalogue is a graph of its own: two catalogues share
+/// nothing but the store. The catalogue owns its types, and they own their materials; the
+/// store's objects are never destroyed by it.
+///
+/// Threads: Init over an open store, GetDuctMaterialDensity, GetDuctMaterialShort and
+/// MaterialTool::GetMaterialName may run on several threads at once, each on a catalogue of
+/// its own; a catalogue itself, and every change (New, Add, Delete, Save, the setters), is
+/// used by one thread at a time, while no other thread uses the store.
+///
+/// Lifetime: a catalogue holds the state of the store it was built from. When the store
+/// moves on (another catalogue's save, Reload, DiscardWork, Close, Open) the catalogue is
+/// stale: its Save and New are refused with KES::eStale and change nothing; everything else
+/// keeps answering from what it holds, and no pointer it hands out dangles. Init builds it
+/// again.
 class KESMATERIAL_API CMaterialManage {
 public:
-    // The four material kinds callers ask for by value; any other value is the empty name.
+    /// The four material kinds callers ask for by value; any other value is the empty name.
     enum MATERIAL_TYIPE {
-        MATERIAL_DUCT_WIND = 1,   // "风管管材"
-        MATERIAL_KEEP_HOT = 2,    // "保温材料"
-        MATERIAL_DUCT_WATER = 3,  // "水管管材"
-        MATERIAL_FIRE_PROOF = 4,  // "防火包覆材料"
+        MATERIAL_DUCT_WIND = 1,   ///< "风管管材", air-duct pipe material.
+        MATERIAL_KEEP_HOT = 2,    ///< "保温材料", insulation material.
+        MATERIAL_DUCT_WATER = 3,  ///< "水管管材", water-pipe material.
+        MATERIAL_FIRE_PROOF = 4,  ///< "防火包覆材料", fire-proof wrap material.
     };
 
-    CMaterialManage();
+    CMaterialManage();  ///< An empty catalogue: no types until Init.
     CMaterialManage(const CMaterialManage&) = delete;
     CMaterialManage& operator=(const CMaterialManage&) = delete;
+    /// Destroys the types and their materials, saved or not; nothing reaches the store.
     ~CMaterialManage();
 
-    // Empties the catalogue and builds it from the store's "User" library. False when the
-    // store is not open or lacks that library; the store's GetLastStatus tells which.
+    /// Empties the catalogue and builds it from the store's "User" library, its DPC "材质"
+    /// and the system library that the DPC's first include names. False when the store is
+    /// not open or lacks one of them; the store's GetLastStatus tells which (KES::eNoStore,
+    /// KES::eNotFound).
     bool Init();
-    // Appends the types of a system library, with the user library beside it.
+    /// Appends the types of a system library, with the user library beside it (either may
+    /// be null: no types, or no user materials). Both stay the store's.
     bool Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib);
 
-    int GetCount();
-    CMaterialTypeItem* GetItem(int i);  // null out of range
+    int GetCount();                     ///< The types.
+    CMaterialTypeItem* GetItem(int i);  ///< The type at that position; null out of range.
+    /// The type of exactly that name; null when there is none.
     CMaterialTypeItem* GetItemSetByType(CString strTypeName);
+    /// The type of one of the four kinds; null for another value or a type not in the store.
     CMaterialTypeItem* GetItemSetByType(MATERIAL_TYIPE eType);
-    CMaterialTypeItem* GetDuctWindSet();
-    CMaterialTypeItem* GetKeepHotSet();
-    CMaterialTypeItem* GetDuctWaterSet();
-    CMaterialTypeItem* GetFireProofSet();
-    // The material of that GUID in any type, system or user, and its type; null when none.
-    // The GUID is found as the store holds it or, in upper case or braces, in its lower-case
-    // form (kesdpm/GuidText.h).
+    CMaterialTypeItem* GetDuctWindSet();   ///< The type "风管管材", or null.
+    CMaterialTypeItem* GetKeepHotSet();    ///< The type "保温材料", or null.
+    CMaterialTypeItem* GetDuctWaterSet();  ///< The type "水管管材", or null.
+    CMaterialTypeItem* GetFireProofSet();  ///< The type "防火包覆材料", or null.
+    /// The material of that GUID in any type, system or user, and its type in `*ppType`
+    /// when given; null when none. The GUID is found as the store holds it or, in upper case
+    /// or braces, in its lower-case form (kesdpm/GuidText.h).
     CMaterialLibItem* FindItem(const CString& strGuid, CMaterialTypeItem** ppType = nullptr);
 
-    // Saves every type, all or nothing: one write of the store for all of them. False when
-    // a type or the store refuses; then the store holds none of it and every type keeps its
-    // edits for another Save. Refused with eStale once the catalogue is stale.
+    /// Saves every type, all or nothing: one write of the store for all of them. False when
+    /// a type or the store refuses; then the store holds none of it and every type keeps its
+    /// edits for another Save. Refused with KES::eStale once the catalogue is stale, and
+    /// with KES::eInvalid for a material that `kesmaterial load` would refuse (see
+    /// CMaterialTypeItem::Save). The store's GetLastStatus tells why.
     bool Save();
-    // See CMaterialTypeItem::IsStale.
+    /// Whether the store has moved on since Init (see CMaterialTypeItem::IsStale).
     bool IsStale();
 
-    // The density and the short name of an air-duct material by display name: "name(系统)"
-    // searches the system materials, any other text the user materials, letter case
-    // ignored. 0.0, or the name without its suffix, when no material answers.
+    /// The density of an air-duct material by display name: "name(系统)" searches the
+    /// system materials, any other text the user materials, letter case ignored. The "密度"
+    /// value read as a number; 0.0 when no material answers.
     double GetDuctMaterialDensity(CString strName);
+    /// The "缩写" value of an air-duct material, found as GetDuctMaterialDensity finds it;
+    /// the name without its suffix when no material answers.
     CString GetDuctMaterialShort(CString strName);
 
 protected:
+    /// Destroys every type.
     void DeleteAll();
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
-// One material type: the property schema from its system definition, its system materials,
-// its user materials and the user materials deleted since the last save.
+/// @file
+/// One material type: the property schema from its system definition, its system materials,
+/// its user materials and the user materials deleted since the last save.
 
 #include <cstdint>
 #include <memory>
@@ -26,95 +27,133 @@ class UserListIndex;
 struct MergeAccess;
 }  // namespace kesmaterial::detail
 
+/// One material type: a definition of the system library, such as "风管管材", with its
+/// property definitions, its system materials (read-only), its user materials (read from and
+/// written to the user library's definition of the same name) and the user materials deleted
+/// since the last save.
+///
+/// Owned by its catalogue (CMaterialManage), and it owns its property definitions and
+/// materials; the store's definitions and records stay the store's. Used on one thread at a
+/// time, as its catalogue is. Lists are in the store's order and read by position; a
+/// position below 0 or past the end gives null.
 class KESMATERIAL_API CMaterialTypeItem {
 public:
+    /// A list of materials that the type owns.
     using MaterialList = std::vector<std::unique_ptr<CMaterialLibItem>>;
 
-    CMaterialTypeItem();
+    CMaterialTypeItem();  ///< An empty type; Init fills it.
     CMaterialTypeItem(const CMaterialTypeItem&) = delete;
     CMaterialTypeItem& operator=(const CMaterialTypeItem&) = delete;
+    /// Destroys its property definitions and materials, and any material of its New still
+    /// waiting for Add is told so (the caller still owns and deletes that one).
     ~CMaterialTypeItem();
 
-    // Start-up; false (and no store call) for a null system definition. Called once.
+    /// Start-up: the type id and name from the system definition's first record, the
+    /// property definitions from its properties, then the system materials and, when
+    /// `pUserDPD` is given, the user materials. False (and no store call) for a null system
+    /// definition. Called once; every pointer given stays the store's.
     bool Init(CKesDPMDPD* pSysDPD, CKesDPMDPD* pUserDPD, CKesDPMManager* pDPMManager,
               CKesDPMLibraryManager* pUserLib);
 
+    /// The product id of the system definition's first record; 0 for a definition without
+    /// records.
     KesLong GetTypeId();
-    KesLong GetSortNum();
+    KesLong GetSortNum();  ///< The same as the type id.
+    /// The system definition's name; empty for a definition without records.
     CString GetTypeName();
 
-    int GetCountProp();
-    CMaterialTypeProp* GetItemProp(int i);  // null out of range
+    int GetCountProp();                     ///< The property definitions.
+    CMaterialTypeProp* GetItemProp(int i);  ///< Null out of range.
 
-    int GetCount(bool bSys);
-    int GetCountSys();
-    int GetCountUser();
+    int GetCount(bool bSys);  ///< The system (`bSys`) or the user materials.
+    int GetCountSys();        ///< The system materials.
+    int GetCountUser();       ///< The user materials.
+    /// The system (`bSys`) or the user material at that position; null out of range.
     CMaterialLibItem* GetItem(int i, bool bSys);
-    CMaterialLibItem* GetItemSys(int i);         // null out of range
-    CMaterialLibItem* GetItemUser(int i);        // null out of range
-    CMaterialLibItem* GetItem(CString strGuid);  // system list first; null for ""
+    CMaterialLibItem* GetItemSys(int i);   ///< Null out of range.
+    CMaterialLibItem* GetItemUser(int i);  ///< Null out of range.
+    /// The material of exactly that GUID, the system list first; null for "" or none.
+    CMaterialLibItem* GetItem(CString strGuid);
 
-    // A new user material in pItem (in no list yet), or null when the user definition
-    // cannot be made, or (eInvalid) when the type has no system materials and so no id and
-    // no name. Until Add takes it the caller owns it: one never added is the
-    // caller's to delete (its record stays the store's). Its name is GetNewName(), which no
-    // user material and no other material of this type's New still waiting for Add has.
+    /// A new user material in `pItem` (in no list yet): a fresh record and GUID, every value
+    /// at its definition's default, the name GetNewName() gives, which no user material and
+    /// no other material of this type's New still waiting for Add has.
+    ///
+    /// Until Add takes it the caller owns it: one never added is the caller's to delete (its
+    /// record stays the store's, and no Save writes it). `pItem` is null, with the store's
+    /// GetLastStatus saying why, when the catalogue is stale (KES::eStale), when the user
+    /// definition cannot be made (KES::eNotFound without a user library), or (KES::eInvalid)
+    /// when the type has no system materials and so no id and no name.
     void New(CMaterialLibItem*& pItem);
-    // Appends a material made by this type's New, or one of this type's own that was taken
-    // out of its lists (the merge gives a deleted one back); the type owns it from then on.
-    // Anything else is refused with false, eInvalid and nothing changed, the caller keeping
-    // what it gave: null, a material of another type or catalogue, a system material, one
-    // already in a user list, one that Delete keeps for the next Save (Undelete brings that
-    // back), one made with `new CMaterialLibItem()`.
+    /// Appends a material made by this type's New, or one of this type's own that was taken
+    /// out of its lists (the merge gives a deleted one back); the type owns it from then on.
+    /// Anything else is refused with false, KES::eInvalid and nothing changed, the caller
+    /// keeping what it gave: null, a material of another type or catalogue, a system
+    /// material, one already in a user list, one that Delete keeps for the next Save
+    /// (Undelete brings that back), one made with `new CMaterialLibItem()`.
     bool Add(CMaterialLibItem* pItem);
-    // Takes a user material out: kept for the next Save when stored before, else destroyed.
+    /// Takes a user material out: kept for the next Save when stored before, else destroyed.
+    /// Any other material is left alone.
     void Delete(CMaterialLibItem* pItem);
-    // A Delete that can be taken back (the library dialog's undo): the same, but a material
-    // that was never saved is set aside, never written, instead of destroyed; the type keeps
-    // it until it is destroyed itself.
+    /// A Delete that can be taken back (the library dialog's undo): the same, but a material
+    /// that was never saved is set aside, never written, instead of destroyed; the type keeps
+    /// it until it is destroyed itself.
     void DeleteUndoable(CMaterialLibItem* pItem);
-    // Brings back, as it was and with its record, a material that Delete keeps for the next
-    // Save or that DeleteUndoable set aside, at position nTo of the user list (the end when
-    // past it). False, with nothing changed, for any other material; the pointer is only
-    // compared, so one a Save let go of may be given.
+    /// Brings back, as it was and with its record, a material that Delete keeps for the next
+    /// Save or that DeleteUndoable set aside, at position nTo of the user list (the end when
+    /// past it). False, with nothing changed, for any other material; the pointer is only
+    /// compared, so one a Save let go of may be given.
     bool Undelete(CMaterialLibItem* pItem, int nTo);
+    /// Whether a user material of the type other than `pExclude` (may be null) has exactly
+    /// that name.
     bool IsNameExist(CString strName, CMaterialLibItem* pExclude);
-    // The first "新建材料n" (n from 1) that no user material and no material of New still
-    // waiting for Add carries.
+    /// The first "新建材料n" (n from 1) that no user material and no material of New still
+    /// waiting for Add carries.
     CString GetNewName();
+    /// The first material id from the type id × 1000 + 1 on that no user material has; what
+    /// a new material gets at its first save.
     KesLong GetNewMaterialId();
-    // Writes the user list into the user definition and persists when something changed.
-    // What it writes is what `kesmaterial load` takes: a new or changed material whose name
-    // another user material of the type has, whose name the material editor would refuse
-    // (empty, a forbidden character), or one of whose values set by the host the editor
-    // would refuse (not a number, out of range), is refused with eInvalid, naming it, and
-    // nothing is written.
-    // False when the store refuses; then the store holds none of it (nothing is left
-    // pending, no definition shorter) and the catalogue keeps every edit for another Save.
-    // A record that two materials share (after an assignment) is written once. Refused
-    // with eStale once the catalogue is stale (see IsStale). The store's GetLastStatus tells
-    // why it failed.
+    /// Writes the user list into the user definition and persists when something changed.
+    ///
+    /// What it writes is what `kesmaterial load` takes: a new or changed material whose name
+    /// another user material of the type has, whose name the material editor would refuse
+    /// (empty, a forbidden character), or one of whose values set by the host the editor
+    /// would refuse (not a number, out of range), is refused with KES::eInvalid, naming it,
+    /// and nothing is written.
+    ///
+    /// False when the store refuses; then the store holds none of it (nothing is left
+    /// pending, no definition shorter) and the catalogue keeps every edit for another Save.
+    /// A record that two materials share (after an assignment) is written once. Refused
+    /// with KES::eStale once the catalogue is stale (see IsStale). The store's GetLastStatus
+    /// tells why it failed.
     bool Save();
-    // The store has changed since the catalogue was built (another catalogue's save, a
-    // Reload, DiscardWork, Close or Open): Save and New are refused, and everything else
-    // answers from what the catalogue holds. Init again to build on the store as it is now.
+    /// The store has changed since the catalogue was built (another catalogue's save, a
+    /// Reload, DiscardWork, Close or Open): Save and New are refused, and everything else
+    /// answers from what the catalogue holds. Init again to build on the store as it is now.
     bool IsStale();
 
-    // Order of the user list (CMaterialTypeItemOrder.cpp). The position of a user material
-    // of this type, -1 for any other.
+    /// @name Order of the user list
+    /// @{
+
+    /// The position of a user material of this type, -1 for any other.
     int GetUserIndex(CMaterialLibItem* pItem);
-    // Moves a user material to position nTo of the user list, the others keeping their
-    // order; the next Save writes the list in its new order. False, with nothing changed,
-    // for a material that is not in the user list or a position outside it.
+    /// Moves a user material to position nTo of the user list, the others keeping their
+    /// order; the next Save writes the list in its new order. False, with nothing changed,
+    /// for a material that is not in the user list or a position outside it.
     bool MoveUser(CMaterialLibItem* pItem, int nTo);
-    // Whether the user list was reordered since the last Save, and putting that back: an undo
-    // that gives the list back the order it had before a move gives back this too, so that
-    // the next Save and a merge see no rearrangement that is not there.
+    /// Whether the user list was reordered since the last Save.
     bool IsUserOrderChanged();
+    /// Puts back what IsUserOrderChanged said: an undo that gives the list back the order it
+    /// had before a move gives back this too, so that the next Save and a merge see no
+    /// rearrangement that is not there.
     void RestoreUserOrderChanged(bool bChanged);
+    /// @}
 
 protected:
+    /// Makes the property definitions from the system definition's properties.
     void InitProp();
+    /// Fills the system (`bSys`) or the user list from its definition's records, the list
+    /// emptied first.
     void InitMatLib(MaterialList& list, bool bSys);
 
 private:

@@ -1,6 +1,9 @@
 #pragma once
-// The catalogue's identifiers (type, property, material and product ids) are 32-bit signed.
+/// @file
+/// The catalogue's identifier type.
 
 #include <cstdint>
+
+/// The catalogue's identifiers (type, property, material and product ids): 32-bit signed.
 
 using KesLong = std::int32_t;
