@@ -1,5 +1,6 @@
 #pragma once
-// The user materials of a catalogue as a materials file, and one type's as CSV.
+/// @file
+/// The user materials of a catalogue as a materials file, and one type's as CSV.
 
 #include <string>
 #include <vector>
@@ -10,13 +11,13 @@
 
 namespace kesmaterial::exchange {
 
-// The user materials of `type` in list order, each value under its property's name in the
-// type's property order. A property whose name an earlier one already has is left out: a
-// file could not tell the two apart.
+/// The user materials of `type` in list order, each value under its property's name in the
+/// type's property order. A property whose name an earlier one already has is left out: a
+/// file could not tell the two apart.
 KESMATERIAL_EXCHANGE_API TypeEntry ExportType(CMaterialTypeItem& type);
 
-// The types given, in that order; with none, every type of the catalogue that holds user
-// materials, in catalogue order.
+/// The types given, in that order; with none, every type of the catalogue that holds user
+/// materials, in catalogue order.
 KESMATERIAL_EXCHANGE_API MaterialsFile
 ExportMaterials(CMaterialManage& manage, const std::vector<CMaterialTypeItem*>& types = {});
 
