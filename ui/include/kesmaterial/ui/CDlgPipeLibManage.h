@@ -1,22 +1,6 @@
 #pragma once
-// "材料库", the material library dialog: a tree of every material type with its system and
-// its user materials, a toolbar with new, edit and delete under it, and the property page
-// beside it, which shows the selected material read-only. OK saves the catalogue.
-//
-// The dialog is resizable from its template's size up; a divider between the tree's column
-// and the page lets the user widen the tree.
-//
-//   CDlgPipeLibManage dlg;
-//   dlg.SetData(pManage, nullptr, true);   // the catalogue is not owned
-//   if (dlg.DoModal() == IDOK) ... dlg.GetCurItem(), dlg.m_arrOldName, dlg.m_arrNewName
-//
-// Every node's item data points into the catalogue: the type on a type node, the material
-// on a material node; the roots carry none.
-//
-// When another program saved the store meanwhile, OK may bring the dialog's work over onto
-// what it saved (CMaterialMerge): the catalogue then holds new types and materials in place
-// of the ones it held, so a caller's pointers into it from before the dialog are gone; the
-// materials keep their GUIDs, and GetCurItem gives the chosen one in the new catalogue.
+/// @file
+/// "材料库", the material library dialog.
 
 #include <memory>
 #include <vector>
@@ -42,54 +26,88 @@ struct LibraryCommand;
 struct LibraryView;
 }  // namespace kesmaterial::ui
 
+/// "材料库", the material library dialog: a tree of every material type with its system and
+/// its user materials, a toolbar with new, edit and delete under it, and the property page
+/// beside it, which shows the selected material read-only. OK saves the catalogue.
+///
+/// The dialog is resizable from its template's size up; a divider between the tree's column
+/// and the page lets the user widen the tree.
+///
+/// @code
+/// CDlgPipeLibManage dlg;
+/// dlg.SetData(pManage, nullptr, true);   // the catalogue is not owned
+/// if (dlg.DoModal() == IDOK) ... dlg.GetCurItem(), dlg.m_arrOldName, dlg.m_arrNewName
+/// @endcode
+///
+/// Every node's item data points into the catalogue: the type on a type node, the material
+/// on a material node; the roots carry none.
+///
+/// When another program saved the store meanwhile, OK may bring the dialog's work over onto
+/// what it saved (CMaterialMerge): the catalogue then holds new types and materials in place
+/// of the ones it held, so a caller's pointers into it from before the dialog are gone; the
+/// materials keep their GUIDs, and GetCurItem gives the chosen one in the new catalogue.
+///
+/// Runs on the toolkit's thread, with the module's resources current (CManageMaterialTool
+/// does both for a host).
 class KESMATERIAL_DIALOGS_API CDlgPipeLibManage : public CDialog {
     DECLARE_DYNAMIC(CDlgPipeLibManage)
 public:
-    // The toolbar's buttons; each id is also the message its click sends to the dialog.
-    static constexpr UINT kMsgNewMaterial = WM_USER + 1000;
-    static constexpr UINT kMsgDuplicateMaterial = WM_USER + 1001;
-    static constexpr UINT kMsgEditMaterial = WM_USER + 1002;
-    static constexpr UINT kMsgDeleteMaterial = WM_USER + 1003;
-    static constexpr UINT kMsgMoveUp = WM_USER + 1004;
-    static constexpr UINT kMsgMoveDown = WM_USER + 1005;
-    // Undo and redo of the dialog's own commands since it opened (also Ctrl+Z, Ctrl+Y and
-    // Ctrl+Shift+Z).
+    /// @name The toolbar's buttons
+    /// Each id is also the message its click sends to the dialog; a host or a test may send
+    /// it along the same path.
+    /// @{
+    static constexpr UINT kMsgNewMaterial = WM_USER + 1000;        ///< New user material.
+    static constexpr UINT kMsgDuplicateMaterial = WM_USER + 1001;  ///< Copy of the selection.
+    static constexpr UINT kMsgEditMaterial = WM_USER + 1002;       ///< Edit the selection.
+    static constexpr UINT kMsgDeleteMaterial = WM_USER + 1003;     ///< Delete the selection.
+    static constexpr UINT kMsgMoveUp = WM_USER + 1004;             ///< The selection one place up.
+    static constexpr UINT kMsgMoveDown = WM_USER + 1005;  ///< The selection one place down.
+    /// Undo of the dialog's own commands since it opened (also Ctrl+Z).
     static constexpr UINT kMsgUndo = WM_USER + 1006;
+    /// Redo of an undone command (also Ctrl+Y and Ctrl+Shift+Z).
     static constexpr UINT kMsgRedo = WM_USER + 1007;
-    // The commands of the user side's context menu.
-    static constexpr UINT kCmdExportType = 0x8101;
-    static constexpr UINT kCmdExportAll = 0x8102;
-    static constexpr UINT kCmdImport = 0x8103;
-    static constexpr UINT kCmdImportSkip = 0x8104;
-    static constexpr UINT kCmdImportReplace = 0x8105;
-    static constexpr UINT kCmdImportRename = 0x8106;
+    /// @}
+    /// @name The commands of the user side's context menu
+    /// @{
+    static constexpr UINT kCmdExportType = 0x8101;     ///< Export the type's user materials.
+    static constexpr UINT kCmdExportAll = 0x8102;      ///< Export every type's user materials.
+    static constexpr UINT kCmdImport = 0x8103;         ///< Import; a conflict refuses it all.
+    static constexpr UINT kCmdImportSkip = 0x8104;     ///< Import, keeping the catalogue's.
+    static constexpr UINT kCmdImportReplace = 0x8105;  ///< Import, the file's values winning.
+    static constexpr UINT kCmdImportRename = 0x8106;   ///< Import, keeping both.
+    /// @}
 
+    /// A dialog of template 8001 over `pParent` (null: no parent); SetData before DoModal.
     explicit CDlgPipeLibManage(CWnd* pParent = nullptr);
-    ~CDlgPipeLibManage() override;
+    ~CDlgPipeLibManage() override;  ///< The catalogue stays its owner's.
 
-    // The catalogue (not owned), the material to start from and the mode: bEdit true shows
-    // the toolbar and lets its commands work; false is for browsing and choosing. The
-    // start-up replaces pItem by the selection before the user sees anything.
+    /// The catalogue (not owned), the material to start from and the mode: bEdit true shows
+    /// the toolbar and lets its commands work; false is for browsing and choosing. The
+    /// start-up replaces pItem by the selection before the user sees anything.
     void SetData(CMaterialManage* pManage, CMaterialLibItem* pItem, bool bEdit);
-    // When not empty, only the type of exactly that name is shown.
+    /// When not empty, only the type of exactly that name is shown.
     void SetTypeFilter(CString strType);
-    // The selected material, or null when the selection is no material node.
+    /// The selected material, or null when the selection is no material node.
     CMaterialLibItem* GetCurItem();
 
+    /// Builds the search field, the page, the divider and the toolbar, fills the tree and
+    /// selects the material given to SetData; empties the name lists.
     BOOL OnInitDialog() override;
-    // Ctrl+F, Escape in the search field, and the tree's Delete, F2 and Ctrl+D.
+    /// Ctrl+F, Escape in the search field, and the tree's Delete, F2 and Ctrl+D.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
-    CTreeCtrl& GetTree() { return m_treeLib; }
-    CButtonToolBar& GetToolBar() { return m_toolBar; }
-    CPagePipeLibProp& GetPage() { return m_pageProp; }
-    CSplitterBar& GetSplitter() { return m_splitter; }
-    HTREEITEM GetUserRoot() const { return m_hUserRoot; }
-    CEdit& GetFindField() { return m_editFind; }
-    // Lays the search field over the width of the tree, just above it; call it whenever the
-    // tree has moved.
+    CTreeCtrl& GetTree() { return m_treeLib; }             ///< The tree of types and materials.
+    CButtonToolBar& GetToolBar() { return m_toolBar; }     ///< The toolbar under the tree.
+    CPagePipeLibProp& GetPage() { return m_pageProp; }     ///< The property page beside it.
+    CSplitterBar& GetSplitter() { return m_splitter; }     ///< The divider between the two.
+    HTREEITEM GetUserRoot() const { return m_hUserRoot; }  ///< The user materials' root node.
+    CEdit& GetFindField() { return m_editFind; }           ///< The search field above the tree.
+    /// Lays the search field over the width of the tree, just above it; call it whenever the
+    /// tree has moved.
     void PlaceFindField();
 
+    // The dialog's own workings, which no host calls, stay out of the reference.
+    /// @cond
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
@@ -243,9 +261,12 @@ protected:
     std::vector<char> m_vecShown;
     std::unique_ptr<kesmaterial::ui::LibraryUndoHistory> m_pUndo;
 
+    /// @endcond
 public:
-    // For each start of the edit command, the material's name before the edit; for each
-    // confirmed edit, its name after it. Read once the dialog has closed.
+    /// For each start of the edit command, the material's name before the edit. Read once
+    /// the dialog has closed.
     CStringArray m_arrOldName;
+    /// For each confirmed edit, the material's name after it. Read once the dialog has
+    /// closed.
     CStringArray m_arrNewName;
 };

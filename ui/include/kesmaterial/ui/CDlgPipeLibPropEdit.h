@@ -1,11 +1,6 @@
 #pragma once
-// "材料编辑", the modal dialog in which the user edits one user material through the
-// property page. Edits go straight into the caller's material; Cancel puts back the copy
-// taken when the dialog opened. Its border resizes it, the page and its grid following.
-//
-//   CDlgPipeLibPropEdit dlg;
-//   dlg.SetMaterial(pType, pMaterial);
-//   if (dlg.DoModal() == IDOK) ...   // pMaterial holds the edits; else it is as it was
+/// @file
+/// "材料编辑", the dialog that edits one user material.
 
 #include <memory>
 
@@ -16,19 +11,32 @@
 
 class CMaterialTypeItem;
 
+/// "材料编辑", the modal dialog in which the user edits one user material through the
+/// property page. Edits go straight into the caller's material; Cancel puts back the copy
+/// taken when the dialog opened. Its border resizes it, the page and its grid following.
+///
+/// @code
+/// CDlgPipeLibPropEdit dlg;
+/// dlg.SetMaterial(pType, pMaterial);
+/// if (dlg.DoModal() == IDOK) ...   // pMaterial holds the edits; else it is as it was
+/// @endcode
 class KESMATERIAL_DIALOGS_API CDlgPipeLibPropEdit : public CDialog {
     DECLARE_DYNAMIC(CDlgPipeLibPropEdit)
 public:
+    /// A dialog of template 11001 over `pParent` (null: no parent).
     explicit CDlgPipeLibPropEdit(CWnd* pParent = nullptr);
-    ~CDlgPipeLibPropEdit() override;
+    ~CDlgPipeLibPropEdit() override;  ///< Drops its backup copy; the material stays.
 
-    // Called before DoModal; neither is owned.
+    /// Called before DoModal; neither is owned, and both outlive the dialog.
     void SetMaterial(CMaterialTypeItem* pTypeItem, CMaterialLibItem* pMaterial);
 
+    /// Takes the backup copy and shows the material in the page, editable.
     BOOL OnInitDialog() override;
 
-    CPagePipeLibProp& GetPage() { return m_pageProp; }
+    CPagePipeLibProp& GetPage() { return m_pageProp; }  ///< The page that edits the values.
 
+    // The dialog's own workings, which no host calls, stay out of the reference.
+    /// @cond
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     afx_msg void OnBnClickedOk();
@@ -45,4 +53,5 @@ protected:
     CSize m_sizeMinTrack;  // the window's size at start-up, the smallest the border gives
     int m_nLastCx = 0;     // client size at the last size notification
     int m_nLastCy = 0;
+    /// @endcond
 };
