@@ -21,6 +21,10 @@ else()
 endif()
 
 set_property(GLOBAL PROPERTY KES_EXPORTED_TARGETS "")
+# The export macros and their generated headers, which the API reference leaves out
+# (cmake/Docs.cmake).
+set_property(GLOBAL PROPERTY KES_EXPORT_MACROS "")
+set_property(GLOBAL PROPERTY KES_EXPORT_HEADERS "")
 
 function(kes_shared_library target)
   cmake_parse_arguments(KL "" "NAME;MACRO;EXPORT_HEADER" "HEADERS;GENERATED" ${ARGN})
@@ -46,4 +50,7 @@ function(kes_shared_library target)
     BASE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/include ${KES_GENERATED_INCLUDE_DIR}
     FILES ${KL_HEADERS} ${KL_GENERATED})
   set_property(GLOBAL APPEND PROPERTY KES_EXPORTED_TARGETS ${target})
+  set_property(GLOBAL APPEND PROPERTY KES_EXPORT_MACROS ${KL_MACRO})
+  set_property(GLOBAL APPEND PROPERTY KES_EXPORT_HEADERS
+    ${KES_GENERATED_INCLUDE_DIR}/${KL_EXPORT_HEADER})
 endfunction()

@@ -4,7 +4,7 @@ KES_PACKAGES=(
   build-essential cmake ninja-build pkg-config file
   libsqlite3-dev libpq-dev postgresql pgbouncer libwxgtk3.2-dev nlohmann-json3-dev uuid-dev libcsv-dev
   libgtest-dev
-  clang libclang-rt-dev clang-format
+  clang libclang-rt-dev clang-format doxygen
   xvfb xauth fonts-noto-cjk fonts-symbola openbox x11-utils libx11-dev
 )
 
