@@ -86,8 +86,15 @@ doxygen_add_docs(docs ${PROJECT_SOURCE_DIR}/docs/api/mainpage.dox ${KES_DOC_HEAD
 # The same run as a test, into a folder of its own, so that a member left undocumented fails
 # the suite where it is made, not only the docs target.
 if(KES_BUILD_TESTS)
+  # A class of each layer that the build has, to be found on the class list.
+  set(KES_DOC_LAYER_CLASSES CString CKesDPMManager CMaterialManage)
+  if(TARGET kesmaterial_module)
+    list(APPEND KES_DOC_LAYER_CLASSES CManageMaterialTool)
+  endif()
+  list(JOIN KES_DOC_LAYER_CLASSES "," KES_DOC_LAYER_CLASSES)
   add_test(NAME ApiReference
     COMMAND ${CMAKE_COMMAND} -DDOXYGEN=${DOXYGEN_EXECUTABLE}
+            -DCLASSES=${KES_DOC_LAYER_CLASSES}
             -DCONFIG=${PROJECT_BINARY_DIR}/Doxyfile.docs
             -DOUTPUT=${PROJECT_BINARY_DIR}/api-reference-test
             -P ${PROJECT_SOURCE_DIR}/tests/docs/CheckApiReference.cmake)

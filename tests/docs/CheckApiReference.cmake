@@ -1,4 +1,4 @@
-# cmake -DDOXYGEN=... -DCONFIG=Doxyfile.docs -DOUTPUT=DIR -P CheckApiReference.cmake
+# cmake -DDOXYGEN=... -DCONFIG=Doxyfile.docs -DOUTPUT=DIR -DCLASSES=A,B,... -P CheckApiReference.cmake
 #
 # Makes the API reference as the docs target does, into DIR, and fails on any warning of
 # doxygen (an undocumented member, a parameter named in a comment that the function does not
@@ -46,7 +46,8 @@ endif()
 # The class list holds a class of each layer a host calls, under its own name: an export
 # macro read as a name would make a class of it.
 file(READ ${OUTPUT}/html/annotated.html classes)
-foreach(class CKesDPMManager CMaterialManage CManageMaterialTool CString)
+string(REPLACE "," ";" CLASSES "${CLASSES}")
+foreach(class ${CLASSES})
   if(NOT classes MATCHES ">${class}<")
     message(FATAL_ERROR "the class list has no ${class}")
   endif()
