@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <initializer_list>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "ContentCheck.h"
 #include "document/DuplicateKeyFinder.h"
 #include "Guid.h"
 #include "document/StoreDocument.h"
@@ -60,8 +59,7 @@ private:
     void ReadSerial(const Json& value, const std::string& path, CKesDPMDPD& dpd);
 
     std::unique_ptr<StoreContent> m_pContent;
-    std::unordered_map<int, std::string> m_idPlaces;  // object id -> where it was first seen
-    std::vector<CKesDPM_DPD_Serial*> m_withoutId;     // records that get an id at the end
+    std::vector<CKesDPM_DPD_Serial*> m_withoutId;  // records that get an id at the end
 };
 
 const Json& DocumentReader::Object(const Json& value, const std::string& path, bool isRoot) {
@@ -122,11 +120,6 @@ CString DocumentReader::Text(const Json& value, const std::string& path) {
 int DocumentReader::ObjectId(const Json& value, const std::string& path) {
     const int id = Integer(value, path);
     if (id <= 0) Refuse(path, "expected a positive integer");
-    const auto [place, inserted] = m_idPlaces.emplace(id, path);
-    if (!inserted) {
-        Refuse(path,
-               "duplicate object id " + std::to_string(id) + " (also at " + place->second + ")");
-    }
     return id;
 }
 
@@ -145,16 +138,12 @@ std::unique_ptr<StoreContent> DocumentReader::Read(const Json& document) {
     }
 
     const Json& units = Array(Member(document, "", "units"), "units");
-    std::unordered_set<std::u16string> unitNames;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const std::string path = Item("units", i);
         const Json& unit = Object(units[i], path);
         OnlyMembers(unit, path, {"unit", "symbol"});
         const CString name = Text(Member(unit, path, "unit"), Child(path, "unit"));
         const CString symbol = Text(Member(unit, path, "symbol"), Child(path, "symbol"));
-        if (!unitNames.insert(name.str()).second) {
-            Refuse(Child(path, "unit"), "duplicate unit " + Quote(name.ToUtf8()));
-        }
         m_pContent->AddUnit(name, symbol);
     }
 
@@ -173,6 +162,10 @@ std::unique_ptr<StoreContent> DocumentReader::Read(const Json& document) {
         StoreAccess::SetObjectId(*serial, id);
         m_pContent->NoteObjectId(id);
     }
+    // Unique ids and names are checked as every reader checks them, once the whole is read.
+    if (std::string fault = FindContentFault(*m_pContent); !fault.empty()) {
+        throw DocumentError{std::move(fault)};
+    }
     return std::move(m_pContent);
 }
 
@@ -180,22 +173,15 @@ void DocumentReader::ReadLibrary(const Json& value, const std::string& path) {
     const Json& object = Object(value, path);
     OnlyMembers(object, path, {"name", "dpcs", "dpds"});
     const CString name = Text(Member(object, path, "name"), Child(path, "name"));
-    if (m_pContent->FindLibrary(name) != nullptr) {
-        Refuse(Child(path, "name"), "duplicate library name " + Quote(name.ToUtf8()));
-    }
     CKesDPMLibraryManager& library = *m_pContent->AddLibrary(name);
 
     const std::string dpcsPath = Child(path, "dpcs");
     const Json& dpcs = Array(Member(object, path, "dpcs"), dpcsPath);
-    std::unordered_set<std::u16string> dpcNames;
     for (std::size_t i = 0; i < dpcs.size(); ++i) {
         const std::string dpcPath = Item(dpcsPath, i);
         const Json& dpcObject = Object(dpcs[i], dpcPath);
         OnlyMembers(dpcObject, dpcPath, {"name", "includes"});
         const CString dpcName = Text(Member(dpcObject, dpcPath, "name"), Child(dpcPath, "name"));
-        if (!dpcNames.insert(dpcName.str()).second) {
-            Refuse(Child(dpcPath, "name"), "duplicate collection name " + Quote(dpcName.ToUtf8()));
-        }
         CKesDPMDPC& dpc = *m_pContent->AddDPC(library, dpcName);
         const std::string includesPath = Child(dpcPath, "includes");
         const Json& includes = Array(Member(dpcObject, dpcPath, "includes"), includesPath);
@@ -215,11 +201,6 @@ void DocumentReader::ReadDpd(const Json& value, const std::string& path,
     const Json& object = Object(value, path);
     OnlyMembers(object, path, {"name", "properties", "products", "serials"});
     const CString name = Text(Member(object, path, "name"), Child(path, "name"));
-    for (const CKesDPMDPD* existing : StoreAccess::Dpds(library)) {
-        if (StoreAccess::Name(*existing) == name) {
-            Refuse(Child(path, "name"), "duplicate definition name " + Quote(name.ToUtf8()));
-        }
-    }
     CKesDPMDPD& dpd = *m_pContent->AddDPD(library, name);
 
     const std::string propertiesPath = Child(path, "properties");

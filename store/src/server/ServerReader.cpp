@@ -9,30 +9,22 @@ namespace kesdpm {
 
 void ServerReader::ReadAll() {
     m_conn.Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    ReadCounters();
-    ReadLibraries();
-    ReadCollections();
-    ReadIncludes();
-    ReadDefinitions();
-    ReadProperties();
-    ReadProducts();
-    ReadRecords();
-    ReadUnits();
-    ReadTemplates();
+    try {
+        ReadCounters();
+        ReadLibraries();
+        ReadCollections();
+        ReadIncludes();
+        ReadDefinitions();
+        ReadProperties();
+        ReadProducts();
+        ReadRecords();
+        ReadUnits();
+        ReadTemplates();
+        m_rows.Finish();
+    } catch (const ContentDamage& damage) {
+        ThrowServer(KES::eBadFile, "the store is damaged: " + damage.fault);
+    }
     m_conn.Run("COMMIT");
-}
-
-CKesDPMLibraryManager* ServerReader::LibraryAt(const PGresult* rows, int row, int column) const {
-    const auto found = m_libraries.find(Int4(rows, row, column));
-    if (found == m_libraries.end())
-        ThrowServer(KES::eBadFile, "an entry names a library that is missing");
-    return found->second;
-}
-
-CKesDPMDPD* ServerReader::DefinitionAt(const PGresult* rows, int row, int column) const {
-    const auto found = m_dpds.find(Int4(rows, row, column));
-    if (found == m_dpds.end()) ThrowServer(KES::eBadFile, "an entry belongs to no definition");
-    return found->second;
 }
 
 void ServerReader::ReadCounters() {
@@ -45,57 +37,41 @@ void ServerReader::ReadCounters() {
 
 void ServerReader::ReadLibraries() {
     const ServerResult r = Rows("SELECT key, name FROM {S}.libraries ORDER BY seq");
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        const int key = Int4(r.get(), i, 0);
-        m_libraries[key] = m_content.AddLibrary(Text(r.get(), i, 1), key);
-    }
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        m_rows.Library(Int4(r.get(), i, 0), Text(r.get(), i, 1));
 }
 
 void ServerReader::ReadCollections() {
     const ServerResult r = Rows("SELECT key, library, name FROM {S}.dpcs ORDER BY library, seq");
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        m_dpcs[Int4(r.get(), i, 0)] =
-            m_content.AddDPC(*LibraryAt(r.get(), i, 1), Text(r.get(), i, 2));
-    }
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        m_rows.Collection(Int4(r.get(), i, 0), Int4(r.get(), i, 1), Text(r.get(), i, 2));
 }
 
 void ServerReader::ReadIncludes() {
     const ServerResult r = Rows("SELECT dpc, library_name FROM {S}.dpc_includes ORDER BY dpc, seq");
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        const auto found = m_dpcs.find(Int4(r.get(), i, 0));
-        if (found == m_dpcs.end())
-            ThrowServer(KES::eBadFile, "an include belongs to no collection");
-        m_content.AddInclude(*found->second, Text(r.get(), i, 1));
-    }
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        m_rows.Include(Int4(r.get(), i, 0), Text(r.get(), i, 1));
 }
 
 void ServerReader::ReadDefinitions() {
     const ServerResult r = Rows("SELECT key, library, name FROM {S}.dpds ORDER BY library, seq");
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        const int key = Int4(r.get(), i, 0);
-        CKesDPMDPD* dpd = m_content.AddDPD(*LibraryAt(r.get(), i, 1), Text(r.get(), i, 2), key);
-        StoreAccess::Saved(*dpd) = true;
-        m_dpds[key] = dpd;
-    }
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        m_rows.Definition(Int4(r.get(), i, 0), Int4(r.get(), i, 1), Text(r.get(), i, 2));
 }
 
 void ServerReader::ReadProperties() {
     const ServerResult r = Rows(
         "SELECT id, dpd, alias, param, unit, default_value FROM {S}.properties ORDER BY dpd, seq");
     for (int i = 0; i < PQntuples(r.get()); ++i) {
-        m_otherIds.insert(Int4(r.get(), i, 0));
-        m_content.AddProperty(*DefinitionAt(r.get(), i, 1), Int4(r.get(), i, 0),
-                              Text(r.get(), i, 2), Text(r.get(), i, 3), Text(r.get(), i, 4),
-                              Text(r.get(), i, 5));
+        m_rows.Property(Int4(r.get(), i, 0), Int4(r.get(), i, 1), Text(r.get(), i, 2),
+                        Text(r.get(), i, 3), Text(r.get(), i, 4), Text(r.get(), i, 5));
     }
 }
 
 void ServerReader::ReadProducts() {
     const ServerResult r = Rows("SELECT id, dpd FROM {S}.products ORDER BY dpd, seq");
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        m_otherIds.insert(Int4(r.get(), i, 0));
-        m_content.AddProduct(*DefinitionAt(r.get(), i, 1), Int4(r.get(), i, 0));
-    }
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        m_rows.Product(Int4(r.get(), i, 0), Int4(r.get(), i, 1));
 }
 
 void ServerReader::ReadRecords() {
@@ -114,23 +90,10 @@ void ServerReader::ReadRecords() {
         // A record left out is known too: a save may delete it, and a list written again
         // must find it where it was.
         m_known[id] = {dpdKey, Int8(r.get(), i, 7)};
-        const auto owner = m_dpds.find(dpdKey);
         const std::string_view vals = Bytes(r.get(), i, 6);
         const auto* valueBytes = reinterpret_cast<const unsigned char*>(vals.data());
-        if (owner == m_dpds.end()) {
-            m_content.LeaveOut(id, guid, CString(), "it belongs to no definition");
-            continue;
-        }
-        const CString& definition = StoreAccess::Name(*owner->second);
-        if (m_otherIds.count(id) != 0) {
-            m_content.LeaveOut(id, guid, definition, "its id is a property's or a product's");
-            continue;
-        }
-        if (!ValuesReadable(valueBytes, vals.size())) {
-            m_content.LeaveOut(id, guid, definition, "its values are unreadable");
-            continue;
-        }
-        CKesDPMDPD* dpd = owner->second;
+        CKesDPMDPD* dpd = m_rows.RecordOwner(id, dpdKey, guid, valueBytes, vals.size());
+        if (dpd == nullptr) continue;
         CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
         StoreAccess::SetIds(*serial, Int4(r.get(), i, 3), Int4(r.get(), i, 4), Int4(r.get(), i, 5));
         DecodeValues(valueBytes, vals.size(), guid, *serial);

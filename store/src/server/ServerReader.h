@@ -1,14 +1,15 @@
 #pragma once
 // Reads every table of a store on the server into an empty content, in one read-only
 // snapshot, and notes the version of every record read, which a later save writes over.
-// Throws ServerError: eBadFile for rows that do not fit together; a record that cannot be
-// read is left out of the content instead (StoreContent::LeaveOut).
+// Throws ServerError: eBadFile for rows that do not fit together and a content the checks
+// of every reader refuse (ContentRows); a record that cannot be read is left out of the
+// content instead (StoreContent::LeaveOut).
 
 #include <unordered_map>
-#include <unordered_set>
 
-#include "server/ServerSql.h"
+#include "ContentRows.h"
 #include "StoreContent.h"
+#include "server/ServerSql.h"
 
 namespace kesdpm {
 
@@ -22,7 +23,7 @@ using KnownRecords = std::unordered_map<int, KnownRecord>;  // by record id
 class ServerReader {
 public:
     ServerReader(ServerConnection& conn, StoreContent& content)
-        : m_conn(conn), m_content(content) {}
+        : m_conn(conn), m_content(content), m_rows(content) {}
 
     void ReadAll();
 
@@ -43,18 +44,13 @@ private:
     void ReadTemplates();
 
     ServerResult Rows(SqlText sql) { return m_conn.Run(sql, {}, true); }
-    CKesDPMLibraryManager* LibraryAt(const PGresult* rows, int row, int column) const;
-    CKesDPMDPD* DefinitionAt(const PGresult* rows, int row, int column) const;
 
     ServerConnection& m_conn;
     StoreContent& m_content;
     long long m_nGeneration = 0;
     long long m_nEpoch = 0;
     KnownRecords m_known;
-    std::unordered_map<int, CKesDPMLibraryManager*> m_libraries;
-    std::unordered_map<int, CKesDPMDPC*> m_dpcs;
-    std::unordered_map<int, CKesDPMDPD*> m_dpds;
-    std::unordered_set<int> m_otherIds;  // of properties and products
+    ContentRows m_rows;
 };
 
 }  // namespace kesdpm

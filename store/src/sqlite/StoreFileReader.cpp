@@ -10,67 +10,45 @@
 namespace kesdpm {
 
 void StoreFileReader::ReadAll() {
-    ReadLibraries();
-    ReadCollections();
-    ReadIncludes();
-    ReadDefinitions();
-    ReadProperties();
-    ReadProducts();
-    ReadRecords();
-    ReadUnits();
-    ReadTemplates();
-}
-
-CKesDPMLibraryManager* StoreFileReader::LibraryAt(const Statement& rows, int column) const {
-    const auto found = m_libraries.find(rows.Id(column, "library key"));
-    if (found == m_libraries.end()) ThrowDamaged("an entry names a library that is missing");
-    return found->second;
-}
-
-CKesDPMDPD* StoreFileReader::DefinitionAt(const Statement& rows, int column) const {
-    const auto found = m_dpds.find(rows.Id(column, "definition key"));
-    if (found == m_dpds.end()) ThrowDamaged("an entry belongs to no definition");
-    return found->second;
-}
-
-void StoreFileReader::NoteId(int id) {
-    if (!m_propertyAndProductIds.insert(id).second) {
-        ThrowDamaged("object id " + std::to_string(id) + " is used twice");
+    try {
+        ReadLibraries();
+        ReadCollections();
+        ReadIncludes();
+        ReadDefinitions();
+        ReadProperties();
+        ReadProducts();
+        ReadRecords();
+        ReadUnits();
+        ReadTemplates();
+        m_rows.Finish();
+    } catch (const ContentDamage& damage) {
+        ThrowDamaged(damage.fault);
     }
 }
 
 void StoreFileReader::ReadLibraries() {
     Statement rows(m_pDb, "SELECT key, name FROM libraries ORDER BY seq");
-    while (rows.Step()) {
-        const int key = rows.Id(0, "library key");
-        m_libraries[key] = m_content.AddLibrary(CString(rows.Text16(1)), key);
-    }
+    while (rows.Step()) m_rows.Library(rows.Id(0, "library key"), CString(rows.Text16(1)));
 }
 
 void StoreFileReader::ReadCollections() {
     Statement rows(m_pDb, "SELECT key, library, name FROM dpcs ORDER BY library, seq");
     while (rows.Step()) {
-        m_dpcs[rows.Id(0, "collection key")] =
-            m_content.AddDPC(*LibraryAt(rows, 1), CString(rows.Text16(2)));
+        m_rows.Collection(rows.Id(0, "collection key"), rows.Id(1, "library key"),
+                          CString(rows.Text16(2)));
     }
 }
 
 void StoreFileReader::ReadIncludes() {
     Statement rows(m_pDb, "SELECT dpc, library_name FROM dpc_includes ORDER BY dpc, seq");
-    while (rows.Step()) {
-        const auto found = m_dpcs.find(rows.Id(0, "collection key"));
-        if (found == m_dpcs.end()) ThrowDamaged("an include belongs to no collection");
-        m_content.AddInclude(*found->second, CString(rows.Text16(1)));
-    }
+    while (rows.Step()) m_rows.Include(rows.Id(0, "collection key"), CString(rows.Text16(1)));
 }
 
 void StoreFileReader::ReadDefinitions() {
     Statement rows(m_pDb, "SELECT key, library, name FROM dpds ORDER BY library, seq");
     while (rows.Step()) {
-        const int key = rows.Id(0, "definition key");
-        CKesDPMDPD* dpd = m_content.AddDPD(*LibraryAt(rows, 1), CString(rows.Text16(2)), key);
-        StoreAccess::Saved(*dpd) = true;
-        m_dpds[key] = dpd;
+        m_rows.Definition(rows.Id(0, "definition key"), rows.Id(1, "library key"),
+                          CString(rows.Text16(2)));
     }
 }
 
@@ -79,21 +57,15 @@ void StoreFileReader::ReadProperties() {
                    "SELECT id, dpd, alias, param, unit, default_value FROM properties "
                    "ORDER BY dpd, seq");
     while (rows.Step()) {
-        const int id = rows.Id(0, "property id");
-        NoteId(id);
-        m_content.AddProperty(*DefinitionAt(rows, 1), id, CString(rows.Text16(2)),
-                              CString(rows.Text16(3)), CString(rows.Text16(4)),
-                              CString(rows.Text16(5)));
+        m_rows.Property(rows.Id(0, "property id"), rows.Id(1, "definition key"),
+                        CString(rows.Text16(2)), CString(rows.Text16(3)), CString(rows.Text16(4)),
+                        CString(rows.Text16(5)));
     }
 }
 
 void StoreFileReader::ReadProducts() {
     Statement rows(m_pDb, "SELECT id, dpd FROM products ORDER BY dpd, seq");
-    while (rows.Step()) {
-        const int id = rows.Id(0, "product id");
-        NoteId(id);
-        m_content.AddProduct(*DefinitionAt(rows, 1), id);
-    }
+    while (rows.Step()) m_rows.Product(rows.Id(0, "product id"), rows.Id(1, "definition key"));
 }
 
 void StoreFileReader::ReadRecords() {
@@ -106,27 +78,15 @@ void StoreFileReader::ReadRecords() {
     Statement rows(m_pDb, "SELECT id, dpd, pos, guid, product, shape, image, vals FROM serials");
     while (rows.Step()) {
         const int id = rows.Id(0, "record id");
-        const auto owner = m_dpds.find(rows.Id(1, "definition key"));
         const std::u16string_view guid = rows.Text16(3);
         const auto [bytes, size] = rows.Blob(7);
-        if (owner == m_dpds.end()) {
-            m_content.LeaveOut(id, guid, CString(), "it belongs to no definition");
-            continue;
-        }
-        const CString& definition = StoreAccess::Name(*owner->second);
-        if (m_propertyAndProductIds.count(id) != 0) {
-            m_content.LeaveOut(id, guid, definition, "its id is a property's or a product's");
-            continue;
-        }
-        if (!ValuesReadable(bytes, size)) {
-            m_content.LeaveOut(id, guid, definition, "its values are unreadable");
-            continue;
-        }
+        CKesDPMDPD* owner = m_rows.RecordOwner(id, rows.Id(1, "definition key"), guid, bytes, size);
+        if (owner == nullptr) continue;
         CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
         StoreAccess::SetIds(*serial, rows.Id(4, "product id"), rows.Id(5, "shape id"),
                             rows.Id(6, "image id"));
         DecodeValues(bytes, size, guid, *serial);
-        lists[owner->second].push_back({rows.Int64(2), serial});
+        lists[owner].push_back({rows.Int64(2), serial});
     }
     for (auto& [dpd, placed] : lists) {
         std::sort(placed.begin(), placed.end(),

@@ -1,15 +1,13 @@
 #pragma once
 // Reads every table of a store file into an empty content, one step per table, inside the
-// caller's read transaction. Throws SqlError, damage included: a row that names a missing
-// library or definition, an object id used twice. A record that cannot be read (unreadable
-// values, no definition, the id of a property or a product) is left out of the content
-// instead (StoreContent::LeaveOut).
+// caller's read transaction. Throws SqlError, damage included: rows that do not fit together
+// and a content the checks of every reader refuse (ContentRows). A record that cannot be
+// read (unreadable values, no definition, the id of a property or a product) is left out of
+// the content instead (StoreContent::LeaveOut).
 
 #include <sqlite3.h>
 
-#include <unordered_map>
-#include <unordered_set>
-
+#include "ContentRows.h"
 #include "StoreContent.h"
 
 namespace kesdpm {
@@ -18,7 +16,8 @@ class Statement;
 
 class StoreFileReader {
 public:
-    StoreFileReader(sqlite3* db, StoreContent& content) : m_pDb(db), m_content(content) {}
+    StoreFileReader(sqlite3* db, StoreContent& content)
+        : m_pDb(db), m_content(content), m_rows(content) {}
 
     void ReadAll();
 
@@ -33,17 +32,9 @@ private:
     void ReadUnits();
     void ReadTemplates();
 
-    CKesDPMLibraryManager* LibraryAt(const Statement& rows, int column) const;
-    CKesDPMDPD* DefinitionAt(const Statement& rows, int column) const;
-    // Ids are unique in the store; SQLite's keys make them so within a table only.
-    void NoteId(int id);
-
     sqlite3* m_pDb;
     StoreContent& m_content;
-    std::unordered_map<int, CKesDPMLibraryManager*> m_libraries;
-    std::unordered_map<int, CKesDPMDPC*> m_dpcs;
-    std::unordered_map<int, CKesDPMDPD*> m_dpds;
-    std::unordered_set<int> m_propertyAndProductIds;
+    ContentRows m_rows;
 };
 
 }  // namespace kesdpm
