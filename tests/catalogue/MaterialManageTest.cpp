@@ -1,5 +1,7 @@
 // The manager: finding the libraries, building the types, finding a type.
 
+#include <ostream>
+
 #include "CatalogueFixture.h"
 
 namespace catalogue_test {
@@ -74,6 +76,8 @@ struct BrokenStore {
     const char* what;
     json document;
 };
+
+void PrintTo(const BrokenStore& s, std::ostream* os) { *os << s.what; }
 
 class MaterialManageBroken : public CatalogueFixture,
                              public ::testing::WithParamInterface<BrokenStore> {};

@@ -1,6 +1,7 @@
 // Saving user materials: what is written, what persists, failures and retries, and a round
 // trip through a store (a file, or in the server run a schema of the test server).
 
+#include <ostream>
 #include <atomic>
 #include <filesystem>
 
@@ -212,6 +213,11 @@ struct FailingWrite {
     KES::ErrorStatus status;
     int times;  // how many writes fail
 };
+
+void PrintTo(const FailingWrite& w, std::ostream* os) {
+    *os << w.what << " (status " << static_cast<int>(w.status) << ", " << w.times
+        << " failing writes)";
+}
 
 class MaterialSaveStoreFailure : public MaterialSave,
                                  public ::testing::WithParamInterface<FailingWrite> {};

@@ -2,6 +2,7 @@
 // the server and back with dump and load, and every address, role or schema that cannot
 // serve gives one line, exit status 3, no password, and leaves the server as it was.
 
+#include <ostream>
 #include <libpq-fe.h>
 
 #include <filesystem>
@@ -100,6 +101,10 @@ struct BadStore {
     std::vector<std::string> command;
     const char* says;  // part of the one error line
 };
+
+void PrintTo(const BadStore& s, std::ostream* os) {
+    *os << s.name << " (" << ::testing::PrintToString(s.command) << " says \"" << s.says << "\")";
+}
 
 class CliServerStoreRefusalTest : public CliServerStoreTest,
                                   public ::testing::WithParamInterface<BadStore> {};

@@ -2,6 +2,7 @@
 // refused with one clear line and exit status 3, for a read (dump) and for a write (load),
 // and the file, its folder included, is left exactly as it was.
 
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,11 @@ struct HostileFile {
     const char* message;    // part of the error line
     bool asNobody = false;  // run as nobody when the test runs as root
 };
+
+void PrintTo(const HostileFile& f, std::ostream* os) {
+    *os << f.name << " (refused with \"" << f.message << "\"" << (f.asNobody ? ", as nobody" : "")
+        << ")";
+}
 
 void CopyOf(const std::filesystem::path& path, const std::filesystem::path& ours) {
     std::filesystem::copy_file(ours, path);

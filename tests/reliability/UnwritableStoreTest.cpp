@@ -3,6 +3,7 @@
 // the file and its folder stay exactly as they were, and the changes stay pending: once the
 // store can be written again the same program saves them. kesmaterial says so and exits 3.
 
+#include <ostream>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -183,6 +184,8 @@ struct UnwritableCase {
     const char* name;
     std::unique_ptr<Condition> (*make)();
 };
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 
 const UnwritableCase kCases[] = {
     {"ImmutableFile", [] { return std::unique_ptr<Condition>(new ImmutableFile); }},

@@ -1,5 +1,6 @@
 // The store document: round trips, and refusals that name the place and change nothing.
 
+#include <ostream>
 #include <nlohmann/json.hpp>
 
 #include "StoreFixture.h"
@@ -66,6 +67,10 @@ struct BadDocument {
     const char* text;
     const char* message;  // the whole one-line error
 };
+
+void PrintTo(const BadDocument& d, std::ostream* os) {
+    *os << d.name << " (refused with \"" << d.message << "\")";
+}
 
 Json& Dpd(Json& d) { return d["libraries"][1]["dpds"][0]; }
 

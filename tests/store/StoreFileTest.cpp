@@ -1,5 +1,6 @@
 // Store files: what opens, what is refused, and that a refused file is never written.
 
+#include <ostream>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,10 @@ struct RefusedFile {
     void (*make)(const std::filesystem::path& path, const std::filesystem::path& ours);
     const char* message;  // part of the error
 };
+
+void PrintTo(const RefusedFile& f, std::ostream* os) {
+    *os << f.name << " (refused with \"" << f.message << "\")";
+}
 
 const RefusedFile kRefusedFiles[] = {
     {"ForeignSqlite",
