@@ -24,6 +24,7 @@
 
 #include "BenchTiming.h"
 #include "kes/StandardCatalogue.h"
+#include "kes/testing/TempFolder.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/exchange/MaterialsExport.h"
@@ -86,6 +87,7 @@ std::string DocumentWithUsers(int count) {
 }
 
 struct Inputs {
+    kes::testing::TempFolder scratch;
     fs::path folder;
     fs::path standard;     // a store file with the standard catalogue
     std::string document;  // the standard catalogue and the N user materials
@@ -94,9 +96,9 @@ struct Inputs {
 
 Inputs Prepare(int count) {
     Inputs in;
-    std::string pattern = (fs::temp_directory_path() / "kes-bench-exchange-XXXXXX").string();
-    Require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder");
-    in.folder = pattern;
+    in.scratch = kes::testing::TempFolder("kes-bench-exchange");
+    Require(in.scratch.IsMade(), "a scratch folder");
+    in.folder = in.scratch.Path();
     in.standard = in.folder / "standard.db";
     in.document = DocumentWithUsers(count);
     CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
@@ -194,7 +196,5 @@ int main(int argc, char** argv) {
     std::printf("    materials file %.2f MB, store document %.2f MB\n",
                 static_cast<double>(in.file.size()) / 1e6,
                 static_cast<double>(in.document.size()) / 1e6);
-    std::error_code ignored;
-    fs::remove_all(in.folder, ignored);
     return 0;
 }

@@ -32,6 +32,7 @@
 #include "BenchTiming.h"
 #include "StoreGenerator.h"
 #include "kes/testing/StoreProbe.h"
+#include "kes/testing/TempFolder.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kes/StandardCatalogue.h"
 #include "kesmaterial/CMaterialManage.h"
@@ -58,19 +59,21 @@ std::string Ratio(double value) {
 
 // ---- the throwaway server ----
 
-std::string g_serverState;  // the state folder of the server this run started
+// The state folder of the server this run started.
+kes::testing::TempFolder& ServerState() {
+    static kes::testing::TempFolder folder;
+    return folder;
+}
 
 void StopServer() {
-    if (g_serverState.empty()) return;
+    if (!ServerState().IsMade()) return;
+    const std::string state = ServerState().Path().string();
     const std::string command =
-        std::string("'") + KES_PG_SERVER_SCRIPT + "' stop '" + g_serverState + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
+        std::string("'") + KES_PG_SERVER_SCRIPT + "' stop '" + state + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "bench_server_store: could not stop the server of %s\n",
-                     g_serverState.c_str());
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(g_serverState, ignored);
-    g_serverState.clear();
+                     state.c_str());
+    ServerState().Remove();
 }
 
 [[noreturn]] void Die(const std::string& message) {
@@ -88,14 +91,13 @@ std::string ReadLine(const std::string& path) {
 
 // Starts the server; gives the folder of its socket.
 std::string StartServer() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kes-bench-pg-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) Die("cannot make a state folder");
-    g_serverState = pattern;
+    ServerState() = kes::testing::TempFolder("kes-bench-pg");
+    if (!ServerState().IsMade()) Die("cannot make a state folder");
     std::atexit(StopServer);
-    const std::string command =
-        std::string("'") + KES_PG_SERVER_SCRIPT + "' start '" + g_serverState + "'";
+    const std::string state = ServerState().Path().string();
+    const std::string command = std::string("'") + KES_PG_SERVER_SCRIPT + "' start '" + state + "'";
     if (std::system(command.c_str()) != 0) Die("cannot start a server with " KES_PG_SERVER_SCRIPT);
-    const std::string socket = ReadLine(g_serverState + "/socket");
+    const std::string socket = ReadLine(state + "/socket");
     if (socket.empty()) Die("the server gave no socket");
     return socket;
 }

@@ -20,6 +20,7 @@
 #include "ExitCode.h"
 #include "FuzzChecks.h"
 #include "kes/testing/FileBytes.h"
+#include "kes/testing/TempFolder.h"
 #include "kesdpm/CKesDPMManager.h"
 
 namespace {
@@ -27,8 +28,8 @@ namespace {
 using kesfuzz::Require;
 
 // Removed when the fuzzer ends.
-std::filesystem::path& ScratchFolder() {
-    static std::filesystem::path folder;
+kes::testing::TempFolder& ScratchFolder() {
+    static kes::testing::TempFolder folder;
     return folder;
 }
 
@@ -76,16 +77,9 @@ const Setting& TheSetting() {
     static const Setting setting = [] {
         Setting s;
         const char* shm = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
-        std::string pattern =
-            (shm != nullptr ? std::filesystem::path(shm) : std::filesystem::temp_directory_path()) /
-            "kes-fuzz-cli-XXXXXX";
-        Require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder");
-        s.store = std::filesystem::path(pattern) / "store.db";
-        ScratchFolder() = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(ScratchFolder(), ignored);
-        });
+        ScratchFolder() = kes::testing::TempFolder("kes-fuzz-cli", shm != nullptr ? shm : "");
+        Require(ScratchFolder().IsMade(), "a scratch folder");
+        s.store = ScratchFolder().Path() / "store.db";
         // A new store with the standard catalogue and one user material.
         const Result made = RunCommand(s.store, "new", {"风管管材"});
         Require(made.status == 0, "a user material is made", made.err);

@@ -11,6 +11,7 @@
 
 #include "FuzzChecks.h"
 #include "kes/StandardCatalogue.h"
+#include "kes/testing/TempFolder.h"
 #include "kesdpm/CKesDPMManager.h"
 
 namespace {
@@ -18,8 +19,8 @@ namespace {
 using kesfuzz::Require;
 
 // Removed when the fuzzer ends.
-std::filesystem::path& ScratchFolder() {
-    static std::filesystem::path folder;
+kes::testing::TempFolder& ScratchFolder() {
+    static kes::testing::TempFolder folder;
     return folder;
 }
 
@@ -37,16 +38,9 @@ const Baseline& TheBaseline() {
         Baseline b;
         b.document = store.DumpDocument();
         const char* shm = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
-        std::string pattern =
-            (shm != nullptr ? std::filesystem::path(shm) : std::filesystem::temp_directory_path()) /
-            "kes-fuzz-XXXXXX";
-        Require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder");
-        b.folder = pattern;
-        ScratchFolder() = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(ScratchFolder(), ignored);
-        });
+        ScratchFolder() = kes::testing::TempFolder("kes-fuzz", shm != nullptr ? shm : "");
+        Require(ScratchFolder().IsMade(), "a scratch folder");
+        b.folder = ScratchFolder().Path();
         return b;
     }();
     return baseline;

@@ -16,32 +16,25 @@ extern char** environ;
 namespace clitest {
 
 void CliTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kes-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-}
-
-void CliTest::TearDown() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-    if (!m_programs.empty()) std::filesystem::remove_all(m_programs, ignored);
+    m_folder = kes::testing::TempFolder("kes-cli");
+    ASSERT_TRUE(m_folder.IsMade());
+    m_dir = m_folder.Path();
 }
 
 std::string CliTest::ProgramFor(bool asNobody, std::string& why) {
     if (!asNobody) return KESMATERIAL_PATH;
     // The test's own folder stays private; a copy of the program for nobody goes elsewhere.
-    if (m_programs.empty()) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kes-cli-programs-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
+    if (!m_programs.IsMade()) {
+        m_programs = kes::testing::TempFolder("kes-cli-programs");
+        if (!m_programs.IsMade()) {
             why = "cannot make a folder for a copy of the program";
             return {};
         }
-        m_programs = pattern;
-        std::filesystem::permissions(
-            m_programs, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+        std::filesystem::permissions(m_programs.Path(), std::filesystem::perms::owner_all |
+                                                            std::filesystem::perms::others_exec);
     }
-    return kes::testing::ProgramForUser(KESMATERIAL_PATH, KES_LIBRARY_DIR, kNobody, m_programs, why)
+    return kes::testing::ProgramForUser(KESMATERIAL_PATH, KES_LIBRARY_DIR, kNobody,
+                                        m_programs.Path(), why)
         .string();
 }
 

@@ -4,6 +4,7 @@
 
 #include "kes/testing/FileBytes.h"
 #include "kes/testing/ProgramForUser.h"
+#include "kes/testing/TempFolder.h"
 #include "kes/testing/TestStores.h"
 #include <gtest/gtest.h>
 
@@ -49,7 +50,6 @@ inline std::string UpperCase(std::string text) {
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // HOME is the temporary folder and KESMATERIAL_STORE and XDG_DATA_HOME are unset, unless
     // `env` says otherwise (an empty optional unsets the variable).
@@ -89,8 +89,9 @@ private:
     // The program to start: the built one, or for nobody one it can reach.
     std::string ProgramFor(bool asNobody, std::string& why);
 
+    kes::testing::TempFolder m_folder;
     std::filesystem::path m_dir;
-    std::filesystem::path m_programs;  // made when a run as nobody needs a copy
+    kes::testing::TempFolder m_programs;  // made when a run as nobody needs a copy
 };
 
 }  // namespace clitest

@@ -110,9 +110,9 @@ void ClearImmutable(const std::filesystem::path& path) {
 }
 
 void ReliabilityTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kes-rel-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
+    m_folder = kes::testing::TempFolder("kes-rel");
+    ASSERT_TRUE(m_folder.IsMade());
+    m_dir = m_folder.Path();
     // Other users (the permission tests run a child as nobody) may pass through.
     std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all |
                                             std::filesystem::perms::group_exec |
@@ -124,7 +124,6 @@ void ReliabilityTest::TearDown() {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir, ignored)) {
         if (entry.is_regular_file(ignored)) ClearImmutable(entry.path());
     }
-    std::filesystem::remove_all(m_dir, ignored);
 }
 
 ChildOptions ReliabilityTest::KesmaterialOptions(const std::filesystem::path& store,

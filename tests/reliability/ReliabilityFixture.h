@@ -5,6 +5,7 @@
 #include "kes/testing/FileBytes.h"
 #include "kes/testing/ProgramForUser.h"
 #include "kes/testing/StoreSql.h"
+#include "kes/testing/TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,6 +67,7 @@ protected:
     std::string RunAs(ChildOptions& options, uid_t user);
 
 private:
+    kes::testing::TempFolder m_folder;
     std::filesystem::path m_dir;
 };
 

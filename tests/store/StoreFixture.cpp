@@ -62,16 +62,14 @@ std::vector<CKesDPM_DPD_Serial*> Serials(CKesDPMDPD* dpd) {
 void StoreTest::SetUp() {
     Store().Close();
     kes::testing::StoreProbe::Reset();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kes-store-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
+    m_folder = kes::testing::TempFolder("kes-store");
+    ASSERT_TRUE(m_folder.IsMade());
+    m_dir = m_folder.Path();
 }
 
 void StoreTest::TearDown() {
     Store().Close();
     kes::testing::StoreProbe::Reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
 }
 
 std::filesystem::path StoreTest::MakeSmallStoreFile(const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include "kes/testing/FileBytes.h"
 #include "kes/testing/StoreSql.h"
+#include "kes/testing/TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +41,7 @@ protected:
     std::filesystem::path MakeSmallStoreFile(const std::string& name = "store.db");
 
 private:
+    kes::testing::TempFolder m_folder;
     std::filesystem::path m_dir;
 };
 

@@ -36,32 +36,28 @@ std::string Run(const std::string& uri, const std::string& sql, std::string* val
 }  // namespace
 
 OwnServer::OwnServer() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kes-own-pg-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    m_state = TempFolder("kes-own-pg");
+    if (!m_state.IsMade()) {
         m_strError = "cannot make a folder for the server";
         return;
     }
-    m_state = pattern;
     if (!Script("start")) {
         m_strError = "scripts/pg-server could not start a server (PostgreSQL not installed?)";
         return;
     }
-    std::ifstream socket(m_state / "socket");
+    std::ifstream socket(m_state.Path() / "socket");
     std::getline(socket, m_strSocket);
     if (m_strSocket.empty()) m_strError = "the server named no socket";
 }
 
 OwnServer::~OwnServer() {
-    if (m_state.empty()) return;
-    Script("stop");
-    std::error_code ignored;
-    std::filesystem::remove_all(m_state, ignored);
+    if (m_state.IsMade()) Script("stop");  // the folder goes after
 }
 
 bool OwnServer::Script(const std::string& action) {
     // pg-server waits for the server with limits of its own (pg_ctl -t).
     const std::string command = std::string(KES_PG_SERVER_SCRIPT) + " " + action + " '" +
-                                m_state.string() + "' >/dev/null 2>&1";
+                                m_state.Path().string() + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "kes/testing/TempFolder.h"
+
 namespace kes::testing {
 
 class OwnServer {
@@ -39,7 +41,7 @@ public:
 private:
     bool Script(const std::string& action);
 
-    std::filesystem::path m_state;
+    TempFolder m_state;
     std::string m_strSocket;
     std::string m_strError;
 };
