@@ -20,6 +20,7 @@
 #include "kes/ui/Afx.h"
 #include "kes/ui/ModuleState.h"
 
+using kes::testing::ClientRectOf;
 using kes::testing::DriveNextModal;
 using kes::testing::PressButton;
 
@@ -68,13 +69,6 @@ ON_WM_SIZE()
 ON_MESSAGE(WM_USER + 5, &CProbeDialog::OnUser5)
 ON_BN_CLICKED(IDOK, &CProbeDialog::OnBnClickedOk)
 END_MESSAGE_MAP()
-
-CRect ClientRectOf(CWnd& dialog, CWnd& control) {
-    CRect rc;
-    control.GetWindowRect(rc);
-    dialog.ScreenToClient(rc);
-    return rc;
-}
 
 class DialogTest : public kes::testing::GuiTest {
 protected:

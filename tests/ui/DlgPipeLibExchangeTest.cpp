@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiTesting.h"
+#include "LibraryDialogFixture.h"
 #include "LibraryTestSupport.h"
 #include "kes/testing/FileBytes.h"
 #include "kesdpm/CKesDPMManager.h"
@@ -21,6 +22,7 @@
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kes/testing/UserTexts.h"
+#include "kes/testing/TempFolder.h"
 
 using namespace librarytest;
 using kes::testing::AnswerNextFileDialog;
@@ -40,32 +42,16 @@ const char16_t* const kImportRename = u"导入（冲突时重命名）…";
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
-class LibraryExchangeTest : public kes::testing::GuiTest {
+class LibraryExchangeTest : public LibraryDialogFixture {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        OpenStandardStore();
-        StartCatalogue(m_manage);
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kes-ui-exchange-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        LibraryDialogFixture::SetUp();
+        m_folder = kes::testing::TempFolder("kes-ui-exchange");
+        ASSERT_TRUE(m_folder.IsMade());
+        m_dir = m_folder.Path();
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-        GuiTest::TearDown();
-    }
-
     CString Path(const std::string& name) const {
         return CString::FromUtf8((m_dir / name).string());
-    }
-
-    INT_PTR Run(bool bEdit, std::function<void(CDlgPipeLibManage&)> step) {
-        m_dlg = std::make_unique<CDlgPipeLibManage>();
-        m_dlg->SetData(&m_manage, nullptr, bEdit);
-        kes::testing::DriveNextModal([this, step = std::move(step)](CDialog&) { step(*m_dlg); });
-        return m_dlg->DoModal();
     }
 
     // Right-clicks the node and chooses the menu item; false when there is no such node.
@@ -85,8 +71,7 @@ protected:
                materials + "]}]}";
     }
 
-    CMaterialManage m_manage;
-    std::unique_ptr<CDlgPipeLibManage> m_dlg;
+    kes::testing::TempFolder m_folder;
     std::filesystem::path m_dir;
 };
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GuiTesting.h"
+#include "LibraryDialogFixture.h"
 #include "LibraryTestSupport.h"
 #include "StoreDocument.h"
 #include "kes/resources/ResourceIds.h"
@@ -27,6 +28,7 @@
 #include "kes/testing/UserTexts.h"
 
 using namespace librarytest;
+using kes::testing::ClientRectOf;
 using kes::testing::DriveNextModal;
 using kes::testing::MessageBoxes;
 using kes::testing::PressButton;
@@ -46,40 +48,8 @@ T* DataOf(CTreeCtrl& tree, HTREEITEM hNode) {
     return reinterpret_cast<T*>(tree.GetItemData(hNode));
 }
 
-CRect ClientRectOf(CWnd& dialog, CWnd& control) {
-    CRect rc;
-    control.GetWindowRect(rc);
-    dialog.ScreenToClient(rc);
-    return rc;
-}
-
-class LibraryDialogTest : public kes::testing::GuiTest {
+class LibraryDialogTest : public LibraryDialogFixture {
 protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        OpenStandardStore();
-        StartCatalogue(m_manage);
-    }
-    void TearDown() override {
-        StoreProbe::Reset();
-        GuiTest::TearDown();
-    }
-
-    // Runs a new dialog over m_manage; `step` is what the user does and must end it. The
-    // dialog stays for a look at it afterwards.
-    INT_PTR Run(bool bEdit, std::function<void(CDlgPipeLibManage&)> step,
-                const CString& strFilter = CString(), CMaterialLibItem* pStart = nullptr) {
-        m_dlg = std::make_unique<CDlgPipeLibManage>();
-        m_dlg->SetData(&m_manage, pStart, bEdit);
-        m_dlg->SetTypeFilter(strFilter);
-        DriveNextModal([this, step = std::move(step)](CDialog& d) {
-            EXPECT_EQ(&d, m_dlg.get());
-            step(*m_dlg);
-        });
-        return m_dlg->DoModal();
-    }
-
-    CMaterialTypeItem* Type(const CString& strName) { return m_manage.GetItemSetByType(strName); }
     CMaterialLibItem* User(const CString& strType, const CString& strName) {
         return UserMaterial(m_manage, strType, strName);
     }
@@ -97,9 +67,6 @@ protected:
         EXPECT_TRUE(fresh.Init());
         return UserMaterial(fresh, strType, strName) != nullptr;
     }
-
-    CMaterialManage m_manage;
-    std::unique_ptr<CDlgPipeLibManage> m_dlg;
 };
 
 // -------------------------------------------------------------------------------------------

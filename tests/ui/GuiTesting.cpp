@@ -386,6 +386,13 @@ bool RightClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem) {
     return true;
 }
 
+CRect ClientRectOf(CWnd& dialog, CWnd& control) {
+    CRect rc;
+    control.GetWindowRect(rc);
+    dialog.ScreenToClient(rc);
+    return rc;
+}
+
 bool ClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem) {
     if (tree.m_hWnd == nullptr) return false;
     tree.EnsureVisible(hItem);

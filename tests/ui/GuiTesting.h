@@ -121,6 +121,9 @@ bool TypeText(CWnd& edit, const CString& text);
 // Empties an edit control as selecting its text and pressing Backspace would.
 bool ClearText(CWnd& edit);
 
+// Where the control lies, in the client coordinates of `dialog`.
+CRect ClientRectOf(CWnd& dialog, CWnd& control);
+
 // Clicks the item's text with the left mouse button, as a user would.
 bool ClickTreeItem(CTreeCtrl& tree, HTREEITEM hItem);
 

@@ -12,6 +12,7 @@
 #include <wx/window.h>
 
 #include "GuiTesting.h"
+#include "LibraryDialogFixture.h"
 #include "LibraryTestSupport.h"
 #include "kes/testing/StoreProbe.h"
 #include "kesmaterial/CMaterialLibItem.h"
@@ -23,6 +24,7 @@
 #include "kesmaterial/ui/CPagePipeLibProp.h"
 
 using namespace librarytest;
+using kes::testing::ClientRectOf;
 using kes::testing::DriveNextModal;
 using kes::testing::MessageBoxes;
 using kes::testing::PressButton;
@@ -44,37 +46,8 @@ std::array<bool, 3> ArrangeState(Dlg& dlg) {
             bar.IsButtonEnabled(Dlg::kMsgMoveDown) != FALSE};
 }
 
-CRect ClientRectOf(CWnd& dialog, CWnd& control) {
-    CRect rc;
-    control.GetWindowRect(rc);
-    dialog.ScreenToClient(rc);
-    return rc;
-}
-
-class LibraryFindArrangeTest : public kes::testing::GuiTest {
+class LibraryFindArrangeTest : public LibraryDialogFixture {
 protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        OpenStandardStore();
-        StartCatalogue(m_manage);
-    }
-    void TearDown() override {
-        kes::testing::StoreProbe::Reset();
-        GuiTest::TearDown();
-    }
-
-    INT_PTR Run(bool bEdit, std::function<void(Dlg&)> step) {
-        m_dlg = std::make_unique<Dlg>();
-        m_dlg->SetData(&m_manage, nullptr, bEdit);
-        DriveNextModal([this, step = std::move(step)](CDialog& d) {
-            EXPECT_EQ(&d, m_dlg.get());
-            step(*m_dlg);
-        });
-        return m_dlg->DoModal();
-    }
-
-    CMaterialTypeItem* Type(const CString& strName) { return m_manage.GetItemSetByType(strName); }
-
     // A catalogue started afresh from the store: what OK wrote, or not.
     static Texts StoredUserNames(const CString& strType) {
         CMaterialManage fresh;
@@ -112,9 +85,6 @@ protected:
             }
         }
     }
-
-    CMaterialManage m_manage;
-    std::unique_ptr<Dlg> m_dlg;
 };
 
 // -------------------------------------------------------------------------------------------

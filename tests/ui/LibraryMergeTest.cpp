@@ -19,6 +19,7 @@
 #include "kes/testing/RunProgram.h"
 #include "kes/testing/TestServer.h"
 #include "kes/testing/UserTexts.h"
+#include "kes/testing/TempFolder.h"
 #include "kes/ui/Afx.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
@@ -41,10 +42,9 @@ class LibraryMergeTest : public kes::testing::GuiTest,
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kes-merge-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        m_folder = kes::testing::TempFolder("kes-merge");
+        ASSERT_TRUE(m_folder.IsMade());
+        m_dir = m_folder.Path();
         if (GetParam() == "server") {
             if (!TestServer::Available()) GTEST_SKIP() << "no test server (run through ctest)";
             m_store = TestServer::StoreUri(TestServer::UniqueName("dialog_merge"));
@@ -62,8 +62,6 @@ protected:
     }
     void TearDown() override {
         CKesDPMManager::GetKesDPMManager()->Close();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
         GuiTest::TearDown();
     }
 
@@ -117,6 +115,7 @@ protected:
         ASSERT_EQ(add.exitCode, 0) << add.err;
     }
 
+    kes::testing::TempFolder m_folder;
     std::filesystem::path m_dir;
     std::string m_store;
     std::string m_steelGuid;

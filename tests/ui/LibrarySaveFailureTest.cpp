@@ -23,6 +23,7 @@
 #include "kes/testing/OwnServer.h"
 #include "kes/testing/TestServer.h"
 #include "kes/testing/UserTexts.h"
+#include "kes/testing/TempFolder.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
@@ -67,16 +68,13 @@ class LibrarySaveFailureTest : public kes::testing::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kes-save-failure-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        m_folder = kes::testing::TempFolder("kes-save-failure");
+        ASSERT_TRUE(m_folder.IsMade());
+        m_dir = m_folder.Path();
     }
     void TearDown() override {
         Store().Close();
         if (m_bMounted) Shell("umount -l '" + (m_dir / "small").string() + "'");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
         GuiTest::TearDown();
     }
 
@@ -133,6 +131,7 @@ protected:
         EXPECT_NE(UserMaterial(manage, kDuct, kAluminiumName), nullptr);
     }
 
+    kes::testing::TempFolder m_folder;
     std::filesystem::path m_dir;
     bool m_bMounted = false;
 };

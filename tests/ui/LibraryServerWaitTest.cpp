@@ -22,6 +22,7 @@
 #include "kes/StandardCatalogue.h"
 #include "kes/testing/RunProgram.h"
 #include "kes/testing/TestServer.h"
+#include "kes/testing/TempFolder.h"
 #include "kes/ui/Afx.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
@@ -64,9 +65,9 @@ protected:
         GuiTest::SetUp();
         if (!TestServer::Available()) GTEST_SKIP() << "no test server (run through ctest)";
         ::setenv("KESMATERIAL_PG_TIMEOUTS", kLongLockLimit, 1);
-        std::string pattern = (std::filesystem::temp_directory_path() / "kes-wait-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        m_folder = kes::testing::TempFolder("kes-wait");
+        ASSERT_TRUE(m_folder.IsMade());
+        m_dir = m_folder.Path();
         m_schema = TestServer::UniqueName("dialog_wait");
         m_store = TestServer::StoreUri(m_schema);
         CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
@@ -79,8 +80,6 @@ protected:
         Release();
         CKesDPMManager::GetKesDPMManager()->Close();
         ::unsetenv("KESMATERIAL_PG_TIMEOUTS");
-        std::error_code ignored;
-        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
         GuiTest::TearDown();
     }
 
@@ -116,6 +115,7 @@ protected:
         return list.out;
     }
 
+    kes::testing::TempFolder m_folder;
     std::filesystem::path m_dir;  // the other program's output
     std::string m_schema;
     std::string m_store;

@@ -14,9 +14,11 @@
 #include <wx/window.h>
 
 #include "GuiTesting.h"
+#include "LibraryDialogFixture.h"
 #include "LibraryTestSupport.h"
 #include "kes/testing/FileBytes.h"
 #include "kes/testing/StoreProbe.h"
+#include "kes/testing/TempFolder.h"
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
@@ -116,16 +118,13 @@ struct UndoCase {
 
 void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.name; }
 
-class LibraryUndo : public kes::testing::GuiTest {
+class LibraryUndo : public LibraryDialogFixture {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        OpenStandardStore();
-        StartCatalogue(m_manage);
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kes-ui-undo-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        LibraryDialogFixture::SetUp();
+        m_folder = kes::testing::TempFolder("kes-ui-undo");
+        ASSERT_TRUE(m_folder.IsMade());
+        m_dir = m_folder.Path();
         // Replaces the steel's density (same GUID) and adds a material.
         const std::string steelGuid = Utf8(UserMaterial(m_manage, kDuct, kSteelName)->GetGUID());
         kes::testing::WriteBytes(
@@ -138,19 +137,6 @@ protected:
                   {"guid": "0f0f0f0f-0000-4000-8000-0000000000aa",
                    "values": {"名称": "导入的钢板", "密度": "7222"}}]}]})");
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-        GuiTest::TearDown();
-    }
-
-    INT_PTR Run(bool bEdit, std::function<void(Dlg&)> step) {
-        m_dlg = std::make_unique<Dlg>();
-        m_dlg->SetData(&m_manage, nullptr, bEdit);
-        DriveNextModal([this, step = std::move(step)](CDialog&) { step(*m_dlg); });
-        return m_dlg->DoModal();
-    }
-
     Command CommandNamed(const std::string& name) {
         if (name == "new") {
             return {{kUserRoot, kInsulation}, [](Dlg& dlg) {
@@ -207,8 +193,7 @@ protected:
         return {};
     }
 
-    CMaterialManage m_manage;
-    std::unique_ptr<Dlg> m_dlg;
+    kes::testing::TempFolder m_folder;
     std::filesystem::path m_dir;
 };
 

@@ -33,6 +33,7 @@
 #include "kesmaterial/ui/CManageMaterialTool.h"
 #include "kes/testing/TestStores.h"
 #include "kes/testing/UserTexts.h"
+#include "kes/testing/TempFolder.h"
 
 extern char** environ;
 
@@ -344,10 +345,9 @@ class EndToEndTest : public kes::testing::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kes-library-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        m_folder = kes::testing::TempFolder("kes-library");
+        ASSERT_TRUE(m_folder.IsMade());
+        m_dir = m_folder.Path();
         m_store = TestStores::NewLocation((m_dir / "store.db").string());
         CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
         ASSERT_EQ(store->Create(m_store), KES::eOk) << store->GetLastError();
@@ -356,11 +356,10 @@ protected:
     }
     void TearDown() override {
         CKesDPMManager::GetKesDPMManager()->Close();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
         GuiTest::TearDown();
     }
 
+    kes::testing::TempFolder m_folder;
     std::filesystem::path m_dir;
     std::string m_store;  // a file, or in the server run a schema of the test server
 };

@@ -37,6 +37,7 @@
 #include "LibraryTestSupport.h"
 #include "WindowManagerClient.h"
 #include "kes/testing/FileBytes.h"
+#include "kes/testing/TempFolder.h"
 #include "kes/ui/MessageBox.h"
 #include "kes/resources/ResourceIds.h"
 #include "kesdpm/CKesDPMManager.h"
@@ -1107,10 +1108,9 @@ TEST_F(WindowManagerTest, TheRealContextMenuOpensOnTheUserSideAndEscapeClosesIt)
 // Escape) goes back to the file dialog, which proposes that file again; cancelled there, the
 // file is byte for byte as it was. 是 (Return, the default button) replaces it.
 TEST_F(WindowManagerTest, TheRealFileDialogAsksBeforeExportReplacesAFile) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kes-ui-wm-export-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path dir = pattern;
+    const kes::testing::TempFolder folder("kes-ui-wm-export");
+    ASSERT_TRUE(folder.IsMade());
+    const std::filesystem::path& dir = folder.Path();
     const std::filesystem::path file = dir / "mine.json";
     const std::string original = "{\"the user's own\": \"file\"}\n";
     // The save dialog opens in the working folder: the test's own, for a name without one.
@@ -1200,18 +1200,15 @@ TEST_F(WindowManagerTest, TheRealFileDialogAsksBeforeExportReplacesAFile) {
         }
     });
     std::filesystem::current_path(home);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 // Browsing, the user takes their materials along with the real menu and the real file
 // dialog, by mouse and keyboard: a right click on a user type, Down and Return on the menu's
 // first item, a new file's name typed without its extension. The library is not touched.
 TEST_F(WindowManagerTest, ExportWhileBrowsingThroughTheRealMenuAndFileDialog) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kes-ui-wm-view-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path dir = pattern;
+    const kes::testing::TempFolder folder("kes-ui-wm-view");
+    ASSERT_TRUE(folder.IsMade());
+    const std::filesystem::path& dir = folder.Path();
     const std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(dir);  // where the save dialog opens
     const std::string before = CKesDPMManager::GetKesDPMManager()->DumpDocument();
@@ -1262,8 +1259,6 @@ TEST_F(WindowManagerTest, ExportWhileBrowsingThroughTheRealMenuAndFileDialog) {
     EXPECT_EQ(bytes.find(CString(kWoolName).ToUtf8()), std::string::npos) << "one type only";
     EXPECT_EQ(CKesDPMManager::GetKesDPMManager()->DumpDocument(), before);
     std::filesystem::current_path(home);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 // The import's file dialog is titled as the export's is: ours, not the toolkit's.
