@@ -74,9 +74,7 @@ std::string SeenValues(CMaterialLibItem& item) {
 }
 
 int CheckSeen(CommandContext& context, const CString& strGuid, const std::string& values) {
-    CommandContext::SeenMaterials* seen = context.Seen();
-    if (seen == nullptr) return kExitOk;
-    const auto [it, first] = seen->emplace(strGuid.ToUtf8(), values);
+    const auto [it, first] = context.Tries().materials.emplace(strGuid.ToUtf8(), values);
     if (!first && it->second != values) {
         return context.Fail(kExitStore, "material " + Quoted(strGuid) +
                                             " was changed by another program meanwhile; "

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "JsonOutput.h"
 #include "kes/CString.h"
 #include "kesmaterial/CMaterialManage.h"
 
@@ -47,6 +48,8 @@ CString RowCaption(CMaterialTypeProp& prop);
 // One material as `list` prints it (and `find` after the type name): "sys" or "user", id,
 // GUID, name and fire flag, tab-separated, one line.
 void PrintListLine(std::ostream& out, CMaterialLibItem& item, bool bSys);
+// The same as `list --json` gives it: {"kind", "id", "guid", "name", "fire"}.
+JsonDocument ListJson(CMaterialLibItem& item, bool bSys);
 
 // Saves the catalogue: 0, or exit status 3 with the store's reason.
 int SaveCatalogue(CommandContext& context, CMaterialManage& manage);

@@ -10,11 +10,10 @@
 namespace kesmaterial {
 
 int RunCopy(CommandContext& context) {
-    constexpr const char* kUsage = "copy GUID [PROP=VALUE ...]";
-    if (context.Arguments().empty()) return context.UsageError(kUsage);
+    if (context.Arguments().empty()) return context.UsageError();
     std::vector<CString> texts;
     std::vector<ValueAssignment> assignments;
-    if (const int status = ReadAssignmentArguments(context, kUsage, texts, assignments);
+    if (const int status = ReadAssignmentArguments(context, texts, assignments);
         status != kExitOk) {
         return status;
     }
@@ -43,7 +42,7 @@ int RunCopy(CommandContext& context) {
     }
     // As with new: no copy is saved whose GUID could not be printed, and one redone after
     // another program's save is the copy already printed (under the copy name free now).
-    std::string& made = context.FirstOutput();
+    std::string& made = context.Tries().printed;
     if (made.empty()) {
         WriteRecord(context.Out(), pCopy->GetGUID());
         if (const int status = context.FlushOutput(); status != kExitOk) return status;

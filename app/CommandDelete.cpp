@@ -34,7 +34,7 @@ int RemoveDamaged(CommandContext& context, const CString& strGuid) {
 }  // namespace
 
 int RunDelete(CommandContext& context) {
-    if (context.Arguments().size() != 1) return context.UsageError("delete GUID");
+    if (context.Arguments().size() != 1) return context.UsageError();
     std::vector<CString> texts;
     if (const int status = ReadTexts(context, texts); status != kExitOk) return status;
     CMaterialManage manage;

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "CatalogueAccess.h"
@@ -11,13 +13,12 @@
 namespace kesmaterial {
 
 int RunExport(CommandContext& context) {
-    constexpr const char* kUsage = "export [--csv] [--type NAME]... [FILE|-]";
     std::string problem;
     const auto options = ParseExchangeOptions(context.Arguments(), false, problem);
-    if (!options) return context.UsageError(kUsage, problem);
-    if (options->files.size() > 1) return context.UsageError(kUsage, "more than one FILE");
+    if (!options) return context.UsageError(problem);
+    if (options->files.size() > 1) return context.UsageError("more than one FILE");
     if (options->bCsv && options->types.size() != 1) {
-        return context.UsageError(kUsage, "--csv writes one type: give exactly one --type");
+        return context.UsageError("--csv writes one type: give exactly one --type");
     }
     std::vector<CString> typeNames;
     for (const std::string& name : options->types) {
@@ -28,6 +29,9 @@ int RunExport(CommandContext& context) {
         typeNames.push_back(std::move(text));
     }
 
+    const std::string file = options->files.empty() ? "-" : options->files.front();
+    // As for dump: no progress line among the file's own lines on the terminal.
+    if (file == "-" && ::isatty(STDOUT_FILENO) == 1) context.AllowProgress(false);
     CMaterialManage manage;
     if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
     std::vector<CMaterialTypeItem*> types;
@@ -40,11 +44,13 @@ int RunExport(CommandContext& context) {
         if (std::find(types.begin(), types.end(), pType) == types.end()) types.push_back(pType);
     }
 
+    context.Progress(file == "-" ? "writing the materials file" : "writing " + SourceName(file));
     const std::string bytes =
         options->bCsv
             ? exchange::WriteMaterialsCsv(*types.front(), exchange::ExportType(*types.front()))
             : exchange::WriteMaterialsJson(exchange::ExportMaterials(manage, types));
-    return WriteOutputFile(context, options->files.empty() ? "-" : options->files.front(), bytes);
+    context.EndProgress();
+    return WriteOutputFile(context, file, bytes);
 }
 
 }  // namespace kesmaterial

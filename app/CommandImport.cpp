@@ -7,6 +7,7 @@
 #include "ExchangeFiles.h"
 #include "ExchangeOptions.h"
 #include "ExitCode.h"
+#include "JsonOutput.h"
 #include "RecordOutput.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialTypeItem.h"
@@ -69,27 +70,64 @@ void PrintStep(std::ostream& out, const exchange::MergeStep& step) {
     }
 }
 
+// The dry run as one document: {"steps": [{"action", "type", "name", "guid", "new_name"
+// (add, rename), "target_guid" (replace), "changes": [{"caption", "old", "new"}]}],
+// "summary": {"added", ...}, "encoding"}.
+JsonDocument DryRunJson(const exchange::MergeReport& report, const std::string& encoding) {
+    using Kind = exchange::MergeStep::Kind;
+    JsonDocument steps = JsonDocument::array();
+    for (const exchange::MergeStep& step : report.steps) {
+        static constexpr const char* kActions[] = {"add", "replace", "rename", "skip"};
+        JsonDocument entry = {{"action", kActions[static_cast<int>(step.eKind)]},
+                              {"type", JsonText(step.strType)},
+                              {"name", JsonText(step.strName)},
+                              {"guid", JsonText(step.strGuid)}};
+        if (step.eKind == Kind::Add || step.eKind == Kind::Rename)
+            entry["new_name"] = JsonText(step.strNewName);
+        if (step.eKind == Kind::Replace) entry["target_guid"] = JsonText(step.strTargetGuid);
+        JsonDocument changes = JsonDocument::array();
+        for (const exchange::MergeValueChange& change : step.changes) {
+            changes.push_back({{"caption", JsonText(change.strCaption)},
+                               {"old", JsonText(change.strOld)},
+                               {"new", JsonText(change.strNew)}});
+        }
+        entry["changes"] = std::move(changes);
+        steps.push_back(std::move(entry));
+    }
+    const exchange::MergeSummary& summary = report.summary;
+    return {{"steps", std::move(steps)},
+            {"summary",
+             {{"added", summary.nAdded},
+              {"replaced", summary.nReplaced},
+              {"renamed", summary.nRenamed},
+              {"unchanged", summary.nUnchanged},
+              {"skipped", summary.nSkipped}}},
+            {"encoding", encoding}};
+}
+
 }  // namespace
 
 int RunImport(CommandContext& context) {
-    constexpr const char* kUsage =
-        "import [--csv] [--type NAME]... FILE|- [--dry-run] "
-        "[--on-conflict fail|skip|replace|rename]";
     std::string problem;
     const auto options = ParseExchangeOptions(context.Arguments(), true, problem);
-    if (!options) return context.UsageError(kUsage, problem);
-    if (options->files.size() != 1) return context.UsageError(kUsage);
+    if (!options) return context.UsageError(problem);
+    if (options->files.size() != 1) return context.UsageError();
     if (options->bCsv && options->types.size() != 1) {
-        return context.UsageError(kUsage, "--csv reads one type: give it with one --type");
+        return context.UsageError("--csv reads one type: give it with one --type");
     }
+    // An import that changes the store prints one summary line; only the dry run has a
+    // listing to give as a document.
+    if (context.Json() && !options->bDryRun)
+        return context.UsageError("--json goes with --dry-run");
     const std::string& name = options->files.front();
     if (!options->bCsv && LooksLikeCsv(name)) {
-        return context.UsageError(
-            kUsage, SourceName(name) + " looks like CSV: read it with --csv --type NAME");
+        return context.UsageError(SourceName(name) +
+                                  " looks like CSV: read it with --csv --type NAME");
     }
     std::string bytes;
     std::string error;
     // The input is read before the store is touched, so that a missing file changes nothing.
+    context.Progress("reading " + SourceName(name));
     if (!ReadInputFile(name, bytes, error)) return context.Fail(kExitRejected, error);
 
     exchange::MaterialsFile file;
@@ -142,6 +180,7 @@ int RunImport(CommandContext& context) {
                 before.emplace_back(pItem, SeenValues(*pItem));
         }
     }
+    context.Progress("merging");
     const exchange::MergeReport report =
         exchange::MergeMaterials(manage, file, options->ePolicy, options->bDryRun);
     if (report.IsRefused(options->ePolicy) || (!options->bDryRun && !report.bApplied)) {
@@ -157,12 +196,15 @@ int RunImport(CommandContext& context) {
     // more, and must do what the first try said it would.
     std::string summary = report.summary.Line();
     if (encoding != "UTF-8") summary += " (read as " + encoding + ")";
-    std::string& printed = context.FirstOutput();
+    std::string& printed = context.Tries().printed;
     if (printed.empty()) {
-        if (options->bDryRun) {
+        context.EndProgress();
+        if (context.Json()) {
+            WriteJson(context, DryRunJson(report, encoding));
+        } else if (options->bDryRun) {
             for (const exchange::MergeStep& step : report.steps) PrintStep(context.Out(), step);
         }
-        context.Out() << summary << '\n';
+        if (!context.Json()) context.Out() << summary << '\n';
         if (const int status = context.FlushOutput(); status != kExitOk) return status;
         printed = summary;
     } else if (printed != summary) {
@@ -171,7 +213,9 @@ int RunImport(CommandContext& context) {
                             "(now: " +
                                 summary + "); nothing was saved");
     }
-    return options->bDryRun ? kExitOk : SaveCatalogue(context, manage);
+    if (options->bDryRun) return kExitOk;
+    context.Progress("saving the store");
+    return SaveCatalogue(context, manage);
 }
 
 }  // namespace kesmaterial

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <algorithm>
+
 namespace kesmaterial {
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
@@ -62,15 +64,47 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     return line;
 }
 
-bool TakeCommandHelp(std::vector<std::string>& arguments) {
-    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
-        if (*it == "--") {
-            arguments.erase(it);
-            return false;
-        }
-        if (*it == "--help" || *it == "-h") return true;
+std::optional<CommandFlags> TakeCommandFlags(std::vector<std::string>& arguments,
+                                             std::string_view name, bool json, bool quiet,
+                                             std::string& error) {
+    CommandFlags flags;
+    const auto end = std::find(arguments.begin(), arguments.end(), "--");
+    if (std::find_if(arguments.begin(), end, [](const std::string& argument) {
+            return argument == "--help" || argument == "-h";
+        }) != end) {
+        flags.help = true;
+        return flags;
     }
-    return false;
+    std::vector<std::string> rest;
+    bool bEnded = false;
+    for (std::string& argument : arguments) {
+        if (bEnded) {
+            rest.push_back(std::move(argument));
+            continue;
+        }
+        if (argument == "--") {
+            bEnded = true;
+            continue;
+        }
+        bool* pFlag = argument == "--json"    ? &flags.json
+                      : argument == "--quiet" ? &flags.quiet
+                                              : nullptr;
+        if (pFlag == nullptr) {
+            rest.push_back(std::move(argument));
+            continue;
+        }
+        if (!(pFlag == &flags.json ? json : quiet)) {
+            error = std::string(name) + " takes no " + argument;
+            return std::nullopt;
+        }
+        if (*pFlag) {
+            error = argument + " given twice";
+            return std::nullopt;
+        }
+        *pFlag = true;
+    }
+    arguments = std::move(rest);
+    return flags;
 }
 
 }  // namespace kesmaterial

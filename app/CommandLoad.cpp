@@ -13,28 +13,25 @@
 #include "kesdpm/CKesDPMManager.h"
 
 namespace kesmaterial {
-namespace {
-
-constexpr const char* kUsage = "load [--no-check] FILE";
-
-}  // namespace
+namespace {}  // namespace
 
 int RunLoad(CommandContext& context) {
     bool bCheck = true;
     std::vector<std::string> files;
     for (const std::string& argument : context.Arguments()) {
         if (argument == "--no-check" && !bCheck)
-            return context.UsageError(kUsage, "--no-check given twice");
+            return context.UsageError("--no-check given twice");
         if (argument == "--no-check")
             bCheck = false;
         else
             files.push_back(argument);
     }
-    if (files.size() != 1) return context.UsageError(kUsage);
+    if (files.size() != 1) return context.UsageError();
     const std::string& name = files[0];
     std::string document;
     std::string error;
     // The input is read before the store is touched, so that a missing file changes nothing.
+    context.Progress("reading " + SourceName(name));
     if (!ReadInputFile(name, document, error)) return context.Fail(kExitRejected, error);
     if (const int status = context.OpenStore(); status != kExitOk) return status;
 
@@ -44,10 +41,12 @@ int RunLoad(CommandContext& context) {
     // save, after the checks.
     const auto duplicates =
         bCheck ? CKesDPMManager::DuplicateKeys::Refused : CKesDPMManager::DuplicateKeys::LastWins;
+    context.Progress("reading the document");
     if (store.LoadDocument(document, duplicates) != KES::eOk) {
         return context.Fail(kExitRejected, "cannot load " + source + ": " + store.GetLastError());
     }
     if (bCheck) {
+        context.Progress("checking the catalogue");
         const std::vector<std::string> problems = CheckLoadedCatalogue();
         if (!problems.empty()) {
             for (const std::string& problem : problems) {
@@ -59,6 +58,7 @@ int RunLoad(CommandContext& context) {
                                     ", nothing loaded (load --no-check loads it as it is)");
         }
     }
+    context.Progress("saving the store");
     if (store.SaveWork() != KES::eOk) return context.Fail(kExitStore, store.GetLastError());
     return kExitOk;
 }

@@ -1,13 +1,13 @@
 // kesmaterial manage: the material library dialog over the store, through the module's
 // entry points, as a host application opens it.
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
 #include "RecordOutput.h"
-#include "kes/ui/ToolkitSession.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialManage.h"
@@ -15,8 +15,6 @@
 
 namespace kesmaterial {
 namespace {
-
-constexpr const char* kUsage = "manage [--view] [--type NAME] [--guid GUID]";
 
 struct ManageOptions {
     bool bView = false;
@@ -32,16 +30,16 @@ int ReadOptions(CommandContext& context, ManageOptions& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--view") {
-            if (options.bView) return context.UsageError(kUsage, "--view given twice");
+            if (options.bView) return context.UsageError("--view given twice");
             options.bView = true;
             continue;
         }
         if (arg != "--type" && arg != "--guid") {
-            return context.UsageError(kUsage, "unknown argument '" + FieldText(arg) + "'");
+            return context.UsageError("unknown argument '" + FieldText(arg) + "'");
         }
-        if (i + 1 >= args.size()) return context.UsageError(kUsage, arg + " needs a value");
+        if (i + 1 >= args.size()) return context.UsageError(arg + " needs a value");
         if (arg == "--type" ? options.bType : options.bGuid)
-            return context.UsageError(kUsage, arg + " given twice");
+            return context.UsageError(arg + " given twice");
         CString value;
         if (!CString::TryFromUtf8(args[++i], value)) {
             return context.Fail(kExitRejected, arg + ": the value is not valid UTF-8");
@@ -57,6 +55,14 @@ int ReadOptions(CommandContext& context, ManageOptions& options) {
     return kExitOk;
 }
 
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
 // Opens the store and refuses (as a usage error) a type name that no type has exactly.
 int CheckType(CommandContext& context, const CString& strType) {
     CMaterialManage manage;
@@ -66,9 +72,9 @@ int CheckType(CommandContext& context, const CString& strType) {
     for (int i = 0; i < manage.GetCount(); ++i) {
         valid += (valid.empty() ? "" : ", ") + FieldText(manage.GetItem(i)->GetTypeName());
     }
-    return context.UsageError(kUsage, "no material type is called " + Quoted(strType) +
-                                          (valid.empty() ? " (the store holds no types)"
-                                                         : " (the types are " + valid + ")"));
+    return context.UsageError(
+        "no material type is called " + Quoted(strType) +
+        (valid.empty() ? " (the store holds no types)" : " (the types are " + valid + ")"));
 }
 
 }  // namespace
@@ -87,17 +93,21 @@ int RunManage(CommandContext& context) {
         bStoreOpen = true;
     }
 
-    // kesmaterial is no toolkit application, and the other commands run without a display:
-    // the toolkit is started for this one command.
-    kes::ui::ToolkitSession toolkit;
-    // The session's reason names the display it could not open.
-    if (!toolkit.Start()) return context.Fail(kExitStore, toolkit.Error());
+    // The entry points start the toolkit for the call (kesmaterial is no toolkit
+    // application, and the other commands run without a display); a display that cannot be
+    // opened comes back as the call's status, with the reason naming it.
+    CManageMaterialTool tool;
+    const bool bEdit = !options.bView;
+    if (!bStoreOpen && !HasDisplay()) {
+        // Without one the entry point refuses at once and reads nothing: asked before the
+        // store is opened, so that a dialog that cannot be shown makes no store.
+        tool.ManageMaterial(nullptr, bEdit);
+        return context.Fail(kExitStore, CKesDPMManager::GetKesDPMManager()->GetLastError());
+    }
     if (!bStoreOpen) {
         if (const int status = context.OpenStore(); status != kExitOk) return status;
     }
 
-    CManageMaterialTool tool;
-    const bool bEdit = !options.bView;
     bool bConfirmed = false;
     CMaterialLibItem* pChosen = nullptr;
     const bool bGuidCall = options.bGuid || options.bType;

@@ -7,12 +7,11 @@
 namespace kesmaterial {
 
 int RunMove(CommandContext& context) {
-    constexpr const char* kUsage = "move GUID up|down|first|last";
     const auto& arguments = context.Arguments();
-    if (arguments.size() != 2) return context.UsageError(kUsage);
+    if (arguments.size() != 2) return context.UsageError();
     const std::string& where = arguments[1];
     if (where != "up" && where != "down" && where != "first" && where != "last") {
-        return context.UsageError(kUsage, "'" + where + "' is not up, down, first or last");
+        return context.UsageError("'" + where + "' is not up, down, first or last");
     }
     std::vector<CString> texts;
     if (const int status = ReadTexts(context, texts); status != kExitOk) return status;

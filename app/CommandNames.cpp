@@ -2,25 +2,24 @@
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "JsonOutput.h"
 #include "RecordOutput.h"
 #include "kesmaterial/MaterialTool.h"
 
 namespace kesmaterial {
 
 int RunNames(CommandContext& context) {
-    constexpr const char* kUsage = "names KIND [--water]";
     std::vector<CString> texts;
     bool bWater = false;
     std::vector<std::string> kinds;
     for (const std::string& argument : context.Arguments()) {
-        if (argument == "--water" && bWater)
-            return context.UsageError(kUsage, "--water given twice");
+        if (argument == "--water" && bWater) return context.UsageError("--water given twice");
         if (argument == "--water")
             bWater = true;
         else
             kinds.push_back(argument);
     }
-    if (kinds.size() != 1) return context.UsageError(kUsage);
+    if (kinds.size() != 1) return context.UsageError();
     CString kind;
     if (!CString::TryFromUtf8(kinds[0], kind)) {
         return context.Fail(kExitRejected, "the kind is not valid UTF-8");
@@ -32,14 +31,20 @@ int RunNames(CommandContext& context) {
         for (const char16_t* known : MaterialTool::kMaterialKinds) {
             valid += (valid.empty() ? "" : ", ") + CString(known).ToUtf8();
         }
-        return context.UsageError(
-            kUsage, "unknown kind " + Quoted(kind) + " (the kinds are " + valid + ")");
+        return context.UsageError("unknown kind " + Quoted(kind) + " (the kinds are " + valid +
+                                  ")");
     }
     if (const int status = context.OpenStore(); status != kExitOk) return status;
 
     CStringArray names;
     MaterialTool::GetMaterialName(kind, names, bWater);
-    for (const CString& name : names) WriteRecord(context.Out(), name);
+    if (context.Json()) {
+        JsonDocument list = JsonDocument::array();
+        for (const CString& name : names) list.push_back(JsonText(name));
+        WriteJson(context, list);
+    } else {
+        for (const CString& name : names) WriteRecord(context.Out(), name);
+    }
     // The lookup starts a catalogue of its own and ignores a failed start; say so here.
     CMaterialManage probe;
     if (!probe.Init()) return NoCatalogue(context);

@@ -11,11 +11,10 @@
 namespace kesmaterial {
 
 int RunNew(CommandContext& context) {
-    constexpr const char* kUsage = "new TYPE [PROP=VALUE ...]";
-    if (context.Arguments().empty()) return context.UsageError(kUsage);
+    if (context.Arguments().empty()) return context.UsageError();
     std::vector<CString> texts;
     std::vector<ValueAssignment> assignments;
-    if (const int status = ReadAssignmentArguments(context, kUsage, texts, assignments);
+    if (const int status = ReadAssignmentArguments(context, texts, assignments);
         status != kExitOk) {
         return status;
     }
@@ -50,7 +49,7 @@ int RunNew(CommandContext& context) {
     }
     // The GUID is the script's only handle on the material: when it cannot be printed the
     // material is not saved either, so that a retry makes no duplicate.
-    std::string& made = context.FirstOutput();
+    std::string& made = context.Tries().printed;
     if (made.empty()) {
         WriteRecord(context.Out(), pNew->GetGUID());
         if (const int status = context.FlushOutput(); status != kExitOk) return status;

@@ -5,11 +5,10 @@
 namespace kesmaterial {
 
 int RunSet(CommandContext& context) {
-    constexpr const char* kUsage = "set GUID PROP=VALUE ...";
-    if (context.Arguments().size() < 2) return context.UsageError(kUsage);
+    if (context.Arguments().size() < 2) return context.UsageError();
     std::vector<CString> texts;
     std::vector<ValueAssignment> assignments;
-    if (const int status = ReadAssignmentArguments(context, kUsage, texts, assignments);
+    if (const int status = ReadAssignmentArguments(context, texts, assignments);
         status != kExitOk) {
         return status;
     }

@@ -70,12 +70,12 @@ int ApplyAssignments(CommandContext& context, CMaterialTypeItem& type, CMaterial
     return kExitOk;
 }
 
-int ReadAssignmentArguments(CommandContext& context, const char* usage, std::vector<CString>& texts,
+int ReadAssignmentArguments(CommandContext& context, std::vector<CString>& texts,
                             std::vector<ValueAssignment>& assignments) {
     if (const int status = ReadTexts(context, texts); status != kExitOk) return status;
     CString bad;
     if (!ParseAssignments({texts.begin() + 1, texts.end()}, assignments, bad)) {
-        return context.UsageError(usage, Quoted(bad) + " is not PROP=VALUE");
+        return context.UsageError(Quoted(bad) + " is not PROP=VALUE");
     }
     return kExitOk;
 }

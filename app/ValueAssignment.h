@@ -21,8 +21,8 @@ bool ParseAssignments(const std::vector<CString>& texts, std::vector<ValueAssign
                       CString& strBad);
 
 // Reads the arguments of new and set: a first text (type or GUID) followed by PROP=VALUE
-// texts. 0, or the exit status after the error is printed (`usage` for a malformed one).
-int ReadAssignmentArguments(CommandContext& context, const char* usage, std::vector<CString>& texts,
+// texts. 0, or the exit status after the error is printed (the usage for a malformed one).
+int ReadAssignmentArguments(CommandContext& context, std::vector<CString>& texts,
                             std::vector<ValueAssignment>& assignments);
 
 // Finds each property among the type's definitions (the first of that name); refuses a name

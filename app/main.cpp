@@ -28,8 +28,8 @@ void PrintUsage(std::ostream& out) {
     out << "usage: kesmaterial [--store PATH] COMMAND [ARGUMENT...]\n"
            "       kesmaterial --help | --version\n\ncommands:\n";
     for (const Command& command : Commands()) {
-        std::string line = std::string("  ") + command.name;
-        if (*command.usage != '\0') line += std::string(" ") + command.usage;
+        if (command.hidden) continue;
+        std::string line = "  " + CommandUsage(command);
         if (line.size() < 28)
             line.resize(28, ' ');
         else
@@ -70,13 +70,6 @@ void ReserveClosedStandardStreams() {
 // saved first, it is read again and redone, this many times at most.
 constexpr int kChangeAttempts = 16;
 
-// Every command that changes user materials; a load replaces the whole store, over what it
-// read, and is never redone on top of another program's save.
-bool RedoesOnConflict(std::string_view command) {
-    return command == "new" || command == "set" || command == "delete" || command == "copy" ||
-           command == "move" || command == "import";
-}
-
 int Run(const std::vector<std::string>& args) {
     ReserveClosedStandardStreams();
     // A reader that went away is a failed write: reported and undone like a full disk, not
@@ -114,7 +107,14 @@ int Run(const std::vector<std::string>& args) {
             return kExitUsage;
         }
     }
-    if (TakeCommandHelp(line->arguments) || line->help) {
+    const auto flags =
+        TakeCommandFlags(line->arguments, command->name, command->json, command->progress, error);
+    if (!flags) {
+        std::cerr << "kesmaterial: " << error << "; usage: kesmaterial [--store PATH] "
+                  << CommandUsage(*command) << "\n";
+        return kExitUsage;
+    }
+    if (flags->help || line->help) {
         PrintCommandHelp(std::cout, *command);
         return FinishHelp();
     }
@@ -135,17 +135,19 @@ int Run(const std::vector<std::string>& args) {
     }
     // The server's administrator sees which command of whom is connected.
     kesdpm::SetServerClientName("kesmaterial " + line->command);
-    const bool redoes = RedoesOnConflict(line->command);
-    CommandContext::SeenMaterials seen;
+    const bool redoes = command->afterConflict == AfterConflict::Redone;
+    EarlierTries tries;
     std::minstd_rand jitter(std::random_device{}());
     for (int attempt = 1;; ++attempt) {
         // The errors of a try that is redone are not the run's.
         std::ostringstream tryErrors;
-        CommandContext context(line->arguments, *location, std::cout,
-                               redoes ? static_cast<std::ostream&>(tryErrors) : std::cerr,
-                               command->reads);
-        context.ShareSeen(seen);
+        CommandContext context(*command, line->arguments, *location, std::cout,
+                               redoes ? static_cast<std::ostream&>(tryErrors) : std::cerr);
+        context.ShareEarlierTries(tries);
+        context.SetJson(flags->json);
+        context.AllowProgress(command->progress && !flags->quiet);
         int status = command->run(context);
+        context.EndProgress();
         if (status != kExitOk && redoes && context.SaveConflicted() && attempt < kChangeAttempts) {
             context.Session().DiscardCreated();
             CKesDPMManager::GetKesDPMManager()->Close();

@@ -56,8 +56,9 @@ Result RunCommand(const std::filesystem::path& store, const std::string& name,
     std::ostringstream err;
     Result result;
     {
-        kesmaterial::CommandContext context(
-            std::move(arguments), kesmaterial::StoreLocation{store.string(), false}, out, err);
+        kesmaterial::CommandContext context(*command, std::move(arguments),
+                                            kesmaterial::StoreLocation{store.string(), false}, out,
+                                            err);
         result.status = command->run(context);
     }
     CKesDPMManager::GetKesDPMManager()->Close();
