@@ -27,9 +27,13 @@ struct Command {
     CommandFunction run;
     Access access = Access::Writes;
     AfterConflict afterConflict = AfterConflict::Ends;
-    bool json = false;      // takes --json: one JSON document on standard output
+    // Takes --json: the shape of the one JSON document it then prints, with the field names
+    // that scripts may rely on (null: no --json).
+    const char* json = nullptr;
     bool progress = false;  // long work: a progress line on a terminal, off with --quiet
     bool hidden = false;    // the completion script's own: in neither --help nor the man page
+    // What the man page says beyond the summary: plain sentences, empty for nothing more.
+    const char* details = "";
 };
 
 const std::vector<Command>& Commands();

@@ -29,11 +29,10 @@ void PrintUsage(std::ostream& out) {
            "       kesmaterial --help | --version\n\ncommands:\n";
     for (const Command& command : Commands()) {
         if (command.hidden) continue;
-        std::string line = "  " + CommandUsage(command);
-        if (line.size() < 28)
-            line.resize(28, ' ');
-        else
-            line += "  ";
+        // Two blanks at least between the usage and the summary, so that a script (and the
+        // eye) can tell where one ends.
+        std::string line = "  " + CommandUsage(command) + "  ";
+        if (line.size() < 28) line.resize(28, ' ');
         out << line << command.summary << '\n';
     }
     out << "\nkesmaterial COMMAND --help shows the usage of one command.\n"
@@ -107,8 +106,8 @@ int Run(const std::vector<std::string>& args) {
             return kExitUsage;
         }
     }
-    const auto flags =
-        TakeCommandFlags(line->arguments, command->name, command->json, command->progress, error);
+    const auto flags = TakeCommandFlags(line->arguments, command->name, command->json != nullptr,
+                                        command->progress, error);
     if (!flags) {
         std::cerr << "kesmaterial: " << error << "; usage: kesmaterial [--store PATH] "
                   << CommandUsage(*command) << "\n";

@@ -56,14 +56,9 @@ foreach(name ${KES_PC_FILES})
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc DESTINATION ${KES_INSTALL_PKGCONFIGDIR})
 endforeach()
 
-# The man page, compressed as Debian keeps them (-n: the same bytes on every build).
-find_program(KES_GZIP gzip REQUIRED)
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/kesmaterial.1.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-  COMMAND ${KES_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/app/kesmaterial.1
-          > ${PROJECT_BINARY_DIR}/man/kesmaterial.1.gz
-  DEPENDS ${PROJECT_SOURCE_DIR}/app/kesmaterial.1
-  COMMENT "Compressing the man page")
-add_custom_target(kes_man_page ALL DEPENDS ${PROJECT_BINARY_DIR}/man/kesmaterial.1.gz)
-install(FILES ${PROJECT_BINARY_DIR}/man/kesmaterial.1.gz
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man pages (written in app/) and the bash completion, where bash-completion looks for it.
+install(FILES ${PROJECT_BINARY_DIR}/man/kesmaterial.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/man/kesmaterial-materials.5.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+install(FILES ${PROJECT_SOURCE_DIR}/app/completion/kesmaterial
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

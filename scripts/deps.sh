@@ -6,6 +6,7 @@ KES_PACKAGES=(
   libgtest-dev
   clang libclang-rt-dev clang-format doxygen
   xvfb xauth fonts-noto-cjk fonts-symbola openbox x11-utils libx11-dev
+  bash-completion
 )
 
 kes_install_deps() {
