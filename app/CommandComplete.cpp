@@ -1,24 +1,18 @@
 // kesmaterial __complete WHAT [ARGUMENT]: the words the bash completion script offers, one a
-// line. It reads only, makes no store, and prints nothing for a store that is not there:
-// a Tab must never leave a store behind.
+// line. It reads only, and prints nothing for a store that is not there: a Tab must never
+// leave a store behind, on a server neither.
 
-#include <filesystem>
 #include <ostream>
 #include <set>
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
 #include "RecordOutput.h"
-#include "kesdpm/StoreLocation.h"
+#include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/MaterialTool.h"
 
 namespace kesmaterial {
 namespace {
-
-bool StoreIsThere(const StoreLocation& location) {
-    std::error_code ignored;
-    return kesdpm::IsServerStore(location.path) || std::filesystem::exists(location.path, ignored);
-}
 
 // The type's property names, each once, in the type's order.
 void PrintProperties(std::ostream& out, CMaterialTypeItem& type) {
@@ -33,9 +27,11 @@ void PrintProperties(std::ostream& out, CMaterialTypeItem& type) {
 
 int CompleteFromStore(CommandContext& context, const std::string& what,
                       const std::vector<CString>& texts) {
-    if (!StoreIsThere(context.Location())) return kExitOk;
+    // Opened as it is, never made (a server's store neither): where none is, no words.
+    if (CKesDPMManager::GetKesDPMManager()->Open(context.Location().path) != KES::eOk)
+        return kExitOk;
     CMaterialManage manage;
-    if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
+    if (!manage.Init()) return kExitOk;
     std::ostream& out = context.Out();
     if (what == "types") {
         for (int t = 0; t < manage.GetCount(); ++t)

@@ -53,6 +53,7 @@ protected:
         const CliResult made = RunOn(m_store, {"new", "风管管材", "名称=测试板"});
         ASSERT_EQ(made.exitCode, 0) << made.err;
         m_userGuid = made.out.substr(0, made.out.size() - 1);
+        m_missing = NewStore("missing.db");
     }
 
     // What the function offers for each line, run in one bash.
@@ -143,12 +144,13 @@ protected:
             {{k, "--store", s, "copy", kSteelGuid, "导"}, {"导热系数="}},
             {{k, "--store", s, "set", m_userGuid, "密度=7"}, {}},  // the value is the user's
             // A store that is not there offers nothing (and is not made: below).
-            {{k, "--store", Temp("missing.db").string(), "list", ""}, {}},
+            {{k, "--store", m_missing, "list", ""}, {}},
         };
     }
 
     std::string m_store;
     std::string m_userGuid;
+    std::string m_missing;  // where no store is: a file, or a schema of the server
 };
 
 TEST_F(CliCompletionTest, OffersCommandsOptionsTypesKindsGuidsAndProperties) {
@@ -166,7 +168,7 @@ TEST_F(CliCompletionTest, OffersCommandsOptionsTypesKindsGuidsAndProperties) {
             EXPECT_EQ(offered[i], cases[i].offered) << ::testing::PrintToString(cases[i].line);
         }
     }
-    EXPECT_FALSE(StoreExists(Temp("missing.db").string()));
+    EXPECT_FALSE(StoreExists(m_missing));
 }
 
 // Where there is a choice, each GUID is shown with its material's name.
