@@ -52,4 +52,13 @@ std::string ServerArray::Take() {
     return out;
 }
 
+std::string IdArray(const std::vector<int>& ids) {
+    std::string text = "{";
+    for (const int id : ids) {
+        if (text.size() > 1) text += ',';
+        text += std::to_string(id);
+    }
+    return text + "}";
+}
+
 }  // namespace kesdpm

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kesdpm {
 
@@ -35,5 +36,8 @@ private:
     int m_nCount = 0;
     bool m_bNull = false;
 };
+
+// A parameter of type integer[] in its text form, for a few ids: {1,2,3}.
+std::string IdArray(const std::vector<int>& ids);
 
 }  // namespace kesdpm

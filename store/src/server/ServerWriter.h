@@ -6,7 +6,8 @@
 // with eConflict (ServerError) and the caller rolls everything back. A record's place is
 // not its values: a list put in a new order moves only the records this program moved,
 // among what the list holds now, and never refuses another program's additions, deletions
-// or moves in it.
+// or moves in it. Its parts for record lists and for a whole content are in
+// ServerWriterLists.cpp and ServerWriterWhole.cpp.
 
 #include <string>
 #include <unordered_map>
