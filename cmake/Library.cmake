@@ -1,11 +1,13 @@
-# kes_shared_library(TARGET NAME name MACRO macro EXPORT_HEADER path HEADERS header...)
+# kes_library(TARGET NAME name MACRO macro EXPORT_HEADER path PACKAGE package HEADERS header...)
 #
-# One of the libraries a host links: versioned with the project, installed and exported as
-# KesMaterial::<name> (also an ALIAS here, so that add_subdirectory gives the same names).
-# MACRO is the export macro the public headers put on what the library exports; it is
-# defined in the generated EXPORT_HEADER (a path under the include root). HEADERS are the
-# installed public headers, relative to the target's include/ folder; headers that only tests
-# include stay out of the list. GENERATED are more of them, made under the build's include/.
+# One of the libraries a host links, shared or static as BUILD_SHARED_LIBS says: versioned
+# with the project, installed and exported as KesMaterial::<name> (also an ALIAS here, so
+# that add_subdirectory gives the same names). MACRO is the export macro the public headers
+# put on what the library exports; it is defined in the generated EXPORT_HEADER (a path
+# under the include root). PACKAGE is the runtime package the library ships in: `libraries`
+# (no toolkit) or `dialogs` (the toolkit's part). HEADERS are the installed public headers,
+# relative to the target's include/ folder; headers that only tests include stay out of the
+# list. GENERATED are more of them, made under the build's include/.
 include(GenerateExportHeader)
 
 set(KES_GENERATED_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
@@ -25,9 +27,13 @@ set_property(GLOBAL PROPERTY KES_EXPORTED_TARGETS "")
 # (cmake/Docs.cmake).
 set_property(GLOBAL PROPERTY KES_EXPORT_MACROS "")
 set_property(GLOBAL PROPERTY KES_EXPORT_HEADERS "")
+set_property(GLOBAL PROPERTY KES_DIALOGS_TARGETS "")
 
-function(kes_shared_library target)
-  cmake_parse_arguments(KL "" "NAME;MACRO;EXPORT_HEADER" "HEADERS;GENERATED" ${ARGN})
+function(kes_library target)
+  cmake_parse_arguments(KL "" "NAME;MACRO;EXPORT_HEADER;PACKAGE" "HEADERS;GENERATED" ${ARGN})
+  if(NOT KL_PACKAGE MATCHES "^(libraries|dialogs)$")
+    message(FATAL_ERROR "kes_library(${target}): PACKAGE libraries or dialogs, not '${KL_PACKAGE}'")
+  endif()
   set_target_properties(${target} PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${KES_SOVERSION}
@@ -53,4 +59,25 @@ function(kes_shared_library target)
   set_property(GLOBAL APPEND PROPERTY KES_EXPORT_MACROS ${KL_MACRO})
   set_property(GLOBAL APPEND PROPERTY KES_EXPORT_HEADERS
     ${KES_GENERATED_INCLUDE_DIR}/${KL_EXPORT_HEADER})
+  if(KL_PACKAGE STREQUAL "dialogs")
+    set_property(GLOBAL APPEND PROPERTY KES_DIALOGS_TARGETS ${target})
+  endif()
+endfunction()
+
+# kes_private_link(TARGET BUILD item... INSTALL name...)
+#
+# What a library links privately: the BUILD items (targets of this build, imported targets,
+# paths) in the tree, and for a host that links the static libraries, the INSTALL linker
+# names (sqlite3, uuid, ...) as its own linker finds them. A shared library keeps both to
+# itself.
+function(kes_private_link target)
+  cmake_parse_arguments(KP "" "" "BUILD;INSTALL" ${ARGN})
+  set(items)
+  foreach(item IN LISTS KP_BUILD)
+    list(APPEND items "$<BUILD_INTERFACE:${item}>")
+  endforeach()
+  foreach(item IN LISTS KP_INSTALL)
+    list(APPEND items "$<INSTALL_INTERFACE:${item}>")
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${items})
 endfunction()
