@@ -1,7 +1,6 @@
 // Dialogs from templates on real windows: placement in dialog units, the modal loop and its
-// driver, resource lookup, message dispatch, sizes and styles.
-
-#include <dlfcn.h>
+// driver, resource lookup, message dispatch, sizes and styles. A module library's own
+// registration is in ExtensionLibraryTest.cpp.
 
 #include <optional>
 #include <string>
@@ -434,27 +433,6 @@ TEST(ResourceHandleTest, ExtensionModulesJoinAndLeaveTheChain) {
     EXPECT_NE(kes::ui::FindDialogTemplate(IDD_PIPELIB_MANAGE), nullptr);
     AfxTermExtensionModule(b);
     EXPECT_EQ(kes::ui::FindDialogTemplate(IDD_PIPELIB_MANAGE), nullptr);
-    EXPECT_EQ(AfxGetModuleState()->m_pFirstLibrary, nullptr);
-}
-
-}  // namespace
-
-namespace {
-
-// Loading a module library plays process attach: its resources join the chain; unloading
-// plays process detach.
-TEST(ExtensionLibraryTest, LoadingAndUnloadingAModuleLibraryRegistersItsResources) {
-    CScopedResourceHandle none(nullptr);
-    ASSERT_EQ(kes::ui::FindDialogTemplate(950), nullptr);
-    void* library = dlopen(KES_TEST_EXTENSION_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    const kes::ui::DialogTemplate* tpl = kes::ui::FindDialogTemplate(950);
-    ASSERT_NE(tpl, nullptr);
-    EXPECT_EQ(CString(tpl->caption), CString(u"扩展"));
-    ASSERT_NE(AfxGetModuleState()->m_pFirstLibrary, nullptr);
-    EXPECT_EQ(AfxGetModuleState()->m_pFirstLibrary->m_hResource->FindDialog(950), tpl);
-    EXPECT_EQ(dlclose(library), 0);
-    EXPECT_EQ(kes::ui::FindDialogTemplate(950), nullptr);
     EXPECT_EQ(AfxGetModuleState()->m_pFirstLibrary, nullptr);
 }
 
