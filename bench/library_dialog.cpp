@@ -34,6 +34,7 @@
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CManageMaterialTool.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 

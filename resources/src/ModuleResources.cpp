@@ -10,6 +10,7 @@ namespace {
 
 #include "../bitmaps/toolbar_11055.xpm"
 #include "../bitmaps/tree_11056.xpm"
+#include "kes/ui/GlobalWinTypes.h"
 
 using kes::ui::BitmapResource;
 using kes::ui::ControlKind;

@@ -14,6 +14,7 @@
 #include "kes/ui/Dialog.h"
 #include "kes/ui/ModuleState.h"
 #include "kes/ui/UiHooks.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "kes/ui/ButtonToolBar.h"
 #include "kes/ui/Dialog.h"
 #include "kes/ui/ModuleState.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using kes::testing::ClickToolBarButton;
 using kes::testing::DriveNextModal;

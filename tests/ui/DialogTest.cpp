@@ -18,6 +18,7 @@
 #include "kes/resources/ResourceIds.h"
 #include "kes/ui/Afx.h"
 #include "kes/ui/ModuleState.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using kes::testing::ClientRectOf;
 using kes::testing::DriveNextModal;

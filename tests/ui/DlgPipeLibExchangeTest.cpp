@@ -23,6 +23,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kes/testing/UserTexts.h"
 #include "kes/testing/TempFolder.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using namespace librarytest;
 using kes::testing::AnswerNextFileDialog;

@@ -26,6 +26,7 @@
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kesmaterial/ui/CPagePipeLibProp.h"
 #include "kes/testing/UserTexts.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using namespace librarytest;
 using kes::testing::ClientRectOf;

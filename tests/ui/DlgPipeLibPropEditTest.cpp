@@ -16,6 +16,7 @@
 #include "kes/ui/Afx.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kes/testing/UserTexts.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using kes::testing::ChangeGridRowAsUser;
 using kes::testing::DriveNextModal;

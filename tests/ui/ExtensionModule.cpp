@@ -4,6 +4,7 @@
 #include <array>
 
 #include "kes/ui/ModuleState.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 

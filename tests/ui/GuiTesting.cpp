@@ -27,6 +27,7 @@
 #include "kes/ui/MessageBox.h"
 #include "kes/ui/PropertyGrid.h"
 #include "kes/ui/UiHooks.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::testing {
 

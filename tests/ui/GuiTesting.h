@@ -29,6 +29,7 @@
 #include "kes/CString.h"
 #include "kes/ui/Dialog.h"
 #include "kes/ui/TreeCtrl.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 // Readable values in test failures.
 inline void PrintTo(const CRect& r, std::ostream* os) {

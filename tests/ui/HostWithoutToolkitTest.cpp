@@ -18,6 +18,7 @@
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/ui/CManageMaterialTool.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kesmaterial/ui/CPagePipeLibProp.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using namespace librarytest;
 using kes::testing::ClientRectOf;

@@ -28,6 +28,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kesmaterial/ui/CManageMaterialTool.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using namespace librarytest;
 using kes::testing::PressButton;

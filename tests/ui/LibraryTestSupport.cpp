@@ -13,6 +13,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
 #include "kesmaterial/ui/CPagePipeLibProp.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace librarytest {
 

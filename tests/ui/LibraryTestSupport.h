@@ -12,6 +12,7 @@
 #include "kes/testing/CatalogueStore.h"
 #include "kes/testing/Printers.h"
 #include "kes/ui/Afx.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 class CDlgPipeLibManage;
 class CDlgPipeLibPropEdit;

@@ -34,6 +34,7 @@
 #include "kes/testing/TestStores.h"
 #include "kes/testing/UserTexts.h"
 #include "kes/testing/TempFolder.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 extern char** environ;
 

@@ -15,6 +15,7 @@
 #include "kes/ui/ModuleState.h"
 #include "kes/ui/Resources.h"
 #include "kesmaterial/CMaterialManage.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 

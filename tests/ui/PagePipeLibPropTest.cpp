@@ -14,6 +14,7 @@
 #include "kes/ui/Afx.h"
 #include "kesmaterial/ui/CPagePipeLibProp.h"
 #include "kes/testing/UserTexts.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using kes::testing::ChangeGridRowAsUser;
 using kes::testing::DriveNextModal;

@@ -15,6 +15,7 @@
 #include "kes/ui/Dialog.h"
 #include "kes/ui/ModuleState.h"
 #include "kes/ui/PropertyGrid.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using kes::testing::ChangeGridRowAsUser;
 using kes::testing::DriveNextModal;

@@ -15,6 +15,7 @@
 #include "kes/ui/ModuleState.h"
 #include "kes/ui/PropertyGrid.h"
 #include "kes/ui/TreeCtrl.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "TestResources.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 #include <array>
 

@@ -2,6 +2,7 @@
 // A resource table of the tests' own, with templates that the module does not have.
 
 #include "kes/ui/Resources.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::testing {
 

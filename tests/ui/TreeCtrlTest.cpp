@@ -16,6 +16,7 @@
 #include "kes/ui/ImageList.h"
 #include "kes/ui/ModuleState.h"
 #include "kes/ui/TreeCtrl.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using kes::testing::DriveNextModal;
 using kes::testing::PressButton;

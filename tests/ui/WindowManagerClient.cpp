@@ -12,6 +12,7 @@
 
 // Before Xlib, whose macros (None, Status, ...) would clash with its names.
 #include "GuiTesting.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kes/ui/Wnd.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 class wxTopLevelWindow;
 

@@ -50,6 +50,7 @@
 #include "kesmaterial/ui/CPagePipeLibProp.h"
 #include "kes/ui/MessageBox.h"
 #include "kes/ui/PropertyGrid.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using namespace librarytest;
 using kes::testing::DriveNextModal;

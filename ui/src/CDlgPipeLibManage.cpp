@@ -12,6 +12,7 @@
 #include "LibraryDialogTexts.h"
 #include "LibraryTreeImages.h"
 #include "LibraryUndoHistory.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 IMPLEMENT_DYNAMIC(CDlgPipeLibManage, CDialog)
 

@@ -8,6 +8,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "LibraryUndoHistory.h"
 #include "LibraryDialogTexts.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "LibraryUndoHistory.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 INT_PTR CDlgPipeLibManage::RunEditDialog(CMaterialTypeItem* pType, CMaterialLibItem* pItem) {
     CDlgPipeLibPropEdit dlg(nullptr);

@@ -21,6 +21,7 @@
 #include "ImportRefusalText.h"
 #include "LibraryUndoHistory.h"
 #include "LibraryDialogTexts.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace ex = kesmaterial::exchange;
 using namespace kesmaterial::ui;

@@ -12,6 +12,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "LibraryDialogTexts.h"
 #include "LibraryTreeImages.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using namespace kesmaterial::ui;
 

@@ -8,6 +8,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "LibraryDialogTexts.h"
 #include "LibraryUndoHistory.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using namespace kesmaterial::ui;
 

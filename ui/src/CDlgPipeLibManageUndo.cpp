@@ -10,6 +10,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "LibraryDialogTexts.h"
 #include "LibraryUndoHistory.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using kesmaterial::ui::LibraryCommand;
 using kesmaterial::ui::LibraryView;

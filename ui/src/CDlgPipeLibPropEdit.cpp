@@ -2,6 +2,7 @@
 
 #include "kes/resources/ResourceIds.h"
 #include "kesmaterial/CMaterialTypeItem.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 IMPLEMENT_DYNAMIC(CDlgPipeLibPropEdit, CDialog)
 

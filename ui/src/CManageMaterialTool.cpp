@@ -6,6 +6,7 @@
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "kesmaterial/CMaterialTypeProp.h"
 #include "kesmaterial/MaterialValueCheck.h"
 #include "LibraryDialogTexts.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 IMPLEMENT_DYNAMIC(CPagePipeLibProp, CPropertyPage)
 

@@ -4,6 +4,7 @@
 #include "ModuleEntry.h"
 
 #include "kes/resources/ModuleResources.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "Bitmaps.h"
 
 #include "kes/ui/Resources.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::ui {
 

@@ -8,6 +8,7 @@
 #include <wx/image.h>
 
 #include "kes/ui/WinTypes.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::ui {
 

@@ -7,6 +7,7 @@
 #include "Bitmaps.h"
 #include "Toolkit.h"
 #include "ToolBarWindow.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 IMPLEMENT_DYNAMIC(CButtonToolBar, CWnd)
 

@@ -7,6 +7,7 @@
 #include "DialogNavigation.h"
 #include "Hooks.h"
 #include "WindowLink.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)

@@ -13,6 +13,7 @@
 #include "TreeWindow.h"
 #include "WindowLink.h"
 #include "kes/ui/PropertyGrid.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::ui {
 

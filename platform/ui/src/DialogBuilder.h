@@ -5,6 +5,7 @@
 
 #include "kes/ui/Dialog.h"
 #include "kes/ui/Resources.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::ui {
 

@@ -5,6 +5,7 @@
 #include "ToolBarWindow.h"
 #include "WindowLink.h"
 #include "kes/ui/Dialog.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::ui {
 

@@ -6,6 +6,7 @@
 
 #include "Toolkit.h"
 #include "WindowLink.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 

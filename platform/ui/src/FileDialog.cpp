@@ -7,6 +7,7 @@
 #include "kes/ui/MessageBox.h"
 #include "Toolkit.h"
 #include "kes/ui/Wnd.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const CString& strDefExt, const CString& strFileName,
                          DWORD dwFlags, const CString& strFilter, CWnd* pParentWnd)

@@ -1,4 +1,5 @@
 #include "Hooks.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 #include <utility>
 

@@ -2,6 +2,7 @@
 // The layer's side of the test hooks.
 
 #include "kes/ui/UiHooks.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::ui {
 

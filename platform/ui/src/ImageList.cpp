@@ -4,6 +4,7 @@
 
 #include "Bitmaps.h"
 #include "Toolkit.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 CImageList::CImageList() = default;
 CImageList::~CImageList() = default;

@@ -6,6 +6,7 @@
 #include "Hooks.h"
 #include "Toolkit.h"
 #include "kes/ui/Wnd.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 BOOL CMenu::CreatePopupMenu() {
     m_arrItem.clear();

@@ -18,6 +18,7 @@
 #include "Hooks.h"
 #include "TextWrap.h"
 #include "Toolkit.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "kes/ui/ModuleState.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace {
 // Plain data, so that it is usable from any library's load constructor and unload

@@ -11,6 +11,7 @@
 #include "Toolkit.h"
 #include "VisibleText.h"
 #include "WindowLink.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 IMPLEMENT_DYNAMIC(CXTPPropertyGrid, CWnd)
 

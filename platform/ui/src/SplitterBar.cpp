@@ -5,6 +5,7 @@
 #include <wx/window.h>
 
 #include "WindowLink.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 IMPLEMENT_DYNAMIC(CSplitterBar, CWnd)
 

@@ -5,6 +5,7 @@
 
 #include "Toolkit.h"
 #include "kes/ui/ButtonToolBar.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::ui {
 

@@ -8,6 +8,7 @@
 
 #include "kes/CString.h"
 #include "kes/ui/WinTypes.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 class wxTopLevelWindow;
 class wxWindow;

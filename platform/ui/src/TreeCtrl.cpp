@@ -4,6 +4,7 @@
 
 #include "kes/ui/ImageList.h"
 #include "TreeWindow.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using kes::ui::TreeNode;
 using kes::ui::TreeWindow;

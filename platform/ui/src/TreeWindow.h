@@ -17,6 +17,7 @@
 
 #include "kes/CString.h"
 #include "kes/ui/WinTypes.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 class wxImageList;
 

@@ -6,6 +6,7 @@
 
 #include "WindowLink.h"
 #include "kes/ui/TreeCtrl.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::ui {
 

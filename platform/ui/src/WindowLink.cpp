@@ -1,4 +1,5 @@
 #include "WindowLink.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 #include <algorithm>
 #include <optional>

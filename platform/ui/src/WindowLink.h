@@ -10,6 +10,7 @@
 #include <wx/window.h>
 
 #include "kes/ui/Wnd.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 namespace kes::ui {
 

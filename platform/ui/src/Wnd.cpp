@@ -9,6 +9,7 @@
 
 #include "Toolkit.h"
 #include "WindowLink.h"
+#include "kes/ui/GlobalWinTypes.h"
 
 using kes::ui::WindowLink;
 

@@ -36,7 +36,7 @@ struct LibraryView;
 /// @code
 /// CDlgPipeLibManage dlg;
 /// dlg.SetData(pManage, nullptr, true);   // the catalogue is not owned
-/// if (dlg.DoModal() == IDOK) ... dlg.GetCurItem(), dlg.m_arrOldName, dlg.m_arrNewName
+/// if (dlg.DoModal() == kes::win::IDOK) ... dlg.GetCurItem(), dlg.m_arrOldName, dlg.m_arrNewName
 /// @endcode
 ///
 /// Every node's item data points into the catalogue: the type on a type node, the material
@@ -56,25 +56,33 @@ public:
     /// Each id is also the message its click sends to the dialog; a host or a test may send
     /// it along the same path.
     /// @{
-    static constexpr UINT kMsgNewMaterial = WM_USER + 1000;        ///< New user material.
-    static constexpr UINT kMsgDuplicateMaterial = WM_USER + 1001;  ///< Copy of the selection.
-    static constexpr UINT kMsgEditMaterial = WM_USER + 1002;       ///< Edit the selection.
-    static constexpr UINT kMsgDeleteMaterial = WM_USER + 1003;     ///< Delete the selection.
-    static constexpr UINT kMsgMoveUp = WM_USER + 1004;             ///< The selection one place up.
-    static constexpr UINT kMsgMoveDown = WM_USER + 1005;  ///< The selection one place down.
+    static constexpr kes::win::UINT kMsgNewMaterial =
+        kes::win::WM_USER + 1000;  ///< New user material.
+    static constexpr kes::win::UINT kMsgDuplicateMaterial =
+        kes::win::WM_USER + 1001;  ///< Copy of the selection.
+    static constexpr kes::win::UINT kMsgEditMaterial =
+        kes::win::WM_USER + 1002;  ///< Edit the selection.
+    static constexpr kes::win::UINT kMsgDeleteMaterial =
+        kes::win::WM_USER + 1003;  ///< Delete the selection.
+    static constexpr kes::win::UINT kMsgMoveUp =
+        kes::win::WM_USER + 1004;  ///< The selection one place up.
+    static constexpr kes::win::UINT kMsgMoveDown =
+        kes::win::WM_USER + 1005;  ///< The selection one place down.
     /// Undo of the dialog's own commands since it opened (also Ctrl+Z).
-    static constexpr UINT kMsgUndo = WM_USER + 1006;
+    static constexpr kes::win::UINT kMsgUndo = kes::win::WM_USER + 1006;
     /// Redo of an undone command (also Ctrl+Y and Ctrl+Shift+Z).
-    static constexpr UINT kMsgRedo = WM_USER + 1007;
+    static constexpr kes::win::UINT kMsgRedo = kes::win::WM_USER + 1007;
     /// @}
     /// @name The commands of the user side's context menu
     /// @{
-    static constexpr UINT kCmdExportType = 0x8101;     ///< Export the type's user materials.
-    static constexpr UINT kCmdExportAll = 0x8102;      ///< Export every type's user materials.
-    static constexpr UINT kCmdImport = 0x8103;         ///< Import; a conflict refuses it all.
-    static constexpr UINT kCmdImportSkip = 0x8104;     ///< Import, keeping the catalogue's.
-    static constexpr UINT kCmdImportReplace = 0x8105;  ///< Import, the file's values winning.
-    static constexpr UINT kCmdImportRename = 0x8106;   ///< Import, keeping both.
+    static constexpr kes::win::UINT kCmdExportType = 0x8101;  ///< Export the type's user materials.
+    static constexpr kes::win::UINT kCmdExportAll =
+        0x8102;                                           ///< Export every type's user materials.
+    static constexpr kes::win::UINT kCmdImport = 0x8103;  ///< Import; a conflict refuses it all.
+    static constexpr kes::win::UINT kCmdImportSkip = 0x8104;  ///< Import, keeping the catalogue's.
+    static constexpr kes::win::UINT kCmdImportReplace =
+        0x8105;  ///< Import, the file's values winning.
+    static constexpr kes::win::UINT kCmdImportRename = 0x8106;  ///< Import, keeping both.
     /// @}
 
     /// A dialog of template 8001 over `pParent` (null: no parent); SetData before DoModal.
@@ -92,16 +100,18 @@ public:
 
     /// Builds the search field, the page, the divider and the toolbar, fills the tree and
     /// selects the material given to SetData; empties the name lists.
-    BOOL OnInitDialog() override;
+    kes::win::BOOL OnInitDialog() override;
     /// Ctrl+F, Escape in the search field, and the tree's Delete, F2 and Ctrl+D.
-    BOOL PreTranslateMessage(MSG* pMsg) override;
+    kes::win::BOOL PreTranslateMessage(kes::win::MSG* pMsg) override;
 
-    CTreeCtrl& GetTree() { return m_treeLib; }             ///< The tree of types and materials.
-    CButtonToolBar& GetToolBar() { return m_toolBar; }     ///< The toolbar under the tree.
-    CPagePipeLibProp& GetPage() { return m_pageProp; }     ///< The property page beside it.
-    CSplitterBar& GetSplitter() { return m_splitter; }     ///< The divider between the two.
-    HTREEITEM GetUserRoot() const { return m_hUserRoot; }  ///< The user materials' root node.
-    CEdit& GetFindField() { return m_editFind; }           ///< The search field above the tree.
+    CTreeCtrl& GetTree() { return m_treeLib; }          ///< The tree of types and materials.
+    CButtonToolBar& GetToolBar() { return m_toolBar; }  ///< The toolbar under the tree.
+    CPagePipeLibProp& GetPage() { return m_pageProp; }  ///< The property page beside it.
+    CSplitterBar& GetSplitter() { return m_splitter; }  ///< The divider between the two.
+    kes::win::HTREEITEM GetUserRoot() const {
+        return m_hUserRoot;
+    }                                             ///< The user materials' root node.
+    CEdit& GetFindField() { return m_editFind; }  ///< The search field above the tree.
     /// Lays the search field over the width of the tree, just above it; call it whenever the
     /// tree has moved.
     void PlaceFindField();
@@ -115,7 +125,7 @@ protected:
     // The roots, every type and material, and the search applied, without touching the
     // selection or the focus; the node of pFind on the side bUserSide when it is shown, or
     // null.
-    HTREEITEM FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide);
+    kes::win::HTREEITEM FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide);
     // Shows the tree for the current search, keeping the selected material selected while it
     // is still shown. bNarrower: the search holds the last one.
     void RefillTree(bool bNarrower);
@@ -124,31 +134,32 @@ protected:
     // opened. bLayOut: without a search, the types are closed again. The node of pFind on
     // the side bUserSide when it is shown, else null. bNarrower: the search holds the one the
     // tree shows, so that a hidden material stays hidden without a look at it.
-    HTREEITEM ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut,
-                          bool bNarrower = false);
+    kes::win::HTREEITEM ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut,
+                                    bool bNarrower = false);
     // One type node's part of it; the number of materials shown.
-    int SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type, bool bSys, CMaterialMatch& match,
-                     bool bNarrower, CMaterialLibItem* pFind, HTREEITEM& hFound);
+    int SyncTypeNode(kes::win::HTREEITEM hTypeNode, CMaterialTypeItem& type, bool bSys,
+                     CMaterialMatch& match, bool bNarrower, CMaterialLibItem* pFind,
+                     kes::win::HTREEITEM& hFound);
     // Duplicate, up and down, for the node that became selected.
-    void UpdateArrangeButtons(HTREEITEM hSelected);
+    void UpdateArrangeButtons(kes::win::HTREEITEM hSelected);
     // The search field and the three buttons of OnInitDialog.
     void CreateFindField();
     void AddArrangeButtons();
     // The type node and the material node of the selection (null where there is none);
     // true when the selection lies under the user root.
-    bool GetSelNodes(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode);
-    void ShowSelProp(HTREEITEM hTypeNode, HTREEITEM hMaterialNode);
+    bool GetSelNodes(kes::win::HTREEITEM& hTypeNode, kes::win::HTREEITEM& hMaterialNode);
+    void ShowSelProp(kes::win::HTREEITEM hTypeNode, kes::win::HTREEITEM hMaterialNode);
     void UpdateSelection();
 
-    afx_msg void OnSelchangedTree(NMHDR* pNMHDR, LRESULT* pResult);
-    afx_msg void OnSize(UINT nType, int cx, int cy);
-    afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
-    afx_msg void OnSplitterDragged(NMHDR* pNMHDR, LRESULT* pResult);
-    afx_msg void OnDblclkTree(NMHDR* pNMHDR, LRESULT* pResult);
-    afx_msg LRESULT OnNewMaterial(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnEditMaterial(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnDeleteMaterial(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnBnClickedOk();
+    void OnSelchangedTree(NMHDR* pNMHDR, kes::win::LRESULT* pResult);
+    void OnSize(kes::win::UINT nType, int cx, int cy);
+    void OnGetMinMaxInfo(kes::win::MINMAXINFO* lpMMI);
+    void OnSplitterDragged(NMHDR* pNMHDR, kes::win::LRESULT* pResult);
+    void OnDblclkTree(NMHDR* pNMHDR, kes::win::LRESULT* pResult);
+    kes::win::LRESULT OnNewMaterial(kes::win::WPARAM wParam, kes::win::LPARAM lParam);
+    kes::win::LRESULT OnEditMaterial(kes::win::WPARAM wParam, kes::win::LPARAM lParam);
+    kes::win::LRESULT OnDeleteMaterial(kes::win::WPARAM wParam, kes::win::LPARAM lParam);
+    void OnBnClickedOk();
     // The catalogue's save, which on a server may wait for a lock another program holds:
     // meanwhile the busy cursor shows, every control but Cancel is disabled, the dialog
     // paints and takes input, and Cancel gives the wait up (eCancelled: the store as it was,
@@ -158,7 +169,7 @@ protected:
     // The context menu of the user root and its type nodes: export and import of user
     // materials (CDlgPipeLibManageExchange.cpp); when browsing, export only. An import changes
     // the dialog's catalogue only; like every other change it reaches the store with OK.
-    afx_msg void OnRclickTree(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnRclickTree(NMHDR* pNMHDR, kes::win::LRESULT* pResult);
     // pType null: every type's user materials.
     void ExportMaterials(CMaterialTypeItem* pType);
     // pType null: a materials file of any types; else a CSV file may be read into the type.
@@ -177,16 +188,16 @@ protected:
     // After a failed save, Cancel also drops whatever the store still holds unsaved, so
     // that no later save of the host writes it.
     void OnCancel() override;
-    afx_msg LRESULT OnDuplicateMaterial(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnMoveUp(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnMoveDown(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnChangeFind();
+    kes::win::LRESULT OnDuplicateMaterial(kes::win::WPARAM wParam, kes::win::LPARAM lParam);
+    kes::win::LRESULT OnMoveUp(kes::win::WPARAM wParam, kes::win::LPARAM lParam);
+    kes::win::LRESULT OnMoveDown(kes::win::WPARAM wParam, kes::win::LPARAM lParam);
+    void OnChangeFind();
 
     // Undo and redo (CDlgPipeLibManageUndo.cpp). Each command notes what it changes in a
     // step before it changes it, and records the step when done; undo and redo put the
     // catalogue back and then the tree, the selection and the page.
-    afx_msg LRESULT OnUndo(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnRedo(WPARAM wParam, LPARAM lParam);
+    kes::win::LRESULT OnUndo(kes::win::WPARAM wParam, kes::win::LPARAM lParam);
+    kes::win::LRESULT OnRedo(kes::win::WPARAM wParam, kes::win::LPARAM lParam);
     void AddUndoButtons();
     void UpdateUndoButtons();
     kesmaterial::ui::LibraryView CurrentView();
@@ -196,16 +207,16 @@ protected:
     void ApplyCommand(kesmaterial::ui::LibraryCommand& command, bool bRedo);
     // Selects what the view names and shows its page, giving up a search that hides it.
     void ShowView(const kesmaterial::ui::LibraryView& view);
-    HTREEITEM FindViewNode(const kesmaterial::ui::LibraryView& view);
+    kes::win::HTREEITEM FindViewNode(const kesmaterial::ui::LibraryView& view);
 
     DECLARE_MESSAGE_MAP()
 
-    CMaterialTypeItem* TypeOf(HTREEITEM hTypeNode) const;
-    CMaterialLibItem* MaterialOf(HTREEITEM hMaterialNode) const;
+    CMaterialTypeItem* TypeOf(kes::win::HTREEITEM hTypeNode) const;
+    CMaterialLibItem* MaterialOf(kes::win::HTREEITEM hMaterialNode) const;
     // Runs the edit dialog over a material of the type; its modal result.
-    static INT_PTR RunEditDialog(CMaterialTypeItem* pType, CMaterialLibItem* pItem);
+    static kes::win::INT_PTR RunEditDialog(CMaterialTypeItem* pType, CMaterialLibItem* pItem);
     // The common start of new, edit and delete: false when the command is to do nothing more.
-    bool StartUserCommand(HTREEITEM& hTypeNode, HTREEITEM& hMaterialNode);
+    bool StartUserCommand(kes::win::HTREEITEM& hTypeNode, kes::win::HTREEITEM& hMaterialNode);
     // Moves the selected user material before (up) or after (down) its neighbour in the tree.
     void MoveSelected(bool bUp);
     // Shows a material just added to the type's user materials as its last node, selected;
@@ -232,12 +243,12 @@ protected:
     CTreeCtrl m_treeLib;
     CSplitterBar m_splitter;
     CMaterialManage* m_pManage = nullptr;  // not owned
-    HTREEITEM m_hUserRoot = nullptr;
+    kes::win::HTREEITEM m_hUserRoot = nullptr;
     CMaterialLibItem* m_pCurItem = nullptr;  // not owned
     bool m_bEdit = false;
     int m_nLastCx = 0;  // client size at the last size notification
     int m_nLastCy = 0;
-    CSize m_sizeMinTrack;  // the window's size at start-up, the smallest the border gives
+    kes::win::CSize m_sizeMinTrack;  // the window's size at start-up, the smallest the border gives
     CString m_strTypeFilter;
     bool m_bSaveFailed = false;
     bool m_bSaving = false;       // inside SaveResponsively
@@ -256,8 +267,8 @@ protected:
     // item data.
     std::vector<CMaterialLibItem*> m_vecItems;
     std::vector<char> m_vecMatched;
-    std::vector<DWORD_PTR> m_vecNodeData;
-    std::vector<DWORD_PTR> m_vecItemData;
+    std::vector<kes::win::DWORD_PTR> m_vecNodeData;
+    std::vector<kes::win::DWORD_PTR> m_vecItemData;
     std::vector<char> m_vecShown;
     std::unique_ptr<kesmaterial::ui::LibraryUndoHistory> m_pUndo;
 

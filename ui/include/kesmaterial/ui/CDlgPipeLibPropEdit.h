@@ -18,7 +18,7 @@ class CMaterialTypeItem;
 /// @code
 /// CDlgPipeLibPropEdit dlg;
 /// dlg.SetMaterial(pType, pMaterial);
-/// if (dlg.DoModal() == IDOK) ...   // pMaterial holds the edits; else it is as it was
+/// if (dlg.DoModal() == kes::win::IDOK) ...   // pMaterial holds the edits; else it is as it was
 /// @endcode
 class KESMATERIAL_DIALOGS_API CDlgPipeLibPropEdit : public CDialog {
     DECLARE_DYNAMIC(CDlgPipeLibPropEdit)
@@ -31,7 +31,7 @@ public:
     void SetMaterial(CMaterialTypeItem* pTypeItem, CMaterialLibItem* pMaterial);
 
     /// Takes the backup copy and shows the material in the page, editable.
-    BOOL OnInitDialog() override;
+    kes::win::BOOL OnInitDialog() override;
 
     CPagePipeLibProp& GetPage() { return m_pageProp; }  ///< The page that edits the values.
 
@@ -39,10 +39,10 @@ public:
     /// @cond
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    afx_msg void OnBnClickedOk();
-    afx_msg void OnBnClickedCancel();
-    afx_msg void OnSize(UINT nType, int cx, int cy);
-    afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+    void OnBnClickedOk();
+    void OnBnClickedCancel();
+    void OnSize(kes::win::UINT nType, int cx, int cy);
+    void OnGetMinMaxInfo(kes::win::MINMAXINFO* lpMMI);
 
     DECLARE_MESSAGE_MAP()
 
@@ -50,8 +50,8 @@ protected:
     CMaterialTypeItem* m_pTypeItem = nullptr;     // not owned
     CMaterialLibItem* m_pMaterial = nullptr;      // not owned; edited in place
     std::unique_ptr<CMaterialLibItem> m_pBackup;  // the material as it was at start-up
-    CSize m_sizeMinTrack;  // the window's size at start-up, the smallest the border gives
-    int m_nLastCx = 0;     // client size at the last size notification
+    kes::win::CSize m_sizeMinTrack;  // the window's size at start-up, the smallest the border gives
+    int m_nLastCx = 0;               // client size at the last size notification
     int m_nLastCy = 0;
     /// @endcond
 };

@@ -46,12 +46,12 @@ public:
     bool CommitOpenEditor();
 
     /// Puts the grid in place of the template's frame.
-    BOOL OnInitDialog() override;
+    kes::win::BOOL OnInitDialog() override;
     /// The grid fills the page once the host has placed it.
-    afx_msg void OnSize(UINT nType, int cx, int cy);
+    void OnSize(kes::win::UINT nType, int cx, int cy);
     /// The grid's notification of a row the user changed: checks it. 1 when the change was
     /// rejected, else 0.
-    afx_msg LRESULT OnGridNotify(WPARAM wParam, LPARAM lParam);
+    kes::win::LRESULT OnGridNotify(kes::win::WPARAM wParam, kes::win::LPARAM lParam);
 
     /// Not empty, and only digits, points and a leading minus sign (MaterialValueCheck).
     static bool IsNumeric(CString strText);

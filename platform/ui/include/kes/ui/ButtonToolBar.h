@@ -26,57 +26,59 @@ public:
     ~CButtonToolBar() override;
 
     // Where clicks are sent, with the button's id as the message and wParam, lParam 0.
-    HWND m_hWndTarget = nullptr;
+    kes::win::HWND m_hWndTarget = nullptr;
 
     // The bitmap is looked up like a dialog template and cut into cells of cx × cy from the
     // left; the colour of each cell's top-left pixel is its transparent background.
     // nFlags is reserved and must be 0. FALSE when the bitmap cannot be found.
-    BOOL LoadImageStrip(UINT nIDBitmap, int cx, int cy, UINT nFlags = 0);
+    kes::win::BOOL LoadImageStrip(kes::win::UINT nIDBitmap, int cx, int cy,
+                                  kes::win::UINT nFlags = 0);
     int GetImageCount() const;
 
     // Appends a button at the right end; FALSE for an id that is already there.
-    BOOL AddButton(int nImage, const CString& strText, UINT nID);
-    BOOL EnableButton(UINT nID, BOOL bEnable = TRUE);
-    BOOL IsButtonEnabled(UINT nID) const;
+    kes::win::BOOL AddButton(int nImage, const CString& strText, kes::win::UINT nID);
+    kes::win::BOOL EnableButton(kes::win::UINT nID, kes::win::BOOL bEnable = 1);
+    kes::win::BOOL IsButtonEnabled(kes::win::UINT nID) const;
     // The text shown while the mouse rests on the button; empty for none.
-    BOOL SetButtonToolTip(UINT nID, const CString& strTip);
-    CString GetButtonToolTip(UINT nID) const;
+    kes::win::BOOL SetButtonToolTip(kes::win::UINT nID, const CString& strTip);
+    CString GetButtonToolTip(kes::win::UINT nID) const;
     int GetButtonCount() const { return static_cast<int>(m_buttons.size()); }
     // 0 for a position below 0 or past the end.
-    UINT GetButtonID(int nIndex) const;
+    kes::win::UINT GetButtonID(int nIndex) const;
     // Where the button is, in the toolbar's client coordinates.
-    BOOL GetButtonRect(UINT nID, LPRECT lpRect) const;
+    kes::win::BOOL GetButtonRect(kes::win::UINT nID, kes::win::LPRECT lpRect) const;
 
     // The button that has the keyboard focus; 0 when the toolbar does not have it.
-    UINT GetFocusedButtonID() const;
+    kes::win::UINT GetFocusedButtonID() const;
 
     // The button under a client point, -1 for none; and a completed click on it.
-    int HitTest(POINT pt) const;
+    int HitTest(kes::win::POINT pt) const;
     void OnButtonClicked(int nIndex);
 
     struct Button {
-        UINT id = 0;
+        kes::win::UINT id = 0;
         int image = -1;
         CString text;
         bool enabled = true;
-        RECT rect{};
+        kes::win::RECT rect{};
         CString tip;
     };
     const std::vector<Button>& Buttons() const { return m_buttons; }
     const wxBitmap* ImageOf(int nImage) const;
     const wxBitmap* DisabledImageOf(int nImage) const;
-    CSize GetImageSize() const { return m_sizeImage; }
+    kes::win::CSize GetImageSize() const { return m_sizeImage; }
 
 protected:
-    HWND CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD dwStyle,
-                             DWORD dwExStyle) override;
+    kes::win::HWND CreateToolkitWindow(kes::win::HWND hParent, kes::win::UINT nID,
+                                       const kes::win::RECT& rect, kes::win::DWORD dwStyle,
+                                       kes::win::DWORD dwExStyle) override;
 
 private:
     void Layout();
-    int IndexOf(UINT nID) const;
+    int IndexOf(kes::win::UINT nID) const;
 
     std::vector<Button> m_buttons;
     std::vector<wxBitmap> m_images;
     std::vector<wxBitmap> m_disabledImages;
-    CSize m_sizeImage{16, 16};
+    kes::win::CSize m_sizeImage{16, 16};
 };

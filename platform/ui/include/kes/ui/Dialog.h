@@ -11,10 +11,10 @@ class CDialog;
 // The state of one data exchange between a dialog and its member controls.
 class CDataExchange {
 public:
-    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
+    CDataExchange(CWnd* pDlgWnd, kes::win::BOOL bSaveAndValidate)
         : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
 
-    BOOL m_bSaveAndValidate;
+    kes::win::BOOL m_bSaveAndValidate;
     CWnd* m_pDlgWnd;
 };
 
@@ -25,32 +25,32 @@ class KES_UI_API CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
 public:
     CDialog();
-    explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    explicit CDialog(kes::win::UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     ~CDialog() override;
 
     // Runs the dialog: IDOK, IDCANCEL or whatever EndDialog was given; -1 when the template
     // cannot be found or the window cannot be made.
-    virtual INT_PTR DoModal();
+    virtual kes::win::INT_PTR DoModal();
     // Makes a modeless dialog (a child window when the template has WS_CHILD). FALSE when
     // the template cannot be found or the window cannot be made.
-    BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    kes::win::BOOL Create(kes::win::UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     void EndDialog(int nResult);
 
-    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    kes::win::BOOL UpdateData(kes::win::BOOL bSaveAndValidate = 1);
     // Dialog units to pixels, with the dialog's font.
-    void MapDialogRect(LPRECT lpRect) const;
+    void MapDialogRect(kes::win::LPRECT lpRect) const;
 
     // The dialog font's base units: MapDialogRect scales x by cx/4 and y by cy/8.
-    CSize GetDialogBaseUnits() const { return m_sizeBaseUnits; }
-    void SetDialogBaseUnits(CSize size) { m_sizeBaseUnits = size; }
+    kes::win::CSize GetDialogBaseUnits() const { return m_sizeBaseUnits; }
+    void SetDialogBaseUnits(kes::win::CSize size) { m_sizeBaseUnits = size; }
 
-    UINT GetTemplateId() const { return m_nIDTemplate; }
+    kes::win::UINT GetTemplateId() const { return m_nIDTemplate; }
     // True between the start of the modal loop and its end.
     bool IsRunningModal() const { return m_bInModalLoop; }
     // True once EndDialog has been called for this run of the dialog.
     bool HasEnded() const { return m_bEnded; }
 
-    virtual BOOL OnInitDialog();
+    virtual kes::win::BOOL OnInitDialog();
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
@@ -59,13 +59,13 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
-    UINT m_nIDTemplate = 0;
+    kes::win::UINT m_nIDTemplate = 0;
     CWnd* m_pParentWnd = nullptr;
 
 private:
     void DestroyDialogWindow();
 
-    CSize m_sizeBaseUnits{4, 8};  // average character width and height of the dialog font
+    kes::win::CSize m_sizeBaseUnits{4, 8};  // average character width and height of the dialog font
     int m_nModalResult = -1;
     bool m_bEnded = false;
     bool m_bInModalLoop = false;
@@ -75,6 +75,6 @@ private:
 class KES_UI_API CPropertyPage : public CDialog {
     DECLARE_DYNAMIC(CPropertyPage)
 public:
-    explicit CPropertyPage(UINT nIDTemplate, UINT nIDCaption = 0);
+    explicit CPropertyPage(kes::win::UINT nIDTemplate, kes::win::UINT nIDCaption = 0);
     ~CPropertyPage() override;
 };

@@ -19,12 +19,13 @@ public:
     ~CEdit() override;
 
     // The grey text shown while the control is empty.
-    BOOL SetCueBanner(const CString& strText);
+    kes::win::BOOL SetCueBanner(const CString& strText);
     CString GetCueBanner() const;
     // Selects the characters from nStart up to nEnd; (0, -1) selects all of them.
     void SetSel(int nStart, int nEnd);
 
 protected:
-    HWND CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD dwStyle,
-                             DWORD dwExStyle) override;
+    kes::win::HWND CreateToolkitWindow(kes::win::HWND hParent, kes::win::UINT nID,
+                                       const kes::win::RECT& rect, kes::win::DWORD dwStyle,
+                                       kes::win::DWORD dwExStyle) override;
 };

@@ -17,21 +17,21 @@
 
 class CWnd;
 
-constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
-constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr kes::win::DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr kes::win::DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
 class KES_UI_API CFileDialog {
 public:
     // bOpenFileDialog TRUE to open a file, FALSE to save one. The filter is pairs of a text
     // and its patterns separated by '|', ending in "||".
-    CFileDialog(BOOL bOpenFileDialog, const CString& strDefExt = CString(),
-                const CString& strFileName = CString(), DWORD dwFlags = 0,
+    CFileDialog(kes::win::BOOL bOpenFileDialog, const CString& strDefExt = CString(),
+                const CString& strFileName = CString(), kes::win::DWORD dwFlags = 0,
                 const CString& strFilter = CString(), CWnd* pParentWnd = nullptr);
 
     // The dialog's title; without one it is 打开 or 另存为.
     void SetTitle(const CString& strTitle) { m_strTitle = strTitle; }
     // IDOK once a file is chosen, IDCANCEL otherwise.
-    INT_PTR DoModal();
+    kes::win::INT_PTR DoModal();
     CString GetPathName() const { return m_strPath; }
     // The chosen file's extension, without the point.
     CString GetFileExt() const;
@@ -43,7 +43,7 @@ private:
     bool m_bOpen;
     CString m_strDefExt;
     CString m_strFileName;
-    DWORD m_dwFlags;
+    kes::win::DWORD m_dwFlags;
     CString m_strFilter;
     CWnd* m_pParent;
     CString m_strTitle;

@@ -20,11 +20,11 @@ public:
     // strip; crMask is the transparent colour. nGrow is kept for the call's shape: the list
     // holds exactly the strip's cells. FALSE when the bitmap cannot be found or the list
     // exists already.
-    BOOL Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask);
-    BOOL DeleteImageList();
+    kes::win::BOOL Create(kes::win::UINT nBitmapID, int cx, int nGrow, kes::win::COLORREF crMask);
+    kes::win::BOOL DeleteImageList();
     int GetImageCount() const;
     // The cell size; zero without a list.
-    CSize GetImageSize() const;
+    kes::win::CSize GetImageSize() const;
 
     wxImageList* GetToolkitList() const { return m_list.get(); }
 

@@ -11,7 +11,8 @@
 // MB_YESNO "是" (IDYES) and "否" (IDNO), MB_YESNOCANCEL adds "取消". The first button is the
 // default; Escape and the close box answer IDCANCEL where there is a Cancel button, IDNO for
 // MB_YESNO and IDOK for MB_OK. The icon bits are honoured; nIDHelp is not used.
-KES_UI_API int AfxMessageBox(const CString& strText, UINT nType = MB_OK, UINT nIDHelp = 0);
+KES_UI_API int AfxMessageBox(const CString& strText, kes::win::UINT nType = kes::win::MB_OK,
+                             kes::win::UINT nIDHelp = 0);
 
 // The text is broken into lines that fit the box (between any two CJK characters, at blanks
 // otherwise); its text control carries the text as given as its client object

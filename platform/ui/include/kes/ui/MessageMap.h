@@ -28,11 +28,12 @@ enum class MessageMatch {
 };
 
 struct MessageMapEntry {
-    UINT message = 0;  // 0 ends the table
+    kes::win::UINT message = 0;  // 0 ends the table
     MessageMatch match = MessageMatch::Message;
-    UINT id = 0;
-    UINT code = 0;
-    LRESULT (*handler)(CWnd* target, WPARAM wParam, LPARAM lParam) = nullptr;
+    kes::win::UINT id = 0;
+    kes::win::UINT code = 0;
+    kes::win::LRESULT (*handler)(CWnd* target, kes::win::WPARAM wParam,
+                                 kes::win::LPARAM lParam) = nullptr;
 };
 
 struct MessageMap {
@@ -44,12 +45,10 @@ struct MessageMap {
 
 // Window notification header, the first member of every WM_NOTIFY payload.
 struct NMHDR {
-    HWND hwndFrom = nullptr;
-    UINT_PTR idFrom = 0;
-    UINT code = 0;
+    kes::win::HWND hwndFrom = nullptr;
+    kes::win::UINT_PTR idFrom = 0;
+    kes::win::UINT code = 0;
 };
-
-#define afx_msg
 
 #define DECLARE_MESSAGE_MAP()                                \
 protected:                                                   \
@@ -71,54 +70,60 @@ protected:                                                   \
     return &map;                                                                       \
     }
 
-#define ON_MESSAGE(message, memberFxn)                                                           \
-    ::kes::ui::MessageMapEntry{static_cast<UINT>(message), ::kes::ui::MessageMatch::Message, 0u, \
-                               0u, [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                \
-                                   return (static_cast<ThisClass*>(w)->*(memberFxn))(wp, lp);    \
-                               }},
+#define ON_MESSAGE(message, memberFxn)                                                     \
+    ::kes::ui::MessageMapEntry{                                                            \
+        static_cast<::kes::win::UINT>(message), ::kes::ui::MessageMatch::Message, 0u, 0u,  \
+        [](CWnd* w, ::kes::win::WPARAM wp, ::kes::win::LPARAM lp) -> ::kes::win::LRESULT { \
+            return (static_cast<ThisClass*>(w)->*(memberFxn))(wp, lp);                     \
+        }},
 
-#define ON_COMMAND(id, memberFxn)                                                \
-    ::kes::ui::MessageMapEntry{WM_COMMAND, ::kes::ui::MessageMatch::Command,     \
-                               static_cast<UINT>(id), BN_CLICKED,                \
-                               [](CWnd* w, WPARAM, LPARAM) -> LRESULT {          \
-                                   (static_cast<ThisClass*>(w)->*(memberFxn))(); \
-                                   return 0;                                     \
-                               }},
+#define ON_COMMAND(id, memberFxn)                                                    \
+    ::kes::ui::MessageMapEntry{                                                      \
+        ::kes::win::WM_COMMAND, ::kes::ui::MessageMatch::Command,                    \
+        static_cast<::kes::win::UINT>(id), ::kes::win::BN_CLICKED,                   \
+        [](CWnd* w, ::kes::win::WPARAM, ::kes::win::LPARAM) -> ::kes::win::LRESULT { \
+            (static_cast<ThisClass*>(w)->*(memberFxn))();                            \
+            return 0;                                                                \
+        }},
 
 #define ON_BN_CLICKED(id, memberFxn) ON_COMMAND(id, memberFxn)
 
 // An edit control's text changed, by the user or by code.
-#define ON_EN_CHANGE(id, memberFxn)                                              \
-    ::kes::ui::MessageMapEntry{WM_COMMAND, ::kes::ui::MessageMatch::Command,     \
-                               static_cast<UINT>(id), EN_CHANGE,                 \
-                               [](CWnd* w, WPARAM, LPARAM) -> LRESULT {          \
-                                   (static_cast<ThisClass*>(w)->*(memberFxn))(); \
-                                   return 0;                                     \
-                               }},
-
-#define ON_NOTIFY(code, id, memberFxn)                                                         \
-    ::kes::ui::MessageMapEntry{                                                                \
-        WM_NOTIFY, ::kes::ui::MessageMatch::Notify, static_cast<UINT>(id),                     \
-        static_cast<UINT>(code), [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                   \
-            LRESULT result = 0;                                                                \
-            (static_cast<ThisClass*>(w)->*(memberFxn))(reinterpret_cast<NMHDR*>(lp), &result); \
-            return result;                                                                     \
+#define ON_EN_CHANGE(id, memberFxn)                                                  \
+    ::kes::ui::MessageMapEntry{                                                      \
+        ::kes::win::WM_COMMAND, ::kes::ui::MessageMatch::Command,                    \
+        static_cast<::kes::win::UINT>(id), ::kes::win::EN_CHANGE,                    \
+        [](CWnd* w, ::kes::win::WPARAM, ::kes::win::LPARAM) -> ::kes::win::LRESULT { \
+            (static_cast<ThisClass*>(w)->*(memberFxn))();                            \
+            return 0;                                                                \
         }},
 
-#define ON_WM_SIZE()                                                                               \
-    ::kes::ui::MessageMapEntry{WM_SIZE, ::kes::ui::MessageMatch::Message, 0u, 0u,                  \
-                               [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT {                      \
-                                   static_cast<ThisClass*>(w)->OnSize(                             \
-                                       static_cast<UINT>(wp),                                      \
-                                       static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lp))),  \
-                                       static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lp)))); \
-                                   return 0;                                                       \
-                               }},
+#define ON_NOTIFY(code, id, memberFxn)                                                             \
+    ::kes::ui::MessageMapEntry{                                                                    \
+        ::kes::win::WM_NOTIFY, ::kes::ui::MessageMatch::Notify, static_cast<::kes::win::UINT>(id), \
+        static_cast<::kes::win::UINT>(code),                                                       \
+        [](CWnd* w, ::kes::win::WPARAM, ::kes::win::LPARAM lp) -> ::kes::win::LRESULT {            \
+            ::kes::win::LRESULT result = 0;                                                        \
+            (static_cast<ThisClass*>(w)->*(memberFxn))(reinterpret_cast<NMHDR*>(lp), &result);     \
+            return result;                                                                         \
+        }},
 
-#define ON_WM_GETMINMAXINFO()                                                               \
-    ::kes::ui::MessageMapEntry{                                                             \
-        WM_GETMINMAXINFO, ::kes::ui::MessageMatch::Message, 0u, 0u,                         \
-        [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                         \
-            static_cast<ThisClass*>(w)->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp)); \
-            return 0;                                                                       \
+#define ON_WM_SIZE()                                                                       \
+    ::kes::ui::MessageMapEntry{                                                            \
+        ::kes::win::WM_SIZE, ::kes::ui::MessageMatch::Message, 0u, 0u,                     \
+        [](CWnd* w, ::kes::win::WPARAM wp, ::kes::win::LPARAM lp) -> ::kes::win::LRESULT { \
+            static_cast<ThisClass*>(w)->OnSize(                                            \
+                static_cast<::kes::win::UINT>(wp),                                         \
+                static_cast<int>(::kes::win::LOWORD(static_cast<std::uintptr_t>(lp))),     \
+                static_cast<int>(::kes::win::HIWORD(static_cast<std::uintptr_t>(lp))));    \
+            return 0;                                                                      \
+        }},
+
+#define ON_WM_GETMINMAXINFO()                                                           \
+    ::kes::ui::MessageMapEntry{                                                         \
+        ::kes::win::WM_GETMINMAXINFO, ::kes::ui::MessageMatch::Message, 0u, 0u,         \
+        [](CWnd* w, ::kes::win::WPARAM, ::kes::win::LPARAM lp) -> ::kes::win::LRESULT { \
+            static_cast<ThisClass*>(w)->OnGetMinMaxInfo(                                \
+                reinterpret_cast<::kes::win::MINMAXINFO*>(lp));                         \
+            return 0;                                                                   \
         }},

@@ -24,38 +24,39 @@
 class CDynLinkLibrary;
 
 struct AFX_MODULE_STATE {
-    HINSTANCE m_hCurrentResourceHandle = nullptr;
+    kes::win::HINSTANCE m_hCurrentResourceHandle = nullptr;
     CDynLinkLibrary* m_pFirstLibrary = nullptr;  // the chain, oldest first
 };
 
 struct AFX_EXTENSION_MODULE {
-    BOOL bInitialized = FALSE;
-    HINSTANCE hModule = nullptr;
-    HINSTANCE hResource = nullptr;
+    kes::win::BOOL bInitialized = 0;
+    kes::win::HINSTANCE hModule = nullptr;
+    kes::win::HINSTANCE hResource = nullptr;
 };
 
 // The host's module state; there is one per process.
 KES_UI_API AFX_MODULE_STATE* AfxGetModuleState();
-KES_UI_API HINSTANCE AfxGetResourceHandle();
-KES_UI_API void AfxSetResourceHandle(HINSTANCE hInstResource);
+KES_UI_API kes::win::HINSTANCE AfxGetResourceHandle();
+KES_UI_API void AfxSetResourceHandle(kes::win::HINSTANCE hInstResource);
 
 // Fails for a null instance handle; initialising an initialised record succeeds.
-KES_UI_API BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HINSTANCE hModule);
+KES_UI_API kes::win::BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state,
+                                                 kes::win::HINSTANCE hModule);
 // Takes the module's libraries out of the chain and frees them.
-KES_UI_API void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll = FALSE);
+KES_UI_API void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, kes::win::BOOL bAll = 0);
 
 // A library in the extension-library chain. Created on the heap; joins the chain on
 // construction, and is freed by AfxTermExtensionModule of its module.
 class KES_UI_API CDynLinkLibrary {
 public:
-    explicit CDynLinkLibrary(AFX_EXTENSION_MODULE& state, BOOL bSystem = FALSE);
+    explicit CDynLinkLibrary(AFX_EXTENSION_MODULE& state, kes::win::BOOL bSystem = 0);
     ~CDynLinkLibrary();
     CDynLinkLibrary(const CDynLinkLibrary&) = delete;
     CDynLinkLibrary& operator=(const CDynLinkLibrary&) = delete;
 
-    HINSTANCE m_hModule;
-    HINSTANCE m_hResource;
-    BOOL m_bSystem;
+    kes::win::HINSTANCE m_hModule;
+    kes::win::HINSTANCE m_hResource;
+    kes::win::BOOL m_bSystem;
     CDynLinkLibrary* m_pNextDLL = nullptr;
 };
 
@@ -63,30 +64,31 @@ public:
 // out of it.
 class CScopedResourceHandle {
 public:
-    explicit CScopedResourceHandle(HINSTANCE hInstResource) : m_hSaved(AfxGetResourceHandle()) {
+    explicit CScopedResourceHandle(kes::win::HINSTANCE hInstResource)
+        : m_hSaved(AfxGetResourceHandle()) {
         AfxSetResourceHandle(hInstResource);
     }
     ~CScopedResourceHandle() { AfxSetResourceHandle(m_hSaved); }
     CScopedResourceHandle(const CScopedResourceHandle&) = delete;
     CScopedResourceHandle& operator=(const CScopedResourceHandle&) = delete;
 
-    HINSTANCE GetSaved() const { return m_hSaved; }
+    kes::win::HINSTANCE GetSaved() const { return m_hSaved; }
 
 private:
-    HINSTANCE m_hSaved;
+    kes::win::HINSTANCE m_hSaved;
 };
 
 // Calls mainFn with DLL_PROCESS_ATTACH when the library is loaded and DLL_PROCESS_DETACH
 // when it is unloaded. A library cannot refuse to load once the loader has mapped it: one
 // whose attach fails stays mapped, with nothing registered.
-#define KES_LIBRARY_ENTRY(mainFn, hInstanceExpr)                           \
-    namespace {                                                            \
-    HINSTANCE g_kesLibraryInstance = nullptr;                              \
-    __attribute__((constructor)) void KesLibraryAttach() {                 \
-        g_kesLibraryInstance = (hInstanceExpr);                            \
-        (void)(mainFn)(g_kesLibraryInstance, DLL_PROCESS_ATTACH, nullptr); \
-    }                                                                      \
-    __attribute__((destructor)) void KesLibraryDetach() {                  \
-        (void)(mainFn)(g_kesLibraryInstance, DLL_PROCESS_DETACH, nullptr); \
-    }                                                                      \
+#define KES_LIBRARY_ENTRY(mainFn, hInstanceExpr)                                       \
+    namespace {                                                                        \
+    ::kes::win::HINSTANCE g_kesLibraryInstance = nullptr;                              \
+    __attribute__((constructor)) void KesLibraryAttach() {                             \
+        g_kesLibraryInstance = (hInstanceExpr);                                        \
+        (void)(mainFn)(g_kesLibraryInstance, ::kes::win::DLL_PROCESS_ATTACH, nullptr); \
+    }                                                                                  \
+    __attribute__((destructor)) void KesLibraryDetach() {                              \
+        (void)(mainFn)(g_kesLibraryInstance, ::kes::win::DLL_PROCESS_DETACH, nullptr); \
+    }                                                                                  \
     }

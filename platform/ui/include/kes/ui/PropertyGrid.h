@@ -24,8 +24,8 @@ class CXTPPropertyGrid;
 class CXTPPropertyGridItem;
 
 // Sent to the grid's parent: wParam is the notification code, lParam the row.
-constexpr UINT XTPWM_PROPERTYGRID_NOTIFY = 0x2ADF;
-constexpr WPARAM XTP_PGN_ITEMVALUE_CHANGED = 3;
+constexpr kes::win::UINT XTPWM_PROPERTYGRID_NOTIFY = 0x2ADF;
+constexpr kes::win::WPARAM XTP_PGN_ITEMVALUE_CHANGED = 3;
 
 // The rows under a category (or the categories of a grid), in insertion order.
 class KES_UI_API CXTPPropertyGridItems {
@@ -53,24 +53,24 @@ public:
     // Shows the text; sends no notification.
     void SetValue(const CString& strValue);
 
-    void SetReadOnly(BOOL bReadOnly = TRUE);
-    BOOL GetReadOnly() const { return m_bReadOnly ? TRUE : FALSE; }
-    void SetItemData(DWORD_PTR dwData) { m_dwData = dwData; }
-    DWORD_PTR GetItemData() const { return m_dwData; }
+    void SetReadOnly(kes::win::BOOL bReadOnly = 1);
+    kes::win::BOOL GetReadOnly() const { return m_bReadOnly ? 1 : 0; }
+    void SetItemData(kes::win::DWORD_PTR dwData) { m_dwData = dwData; }
+    kes::win::DWORD_PTR GetItemData() const { return m_dwData; }
 
-    virtual BOOL IsCategory() const { return FALSE; }
+    virtual kes::win::BOOL IsCategory() const { return 0; }
     // Takes ownership of pItem and shows it as child number nIndex (clamped to the end);
     // returns it.
     CXTPPropertyGridItem* InsertChildItem(int nIndex, CXTPPropertyGridItem* pItem);
     CXTPPropertyGridItem* AddChildItem(CXTPPropertyGridItem* pItem);
     CXTPPropertyGridItems* GetChilds() { return &m_children; }
-    BOOL HasChilds() const { return m_children.GetCount() > 0 ? TRUE : FALSE; }
+    kes::win::BOOL HasChilds() const { return m_children.GetCount() > 0 ? 1 : 0; }
     CXTPPropertyGridItem* GetParentItem() const { return m_pParent; }
     CXTPPropertyGrid* GetGrid() const { return m_pGrid; }
 
     void Expand();
     void Collapse();
-    BOOL IsExpanded() const { return m_bExpanded ? TRUE : FALSE; }
+    kes::win::BOOL IsExpanded() const { return m_bExpanded ? 1 : 0; }
 
     // The toolkit's row while the grid has a window; null otherwise.
     wxPGProperty* GetToolkitProperty() const { return m_pProperty; }
@@ -94,7 +94,7 @@ private:
     bool m_bCategory;
     bool m_bReadOnly = false;
     bool m_bExpanded = false;
-    DWORD_PTR m_dwData = 0;
+    kes::win::DWORD_PTR m_dwData = 0;
     CXTPPropertyGridItem* m_pParent = nullptr;
     CXTPPropertyGrid* m_pGrid = nullptr;
     wxPGProperty* m_pProperty = nullptr;
@@ -104,7 +104,7 @@ private:
 class KES_UI_API CXTPPropertyGridItemCategory : public CXTPPropertyGridItem {
 public:
     explicit CXTPPropertyGridItemCategory(const CString& strCaption);
-    BOOL IsCategory() const override { return TRUE; }
+    kes::win::BOOL IsCategory() const override { return 1; }
 };
 
 class KES_UI_API CXTPPropertyGrid : public CWnd {
@@ -114,7 +114,7 @@ public:
     ~CXTPPropertyGrid() override;
 
     // A child window over the rectangle (parent's client coordinates).
-    BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nID);
+    kes::win::BOOL Create(const kes::win::RECT& rect, CWnd* pParentWnd, kes::win::UINT nID);
 
     // Removes and deletes every category and row.
     void ResetContent();
@@ -125,21 +125,22 @@ public:
     // Appearance only.
     void SetTheme(int nTheme) { m_nTheme = nTheme; }
     int GetTheme() const { return m_nTheme; }
-    void ShowHelp(BOOL bShow = TRUE) { m_bShowHelp = bShow != FALSE; }
-    BOOL IsHelpVisible() const { return m_bShowHelp ? TRUE : FALSE; }
+    void ShowHelp(kes::win::BOOL bShow = 1) { m_bShowHelp = bShow != 0; }
+    kes::win::BOOL IsHelpVisible() const { return m_bShowHelp ? 1 : 0; }
 
     // Commits a value the user is still typing, as leaving the editor would. FALSE when the
     // parent refused it (answered the change notification with non-zero).
-    BOOL CommitOpenEditor();
+    kes::win::BOOL CommitOpenEditor();
     // While the user types in a row's editor: drops what was typed, puts the row's text back
     // in the editor and returns the focus to the grid. FALSE when no editor has the focus.
-    BOOL CancelOpenEditor();
+    kes::win::BOOL CancelOpenEditor();
 
     wxPropertyGrid* GetToolkitGrid() const;
 
 protected:
-    HWND CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD dwStyle,
-                             DWORD dwExStyle) override;
+    kes::win::HWND CreateToolkitWindow(kes::win::HWND hParent, kes::win::UINT nID,
+                                       const kes::win::RECT& rect, kes::win::DWORD dwStyle,
+                                       kes::win::DWORD dwExStyle) override;
     void OnWindowDetached() override;
 
 private:

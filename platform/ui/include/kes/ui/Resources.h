@@ -16,18 +16,18 @@ enum class ControlKind {
 };
 
 struct DialogItemTemplate {
-    UINT id;
+    kes::win::UINT id;
     ControlKind kind;
     int x, y, cx, cy;  // dialog units
     const char16_t* text;
-    DWORD style;
-    DWORD exStyle;
+    kes::win::DWORD style;
+    kes::win::DWORD exStyle;
 };
 
 struct DialogTemplate {
-    UINT id;
-    DWORD style;
-    DWORD exStyle;
+    kes::win::UINT id;
+    kes::win::DWORD style;
+    kes::win::DWORD exStyle;
     int x, y, cx, cy;  // dialog units
     const char16_t* caption;
     const char16_t* fontFace;
@@ -36,7 +36,7 @@ struct DialogTemplate {
 };
 
 struct BitmapResource {
-    UINT id;
+    kes::win::UINT id;
     ResourceView<const char* const> xpm;  // the lines of an XPM image
 };
 
@@ -45,12 +45,12 @@ struct ResourceTable {
     ResourceView<const DialogTemplate> dialogs;
     ResourceView<const BitmapResource> bitmaps;
 
-    const DialogTemplate* FindDialog(UINT id) const {
+    const DialogTemplate* FindDialog(kes::win::UINT id) const {
         for (const DialogTemplate& d : dialogs)
             if (d.id == id) return &d;
         return nullptr;
     }
-    const BitmapResource* FindBitmap(UINT id) const {
+    const BitmapResource* FindBitmap(kes::win::UINT id) const {
         for (const BitmapResource& b : bitmaps)
             if (b.id == id) return &b;
         return nullptr;
@@ -59,7 +59,7 @@ struct ResourceTable {
 
 // Resource lookups as the dialogs and image lists make them: the current resource handle
 // first, then each library of the extension-library chain in the order they joined it.
-KES_UI_API const DialogTemplate* FindDialogTemplate(UINT id);
-KES_UI_API const BitmapResource* FindBitmapResource(UINT id);
+KES_UI_API const DialogTemplate* FindDialogTemplate(kes::win::UINT id);
+KES_UI_API const BitmapResource* FindBitmapResource(kes::win::UINT id);
 
 }  // namespace kes::ui

@@ -25,8 +25,8 @@ public:
 
     static const CRuntimeClass* GetThisClass();
     virtual const CRuntimeClass* GetRuntimeClass() const;
-    BOOL IsKindOf(const CRuntimeClass* pClass) const {
-        return GetRuntimeClass()->IsDerivedFrom(pClass) ? TRUE : FALSE;
+    kes::win::BOOL IsKindOf(const CRuntimeClass* pClass) const {
+        return GetRuntimeClass()->IsDerivedFrom(pClass) ? 1 : 0;
     }
 };
 

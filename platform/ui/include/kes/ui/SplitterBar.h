@@ -10,7 +10,7 @@
 #include "kes/ui/UiExport.h"
 #include "kes/ui/Wnd.h"
 
-constexpr UINT SBN_DRAGGED = 0U - 1250U;
+constexpr kes::win::UINT SBN_DRAGGED = 0U - 1250U;
 
 struct NMSPLITTERBAR {
     NMHDR hdr;
@@ -25,9 +25,10 @@ public:
 
     // A visible child over the rectangle (parent's client coordinates); FALSE when the parent
     // has no window.
-    BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nID);
+    kes::win::BOOL Create(const kes::win::RECT& rect, CWnd* pParentWnd, kes::win::UINT nID);
 
 protected:
-    HWND CreateToolkitWindow(HWND hParent, UINT nID, const RECT& rect, DWORD dwStyle,
-                             DWORD dwExStyle) override;
+    kes::win::HWND CreateToolkitWindow(kes::win::HWND hParent, kes::win::UINT nID,
+                                       const kes::win::RECT& rect, kes::win::DWORD dwStyle,
+                                       kes::win::DWORD dwExStyle) override;
 };

@@ -23,17 +23,17 @@ using ModalShownHook = std::function<void(CDialog& dialog)>;
 ModalShownHook SetModalShownHook(ModalShownHook hook);
 
 // Answers AfxMessageBox in place of the message box; gets the text and the type bits.
-using MessageBoxHook = std::function<int(const CString& text, UINT nType)>;
+using MessageBoxHook = std::function<int(const CString& text, kes::win::UINT nType)>;
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 // Chooses from a popup menu in place of the user; gets the items and returns the chosen
 // command, 0 for none.
 struct MenuHookItem {
-    UINT nID;
+    kes::win::UINT nID;
     CString strText;
     bool bEnabled;
 };
-using MenuHook = std::function<UINT(const std::vector<MenuHookItem>& items)>;
+using MenuHook = std::function<kes::win::UINT(const std::vector<MenuHookItem>& items)>;
 MenuHook SetMenuHook(MenuHook hook);
 
 // Answers a file dialog in place of the user: gets whether a file is to be opened, the

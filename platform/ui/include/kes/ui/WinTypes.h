@@ -1,6 +1,11 @@
 #pragma once
 // The window system's plain types, constants and rectangles, with the values the dialog
 // code and its templates are written against. No wxWidgets header is needed here.
+//
+// They live in kes::win, so that a host may include X11's headers (which have a BOOL, a
+// BYTE, ... of their own) beside the dialog headers; the installed headers name them so.
+// Code written against them unqualified includes kes/ui/GlobalWinTypes.h, which also gives
+// TRUE, FALSE and afx_msg.
 
 #include <cstdint>
 
@@ -12,13 +17,9 @@ struct TreeItemTag;
 struct IconTag;
 }  // namespace kes::ui
 
+namespace kes::win {
+
 using BOOL = int;
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -109,9 +110,10 @@ constexpr UINT TVC_UNKNOWN = 0x0000;
 constexpr UINT TVC_BYMOUSE = 0x0001;
 constexpr UINT TVC_BYKEYBOARD = 0x0002;
 // Pseudo items for inserting: under the root, at the end or at the start of the children.
-#define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x10000)))
-#define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFF)))
-#define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFE)))
+inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x10000));
+inline const HTREEITEM TVI_FIRST =
+    reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFF));
+inline const HTREEITEM TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFE));
 
 // Image lists.
 constexpr UINT ILC_MASK = 0x0001;
@@ -263,3 +265,5 @@ struct MSG {
     WPARAM wParam = 0;  // WM_KEYDOWN: the virtual-key code; letters and digits as ASCII capitals
     LPARAM lParam = 0;
 };
+
+}  // namespace kes::win
