@@ -3,7 +3,8 @@
 // of extension libraries that resource lookups fall back to.
 //
 // A module library registers itself from its load constructor, which plays the part of
-// process attach (and its unload destructor that of process detach):
+// process attach (and its unload destructor that of process detach), here in the names of
+// kes/ui/GlobalWinTypes.h:
 //
 //   static AFX_EXTENSION_MODULE g_module = {};
 //   static BOOL ModuleMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
