@@ -100,10 +100,15 @@ if(KES_BUILD_TESTS)
             -P ${PROJECT_SOURCE_DIR}/tests/docs/CheckApiReference.cmake)
 endif()
 
-# With the headers, in the development files' part of the package.
+# Beside the licence and the changelog; in the Debian packages, with the headers in the
+# development files' package, in its own folder (cmake/Packaging.cmake).
 if(KES_INSTALL)
   install(DIRECTORY ${KES_DOC_DIR}/html/
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kesmaterial/html
-    COMPONENT dev
+    COMPONENT doc
     OPTIONAL)
+  install(DIRECTORY ${KES_DOC_DIR}/html/
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libkesmaterial-dev/html
+    COMPONENT dev
+    OPTIONAL EXCLUDE_FROM_ALL)
 endif()

@@ -1,7 +1,7 @@
 # What `cmake --install` puts in a prefix: the libraries (versioned), their headers under
 # one include root, the tool and its man page, the standard catalogue data, the CMake
 # package (find_package(KesMaterial)), a pkg-config file for each of its parts, and the
-# licence and changelog under share/doc/KesMaterial.
+# licence and changelog under share/doc/kesmaterial (beside the API reference, cmake/Docs.cmake).
 #
 # Each rule belongs to the Debian package that ships it (cmake/Packaging.cmake):
 #   libraries  the libraries without the toolkit and the standard catalogue data
@@ -93,4 +93,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/app/completion/kesmaterial
 
 # The licence and the changelog of the project, for whoever installs it by hand; each
 # Debian package carries its own copies in its own folder (cmake/Packaging.cmake).
-install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kesmaterial
+  COMPONENT doc)

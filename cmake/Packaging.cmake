@@ -35,8 +35,8 @@ set(KES_DEB_COMPONENTS libraries dev tool)
 if(TARGET kesmaterial_module)
   list(INSERT KES_DEB_COMPONENTS 1 dialogs)
 endif()
-# The doc component (LICENSE and CHANGELOG.md in share/doc/KesMaterial) is for installs by
-# hand: the packages carry theirs as Debian names them.
+# The doc component (LICENSE, CHANGELOG.md and the API reference in share/doc/kesmaterial) is
+# for installs by hand: the packages carry theirs in their own folders.
 set(CPACK_COMPONENTS_ALL ${KES_DEB_COMPONENTS})
 
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_NAME ${KES_DEB_libraries})
