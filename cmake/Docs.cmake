@@ -67,7 +67,7 @@ set(DOXYGEN_EXPAND_ONLY_PREDEF YES)
 set(DOXYGEN_SEARCH_INCLUDES NO)
 list(TRANSFORM KES_DOC_EXPORT_MACROS APPEND "=" OUTPUT_VARIABLE DOXYGEN_PREDEFINED)
 # So are the window layer's class macros in the dialogs, which declare no member of their own.
-list(APPEND DOXYGEN_PREDEFINED "DECLARE_DYNAMIC(name)=" "DECLARE_MESSAGE_MAP()=" "afx_msg=")
+list(APPEND DOXYGEN_PREDEFINED "DECLARE_DYNAMIC(name)=" "DECLARE_MESSAGE_MAP()=")
 # The catalogue's inner helpers that the headers must name for the classes' layout.
 set(DOXYGEN_EXCLUDE_SYMBOLS "kesmaterial::detail" "kesmaterial::ui")
 # Every public member documented, every parameter named in a comment a real one; a comment
