@@ -74,17 +74,16 @@ void ContentWalk::EachId(const StoreContent& content, Visit&& visit) {
     for (std::size_t i = 0; i < libraries.size(); ++i) {
         const auto& dpds = StoreAccess::Dpds(*libraries[i]);
         for (std::size_t j = 0; j < dpds.size(); ++j) {
-            const auto& properties = StoreAccess::Properties(*dpds[j]);
-            for (std::size_t k = 0; k < properties.size(); ++k) {
-                if (!visit(properties[k]->GetObjectId(), IdPlace{i, j, "properties", k})) return;
-            }
-            const auto& products = StoreAccess::Products(*dpds[j]);
-            for (std::size_t k = 0; k < products.size(); ++k) {
-                if (!visit(products[k]->GetObjectId(), IdPlace{i, j, "products", k})) return;
-            }
-            const auto& serials = StoreAccess::Serials(*dpds[j]);
-            for (std::size_t k = 0; k < serials.size(); ++k) {
-                if (!visit(serials[k]->GetObjectId(), IdPlace{i, j, "serials", k})) return;
+            const auto list = [&](const auto& objects, const char* name) {
+                for (std::size_t k = 0; k < objects.size(); ++k) {
+                    if (!visit(objects[k]->GetObjectId(), IdPlace{i, j, name, k})) return false;
+                }
+                return true;
+            };
+            if (!list(StoreAccess::Properties(*dpds[j]), "properties") ||
+                !list(StoreAccess::Products(*dpds[j]), "products") ||
+                !list(StoreAccess::Serials(*dpds[j]), "serials")) {
+                return;
             }
         }
     }

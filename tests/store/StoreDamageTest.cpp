@@ -74,14 +74,6 @@ protected:
         if (!m_schema.empty()) TestServer::Exec("DROP SCHEMA IF EXISTS " + m_schema + " CASCADE");
     }
 
-    // Makes a store of the small document at `location`, closed again.
-    void MakeStore(const std::string& location) {
-        ASSERT_EQ(Store().Create(location), KES::eOk) << Store().GetLastError();
-        ASSERT_EQ(Store().LoadDocument(SmallDocumentWithUniqueGuids()), KES::eOk);
-        ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
-        Store().Close();
-    }
-
     // A store that holds damage is refused whole, as damaged, with the fault at the end.
     void ExpectRefusedOpen(const std::string& location, const char* backend) {
         SCOPED_TRACE(backend);
@@ -102,7 +94,7 @@ TEST_P(StoreServerFileDocumentDamage, EveryReaderRefusesItInTheSameWords) {
     const DamagedContent& damaged = GetParam();
 
     const std::string file = TempPath("store.db").string();
-    MakeStore(file);
+    MakeSmallStore(file);
     ASSERT_EQ(RunSql(file, damaged.sql), "");
     ExpectRefusedOpen(file, "file");
 
@@ -118,7 +110,7 @@ TEST_P(StoreServerFileDocumentDamage, EveryReaderRefusesItInTheSameWords) {
     if (!TestServer::Available()) GTEST_SKIP() << "no test server (run through ctest)";
     m_schema = TestServer::UniqueName("damage");
     const std::string server = TestServer::StoreUri(m_schema);
-    MakeStore(server);
+    MakeSmallStore(server);
     // Past the server's own checks, as an older program or a hand's SQL may have left it.
     TestServer::Exec("BEGIN; SET LOCAL search_path = \"" + m_schema + "\"; " + damaged.sql +
                      "; COMMIT");

@@ -81,4 +81,11 @@ std::filesystem::path StoreTest::MakeSmallStoreFile(const std::string& name) {
     return path;
 }
 
+void StoreTest::MakeSmallStore(const std::string& location) {
+    ASSERT_EQ(Store().Create(location), KES::eOk) << Store().GetLastError();
+    ASSERT_EQ(Store().LoadDocument(SmallDocumentWithUniqueGuids()), KES::eOk);
+    ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+    Store().Close();
+}
+
 }  // namespace storetest

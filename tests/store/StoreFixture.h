@@ -39,6 +39,9 @@ protected:
     std::filesystem::path TempPath(const std::string& name) const { return m_dir / name; }
     // A store file holding kSmallDocument, closed again.
     std::filesystem::path MakeSmallStoreFile(const std::string& name = "store.db");
+    // A store holding SmallDocumentWithUniqueGuids at `location`, a file or a server's
+    // address, closed again.
+    void MakeSmallStore(const std::string& location);
 
 private:
     kes::testing::TempFolder m_folder;

@@ -19,10 +19,7 @@ protected:
         if (!TestServer::Available()) GTEST_SKIP() << "no test server (run through ctest)";
         m_schema = TestServer::UniqueName("client");
         m_uri = TestServer::StoreUri(m_schema);
-        ASSERT_EQ(Store().Create(m_uri), KES::eOk) << Store().GetLastError();
-        ASSERT_EQ(Store().LoadDocument(SmallDocumentWithUniqueGuids()), KES::eOk);
-        ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
-        Store().Close();
+        MakeSmallStore(m_uri);
     }
     void TearDown() override {
         kesdpm::SetServerClientName("");

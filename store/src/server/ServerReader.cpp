@@ -11,16 +11,7 @@ void ServerReader::ReadAll() {
     m_conn.Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     try {
         ReadCounters();
-        ReadLibraries();
-        ReadCollections();
-        ReadIncludes();
-        ReadDefinitions();
-        ReadProperties();
-        ReadProducts();
-        ReadRecords();
-        ReadUnits();
-        ReadTemplates();
-        m_rows.Finish();
+        ReadTables();
     } catch (const ContentDamage& damage) {
         ThrowServer(KES::eBadFile, "the store is damaged: " + damage.fault);
     }

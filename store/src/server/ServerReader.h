@@ -7,7 +7,7 @@
 
 #include <unordered_map>
 
-#include "ContentRows.h"
+#include "TableReader.h"
 #include "StoreContent.h"
 #include "server/ServerSql.h"
 
@@ -20,10 +20,10 @@ struct KnownRecord {
 };
 using KnownRecords = std::unordered_map<int, KnownRecord>;  // by record id
 
-class ServerReader {
+class ServerReader final : public TableReader {
 public:
     ServerReader(ServerConnection& conn, StoreContent& content)
-        : m_conn(conn), m_content(content), m_rows(content) {}
+        : TableReader(content), m_conn(conn), m_content(content) {}
 
     void ReadAll();
 
@@ -33,15 +33,15 @@ public:
 
 private:
     void ReadCounters();
-    void ReadLibraries();
-    void ReadCollections();
-    void ReadIncludes();
-    void ReadDefinitions();
-    void ReadProperties();
-    void ReadProducts();
-    void ReadRecords();
-    void ReadUnits();
-    void ReadTemplates();
+    void ReadLibraries() override;
+    void ReadCollections() override;
+    void ReadIncludes() override;
+    void ReadDefinitions() override;
+    void ReadProperties() override;
+    void ReadProducts() override;
+    void ReadRecords() override;
+    void ReadUnits() override;
+    void ReadTemplates() override;
 
     ServerResult Rows(SqlText sql) { return m_conn.Run(sql, {}, true); }
 
@@ -50,7 +50,6 @@ private:
     long long m_nGeneration = 0;
     long long m_nEpoch = 0;
     KnownRecords m_known;
-    ContentRows m_rows;
 };
 
 }  // namespace kesdpm

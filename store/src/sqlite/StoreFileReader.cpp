@@ -11,16 +11,7 @@ namespace kesdpm {
 
 void StoreFileReader::ReadAll() {
     try {
-        ReadLibraries();
-        ReadCollections();
-        ReadIncludes();
-        ReadDefinitions();
-        ReadProperties();
-        ReadProducts();
-        ReadRecords();
-        ReadUnits();
-        ReadTemplates();
-        m_rows.Finish();
+        ReadTables();
     } catch (const ContentDamage& damage) {
         ThrowDamaged(damage.fault);
     }

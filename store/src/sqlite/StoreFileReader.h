@@ -7,34 +7,33 @@
 
 #include <sqlite3.h>
 
-#include "ContentRows.h"
+#include "TableReader.h"
 #include "StoreContent.h"
 
 namespace kesdpm {
 
 class Statement;
 
-class StoreFileReader {
+class StoreFileReader final : public TableReader {
 public:
     StoreFileReader(sqlite3* db, StoreContent& content)
-        : m_pDb(db), m_content(content), m_rows(content) {}
+        : TableReader(content), m_pDb(db), m_content(content) {}
 
     void ReadAll();
 
 private:
-    void ReadLibraries();
-    void ReadCollections();
-    void ReadIncludes();
-    void ReadDefinitions();
-    void ReadProperties();
-    void ReadProducts();
-    void ReadRecords();
-    void ReadUnits();
-    void ReadTemplates();
+    void ReadLibraries() override;
+    void ReadCollections() override;
+    void ReadIncludes() override;
+    void ReadDefinitions() override;
+    void ReadProperties() override;
+    void ReadProducts() override;
+    void ReadRecords() override;
+    void ReadUnits() override;
+    void ReadTemplates() override;
 
     sqlite3* m_pDb;
     StoreContent& m_content;
-    ContentRows m_rows;
 };
 
 }  // namespace kesdpm
