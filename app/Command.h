@@ -65,5 +65,7 @@ int RunImport(CommandContext& context);
 int RunManage(CommandContext& context);
 int RunInit(CommandContext& context);
 int RunComplete(CommandContext& context);
+int RunHistory(CommandContext& context);
+int RunRestore(CommandContext& context);
 
 }  // namespace kesmaterial

@@ -9,13 +9,23 @@
 namespace kesmaterial {
 
 int RunDump(CommandContext& context) {
-    if (!context.Arguments().empty()) return context.UsageError();
+    const auto& arguments = context.Arguments();
+    const bool history = arguments.size() == 1 && arguments[0] == "--history";
+    if (!arguments.empty() && !history) return context.UsageError();
     // A progress line only beside a document that goes to a file, never into one on the
     // same terminal.
     if (::isatty(STDOUT_FILENO) == 1) context.AllowProgress(false);
     if (const int status = context.OpenStore(); status != kExitOk) return status;
     context.Progress("writing the document");
-    const std::string document = CKesDPMManager::GetKesDPMManager()->DumpDocument();
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    // Without the history the document is the content alone, the same for the same store
+    // whatever saves led to it.
+    std::string document;
+    if (!history) {
+        document = store.DumpDocument();
+    } else if (store.DumpDocumentWithHistory(document) != KES::eOk) {
+        return context.Fail(kExitStore, store.GetLastError());
+    }
     context.Out() << document << '\n';
     return context.FlushOutput();
 }

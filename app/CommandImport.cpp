@@ -8,6 +8,7 @@
 #include "ExchangeOptions.h"
 #include "ExitCode.h"
 #include "JsonOutput.h"
+#include "kesdpm/CKesDPMManager.h"
 #include "RecordOutput.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialTypeItem.h"
@@ -215,6 +216,7 @@ int RunImport(CommandContext& context) {
     }
     if (options->bDryRun) return kExitOk;
     context.Progress("saving the store");
+    CKesDPMManager::GetKesDPMManager()->SetSaveAction(CKesDPMHistoryAction::eImport);
     return SaveCatalogue(context, manage);
 }
 

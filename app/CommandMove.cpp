@@ -3,6 +3,7 @@
 
 #include "CatalogueAccess.h"
 #include "ExitCode.h"
+#include "kesdpm/CKesDPMManager.h"
 
 namespace kesmaterial {
 
@@ -33,6 +34,9 @@ int RunMove(CommandContext& context) {
     if (where == "first") nTo = 0;
     if (where == "last") nTo = nLast;
     type.MoveUser(found.pItem, nTo);
+    // The material moved is this one, even where a swap with its neighbour could be either.
+    CKesDPMManager::GetKesDPMManager()->SetSaveAction(CKesDPMHistoryAction::eMove,
+                                                      found.pItem->GetGUID());
     return SaveCatalogue(context, manage);
 }
 

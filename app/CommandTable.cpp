@@ -108,13 +108,39 @@ const std::vector<Command>& Commands() {
          .summary = "move a user material within its type's user materials",
          .run = RunMove,
          .afterConflict = AfterConflict::Redone},
+        {.name = "history",
+         .usage = "[GUID] [--since TIME] [--limit N] | --prune-before DATE",
+         .summary = "the store's history, oldest first: revision, time (UTC), who, action and "
+                    "what changed",
+         .run = RunHistory,
+         .access = Access::Reads,
+         .json = "[{\"revision\": 7, \"time\": \"2027-01-03T06:24:47Z\", \"who\": "
+                 "\"anna@ws12\", \"action\": \"set\", \"guid\": \"...\", \"changes\": "
+                 "[{\"property\": \"密度\", \"old\": \"7000\", \"new\": \"7100\"}, ...]}, ...]",
+         .details = "One line an entry: REVISION, TIME, WHO, ACTION (new, set, delete, move, "
+                    "import, load, restore or prune), WHAT as 密度: 7000 → 7100; 缩写: GI → SJ. "
+                    "With a GUID that material's entries only; --since TIME the entries from "
+                    "then on (a date, or a time in UTC); --limit N the newest N. WHO is the "
+                    "login and host (user@host) on a file, the role on a server. "
+                    "--prune-before DATE removes the entries before that day, records the "
+                    "pruning and prints how many went (on a server the librarian only)."},
+        {.name = "restore",
+         .usage = "GUID REVISION",
+         .summary = "put a user material back as it was right after a revision of its history",
+         .run = RunRestore,
+         .details = "A deleted material comes back with its GUID where it was, last in its "
+                    "type when that place is gone; a name another material took meanwhile "
+                    "becomes the copy name. Refused for system materials and for a revision "
+                    "whose entries do not name the material. The restore is saved, and "
+                    "recorded, as any change."},
         {.name = "dump",
-         .usage = "",
+         .usage = "[--history]",
          .summary = "print the whole store as a store document",
          .run = RunDump,
          .access = Access::Reads,
          .progress = true,
-         .details = "The document is JSON; kesmaterial load takes it back."},
+         .details = "The document is JSON; kesmaterial load takes it back. With --history it "
+                    "carries the store's history too, which load then takes along."},
         // A load replaces the whole store, over what it read, and is never redone on top of
         // another program's save.
         {.name = "load",

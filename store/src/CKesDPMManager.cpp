@@ -2,8 +2,10 @@
 
 #include "server/PostgresBackend.h"
 #include "sqlite/SqliteBackend.h"
+#include "MemoryBackend.h"
 #include "StoreAccess.h"
 #include "document/StoreDocument.h"
+#include "kesdpm/GuidText.h"
 #include "StoreState.h"
 #include "kesdpm/StoreLocation.h"
 
@@ -279,6 +281,56 @@ ErrorStatus CKesDPMManager::LoadDocument(const std::string& json, DuplicateKeys 
     if (!content) return Fail(KES::eBadDocument, error);
     m_pState->ReplaceContent(std::move(content));
     NewGeneration();
+    return Succeed();
+}
+
+ErrorStatus CKesDPMManager::GetHistory(const CKesDPMHistoryQuery& query,
+                                       std::vector<CKesDPMHistoryEntry>& entries) {
+    entries.clear();
+    if (!m_pState->IsOpen()) return Fail(KES::eNoStore, "no store is open");
+    CKesDPMHistoryQuery asked = query;
+    if (!asked.since.empty() && !NormalizeHistoryTime(query.since, asked.since)) {
+        return Fail(KES::eInvalid, "'" + query.since + "' is no time such as 2027-01-03T06:24:47Z");
+    }
+    // Our GUIDs are written in one form; a record with another keeps the spelling it has.
+    CString canonical;
+    if (kesdpm::CanonicalGuid(query.guid, canonical)) asked.guid = canonical;
+    std::string error;
+    const ErrorStatus status = m_pState->Backend()->ReadHistory(asked, entries, error);
+    if (status != KES::eOk) return Fail(status, error, LastCause(*m_pState));
+    return Succeed();
+}
+
+ErrorStatus CKesDPMManager::PruneHistory(const std::string& before, long long& pruned) {
+    pruned = 0;
+    if (!m_pState->IsOpen()) return Fail(KES::eNoStore, "no store is open");
+    std::string normalized;
+    if (!NormalizeHistoryTime(before, normalized)) {
+        return Fail(KES::eInvalid, "'" + before + "' is no date such as 2027-01-03");
+    }
+    std::string error;
+    const ErrorStatus status = m_pState->Backend()->PruneHistory(normalized, pruned, error);
+    if (status != KES::eOk) return Fail(status, error, LastCause(*m_pState));
+    return Succeed();
+}
+
+void CKesDPMManager::SetSaveAction(CKesDPMHistoryAction action, const CString& guid) {
+    m_pState->SetSaveAction(action, guid);
+}
+
+ErrorStatus CKesDPMManager::DumpDocumentWithHistory(std::string& json) {
+    json.clear();
+    const kesdpm::StoreContent& content = m_pState->Content();
+    if (content.m_bHasLoadedHistory) {
+        json = kesdpm::DumpStoreDocument(content, &content.m_loadedHistory);
+        return Succeed();
+    }
+    std::vector<CKesDPMHistoryEntry> history;
+    if (m_pState->IsOpen()) {
+        const ErrorStatus status = GetHistory(CKesDPMHistoryQuery{}, history);
+        if (status != KES::eOk) return status;
+    }
+    json = kesdpm::DumpStoreDocument(content, &history);
     return Succeed();
 }
 

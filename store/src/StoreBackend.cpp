@@ -42,14 +42,4 @@ SaveStats CountChanges(const ChangeSet& changes) {
     return stats;
 }
 
-KES::ErrorStatus MemoryBackend::ReadAll(StoreContent& /*content*/, std::string& /*error*/) {
-    return KES::eOk;
-}
-
-KES::ErrorStatus MemoryBackend::Write(const ChangeSet& changes, SaveStats& stats,
-                                      std::string& /*error*/) {
-    stats = CountChanges(changes);
-    return KES::eOk;
-}
-
 }  // namespace kesdpm

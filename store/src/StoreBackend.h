@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "StoreContent.h"
+#include "kesdpm/CKesDPMHistory.h"
 #include "kesdpm/ServerCause.h"
 
 namespace kesdpm {
@@ -41,6 +42,12 @@ struct ChangeSet {
     std::vector<int> deletedSerialIds;  // records that left every list
     std::vector<ListChange> lists;
     std::vector<const CKesDPM_DPD_Serial*> updatedSerials;  // values changed, place kept
+    // One entry per material the save changes (one for the library when it replaces all),
+    // written in the same transaction; revision, time and who are the backend's to fill.
+    std::vector<CKesDPMHistoryEntry> history;
+    // With `replaceAll`: the history of the loaded document, which replaces the store's;
+    // null keeps the store's history.
+    const std::vector<CKesDPMHistoryEntry>* loadedHistory = nullptr;
 
     // A definition written by this change set for the first time; its list then counts
     // with it.
@@ -77,17 +84,14 @@ public:
     virtual void AttachContent(StoreContent& content) = 0;
     // What lay behind the last ReadAll or Write that ended with eUnreachable.
     virtual ServerCause LastCause() const = 0;
-};
-
-// A store without a file: nothing to read, and a save only counts what it would write.
-class MemoryBackend final : public StoreBackend {
-public:
-    KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
-    KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
-    bool NeedsWholeContent() const override { return false; }
-    bool CanReadAgain() const override { return false; }
-    void AttachContent(StoreContent& /*content*/) override {}
-    ServerCause LastCause() const override { return ServerCause::eNone; }
+    // The entries `query` asks for, oldest first (by revision, then as written).
+    virtual KES::ErrorStatus ReadHistory(const CKesDPMHistoryQuery& query,
+                                         std::vector<CKesDPMHistoryEntry>& entries,
+                                         std::string& error) = 0;
+    // Removes the entries older than `before` (a time as the history writes it) and records
+    // the pruning as an entry of its own, in one transaction.
+    virtual KES::ErrorStatus PruneHistory(const std::string& before, long long& pruned,
+                                          std::string& error) = 0;
 };
 
 }  // namespace kesdpm

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "StoreAccess.h"
+#include "kesdpm/CKesDPMHistory.h"
 #include "kesdpm/CKesDPMManager.h"
 
 namespace kesdpm {
@@ -92,6 +93,10 @@ public:
 
     // Set by LoadDocument: at the next save the whole content replaces what the file holds.
     bool m_bReplaceAll = false;
+    // The history a loaded document brought, to replace the store's with that save; a
+    // document without one keeps the store's history.
+    bool m_bHasLoadedHistory = false;
+    std::vector<CKesDPMHistoryEntry> m_loadedHistory;
 
 private:
     std::vector<Owned<CKesDPMLibraryManager>> m_arrLibrary;

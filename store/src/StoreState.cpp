@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "HistoryDiff.h"
+
 namespace kesdpm {
 
 StoreState::StoreState() : m_pContent(std::make_unique<StoreContent>()) {}
@@ -23,6 +25,7 @@ void StoreState::ReplaceContent(std::unique_ptr<StoreContent> content) {
 }
 
 bool StoreState::Discard() {
+    m_saveActions = SaveActions{};
     bool dropped = false;
     if (m_pSavedContent) {
         m_pContent = std::move(m_pSavedContent);
@@ -98,6 +101,7 @@ KES::ErrorStatus StoreState::Reload(std::string& error) {
     m_pBackend->AttachContent(*m_pContent);
     m_pSavedContent.reset();
     m_bReloadNeeded = false;
+    m_saveActions = SaveActions{};
     return KES::eOk;
 }
 
@@ -107,6 +111,10 @@ ChangeSet StoreState::CollectChanges() const {
     changes.content = &content;
     if (content.m_bReplaceAll || (m_pBackend != nullptr && m_pBackend->NeedsWholeContent())) {
         changes.replaceAll = &content;
+        // A new store's first save that is no load (a host that fills an empty store)
+        // records its materials one by one.
+        changes.history = DiffForHistory(content, content.m_bReplaceAll, m_saveActions);
+        if (content.m_bHasLoadedHistory) changes.loadedHistory = &content.m_loadedHistory;
         return changes;
     }
     std::unordered_set<int> placed;  // records written with a new place
@@ -177,6 +185,7 @@ ChangeSet StoreState::CollectChanges() const {
             changes.updatedSerials.push_back(serial);
         }
     }
+    if (!changes.IsEmpty()) changes.history = DiffForHistory(content, false, m_saveActions);
     return changes;
 }
 
@@ -201,6 +210,7 @@ KES::ErrorStatus StoreState::Save(SaveStats& stats, bool& wrote, std::string& er
         return status;
     }
     MarkSaved();
+    m_saveActions = SaveActions{};
     wrote = true;
     return KES::eOk;
 }

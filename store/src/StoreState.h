@@ -2,9 +2,11 @@
 // The manager's state: the content, where it is persisted, and what is pending.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "StoreBackend.h"
+#include "HistoryDiff.h"
 #include "StoreContent.h"
 
 namespace kesdpm {
@@ -41,6 +43,16 @@ public:
     // whether there was anything to write.
     KES::ErrorStatus Save(SaveStats& stats, bool& wrote, std::string& error);
 
+    // What the next successful save's history entries call what it did (an import, a
+    // restore), for one material or, with an empty GUID, for all; without one each entry
+    // says what the save did to its material.
+    void SetSaveAction(CKesDPMHistoryAction action, const CString& guid) {
+        if (guid.IsEmpty())
+            m_saveActions.all = action;
+        else
+            m_saveActions.byGuid.emplace_back(guid, action);
+    }
+
 private:
     void MarkSaved();
 
@@ -50,6 +62,7 @@ private:
     // The content as last read or saved, while LoadDocument's replacement is not saved.
     std::shared_ptr<StoreContent> m_pSavedContent;
     bool m_bReloadNeeded = false;
+    SaveActions m_saveActions;
 };
 
 }  // namespace kesdpm

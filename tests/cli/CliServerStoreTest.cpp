@@ -76,7 +76,7 @@ TEST_F(CliServerStoreTest, FirstUseSetsUpTheStandardCatalogueAndALibraryMovesBot
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.out, types.out);
     EXPECT_EQ(TestServer::Value("SELECT value FROM " + m_schema + ".meta WHERE key = 'format'"),
-              "1");
+              "2");
 
     const std::string fromFile = RunOn(file, {"dump"}).out;
     const CliResult load = Run({"--store", m_store, "load", "-"}, fromFile);
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStore{"NewerFormat",
                                [](auto&, const std::string& schema) {
                                    TestServer::Exec("UPDATE " + schema +
-                                                    ".meta SET value = 2 WHERE key = 'format'");
+                                                    ".meta SET value = 3 WHERE key = 'format'");
                                    return TestServer::StoreUri(schema);
                                },
                                {"new", "风管管材"},
@@ -274,7 +274,7 @@ const HandSql kEngineerMayNot[] = {
     {"AddADefinitionToTheSystemLibrary",
      "INSERT INTO {S}.dpds(key, library, seq, name) SELECT max(key) + 1, (SELECT min(key) "
      "FROM {S}.libraries WHERE name <> 'User'), 1000, 'forged' FROM {S}.dpds"},
-    {"ChangeTheFormat", "UPDATE {S}.meta SET value = 2 WHERE key = 'format'"},
+    {"ChangeTheFormat", "UPDATE {S}.meta SET value = 3 WHERE key = 'format'"},
     {"ChangeTheApplicationId", "UPDATE {S}.meta SET value = 0 WHERE key = 'application_id'"},
     // As a load does: every other program would take the whole store as replaced.
     {"CountAReplacement", "UPDATE {S}.meta SET value = value + 1 WHERE key = 'epoch'"},
@@ -708,6 +708,92 @@ TEST_F(CliServerStoreTest, MessagesShowTheAddressWithoutItsPassword) {
         EXPECT_EQ(result.err.find(kPassword), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("***"), std::string::npos) << result.err;
     }
+}
+
+// The history on the server is the server's: who saved is the role it saw, whatever the
+// client says; an engineer's SQL can add entries under its own name only, and neither change
+// nor delete one, even given every right on the table; only the librarian prunes.
+TEST_F(CliServerRightsTest, TheHistoryNamesTheRoleAndOnlyTheLibrarianRemovesEntries) {
+    const std::string engineer = TestServer::ValueAt(m_engineerUri, "SELECT session_user");
+    const std::string owner = TestServer::ValueAt(m_ownerUri, "SELECT session_user");
+    // A client that claims to be the owner, as far as a client can claim anything.
+    const CliResult made = Run({"--store", m_engineerUri, "new", "风管管材", "名称=工程师的"}, "",
+                               {{"PGAPPNAME", owner}, {"USER", owner}, {"LOGNAME", owner}});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string guid = made.out.substr(0, made.out.size() - 1);
+    const CliResult history = Run({"--store", m_engineerUri, "history", guid});
+    ASSERT_EQ(history.exitCode, 0) << history.err;
+    EXPECT_NE(history.out.find("\t" + engineer + "\tnew\t"), std::string::npos) << history.out;
+
+    const std::string count = "SELECT count(*) FROM " + m_schema + ".history";
+    const std::string entries = TestServer::Value(count);
+    const HandSql kept[] = {
+        {"DeleteAnEntry", "DELETE FROM {S}.history"},
+        {"ChangeWho", "UPDATE {S}.history SET who = 'someone else'"},
+        {"EmptyTheTable", "TRUNCATE {S}.history"},
+    };
+    for (const HandSql& statement : kept) {
+        EXPECT_EQ(RunAt(m_engineerUri, statement).state, "42501") << statement.name;
+        EXPECT_EQ(TestServer::Value(count), entries) << statement.name;
+    }
+    // With every right on the table the server still keeps the rows.
+    TestServer::Exec("GRANT ALL ON " + m_schema + ".history TO " + engineer);
+    for (const HandSql& statement : kept) {
+        EXPECT_EQ(RunAt(m_engineerUri, statement).state, "42501") << statement.name;
+        EXPECT_EQ(TestServer::Value(count), entries) << statement.name;
+    }
+    const HandSql forged = {
+        "AnEntryInTheOwnersName",
+        "INSERT INTO {S}.history(revision, seq, at, who, action, guid, what) VALUES(1, 77, "
+        "'2000-01-01', '"
+        "{OWNER}"
+        "', 'set', 'x', '{}')"};
+    std::string forgedSql = forged.sql;
+    forgedSql.replace(forgedSql.find("{OWNER}"), std::string("{OWNER}").size(), owner);
+    EXPECT_EQ(RunAt(m_engineerUri, {forged.name, forgedSql.c_str()}).state, "");
+    EXPECT_EQ(TestServer::Value("SELECT who || ',' || (at > '2001-01-01') FROM " + m_schema +
+                                ".history WHERE seq = 77"),
+              engineer + ",true");
+
+    // Pruning: refused to the engineer, done and recorded for the librarian.
+    const std::string before = TestServer::Value(count);
+    const CliResult refused =
+        Run({"--store", m_engineerUri, "history", "--prune-before", "2999-01-01"});
+    EXPECT_EQ(refused.exitCode, 3) << refused.err;
+    EXPECT_EQ(TestServer::Value(count), before);
+    const CliResult pruned =
+        Run({"--store", m_ownerUri, "history", "--prune-before", "2999-01-01"});
+    ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
+    EXPECT_EQ(pruned.out, before + "\n");
+    const CliResult left = Run({"--store", m_engineerUri, "history"});
+    ASSERT_EQ(left.exitCode, 0) << left.err;
+    EXPECT_NE(left.out.find("\t" + owner +
+                            "\tprune\tentries before 2999-01-01T00:00:00Z: " + before + " → 0\n"),
+              std::string::npos)
+        << left.out;
+    EXPECT_EQ(TestServer::Value(count), "1");
+}
+
+// A store of format 1 (0.1.0, no history) serves every role as it is; its owner's next open
+// gives it the history, and from then on 0.1.0 programs refuse it as newer.
+TEST_F(CliServerRightsTest, AStoreWithoutHistoryGetsItFromItsOwnerAndThenRecords) {
+    TestServer::Exec("DROP TABLE " + m_schema + ".history; UPDATE " + m_schema +
+                     ".meta SET value = 1 WHERE key = 'format'");
+    const CliResult made = Run({"--store", m_engineerUri, "new", "风管管材", "名称=旧库里的"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const CliResult none = Run({"--store", m_engineerUri, "history"});
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(TestServer::Value("SELECT value FROM " + m_schema + ".meta WHERE key = 'format'"),
+              "1");
+
+    ASSERT_EQ(Run({"--store", m_ownerUri, "types"}).exitCode, 0);
+    EXPECT_EQ(TestServer::Value("SELECT value FROM " + m_schema + ".meta WHERE key = 'format'"),
+              "2");
+    const std::string guid = made.out.substr(0, made.out.size() - 1);
+    ASSERT_EQ(Run({"--store", m_engineerUri, "set", guid, "密度=12"}).exitCode, 0);
+    const CliResult history = Run({"--store", m_engineerUri, "history", guid});
+    EXPECT_NE(history.out.find("\tset\t密度: 7850 → 12\n"), std::string::npos) << history.out;
 }
 
 }  // namespace

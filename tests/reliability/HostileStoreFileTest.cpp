@@ -105,7 +105,7 @@ const HostileFile kHostileFiles[] = {
      },
      "not a KesMaterial store"},
     {"NewerVersion",
-     [](const auto& p, const auto& ours) { Altered(p, ours, "PRAGMA user_version = 2;"); },
+     [](const auto& p, const auto& ours) { Altered(p, ours, "PRAGMA user_version = 3;"); },
      "newer version of KesMaterial"},
     {"NoVersion",
      [](const auto& p, const auto& ours) { Altered(p, ours, "PRAGMA user_version = 0;"); },

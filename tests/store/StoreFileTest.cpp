@@ -124,9 +124,9 @@ const RefusedFile kRefusedFiles[] = {
     {"NewerSchema",
      [](const auto& path, const auto& ours) {
          std::filesystem::copy_file(ours, path);
-         ASSERT_EQ(RunSql(path, "PRAGMA user_version = 2;"), "");
+         ASSERT_EQ(RunSql(path, "PRAGMA user_version = 3;"), "");
      },
-     "was written by a newer version of KesMaterial (store schema 2; this program reads schema 1)"},
+     "was written by a newer version of KesMaterial (store schema 3; this program reads schema 2)"},
     {"OursButDamaged",
      [](const auto& path, const auto& ours) {
          std::string bytes = ReadBytes(ours);

@@ -11,6 +11,7 @@
 
 #include "kes/CString.h"
 #include "kes/CStringArray.h"
+#include "kesdpm/CKesDPMHistory.h"
 #include "kesdpm/KesDPMExport.h"
 #include "kesdpm/KesTypes.h"
 #include "kesdpm/ServerCause.h"
@@ -183,6 +184,26 @@ public:
     /// deleted record goes (DiscardWork keeps it). @return KES::eOk; KES::eNotFound when no
     /// record of that id was left out; KES::eNoStore when no store is open.
     KES::ErrorStatus RemoveDamagedRecord(int id);
+
+    /// The history the store keeps of its saves (every save records, in the same
+    /// transaction, one entry per material it changed): the entries `query` asks for, oldest
+    /// first. eNoStore when no store is open; a store made by an older version that keeps
+    /// none gives no entries.
+    KES::ErrorStatus GetHistory(const CKesDPMHistoryQuery& query,
+                                std::vector<CKesDPMHistoryEntry>& entries);
+    /// Removes the history entries older than `before` (a time NormalizeHistoryTime takes)
+    /// and records the pruning as an entry of its own; `pruned` gets how many went. On a
+    /// server only a role that may change the whole library (the librarian) may: others get
+    /// eNoRight and the history stays. eInvalid for a time it cannot read.
+    KES::ErrorStatus PruneHistory(const std::string& before, long long& pruned);
+    /// What the next successful SaveWork's history entries say it did (eImport, eRestore):
+    /// to the material of `guid`, or with an empty GUID to every material; without it each
+    /// entry says what the save did to its material (eNew, eSet, eDelete, eMove). DiscardWork
+    /// and Reload forget it.
+    void SetSaveAction(CKesDPMHistoryAction action, const CString& guid = CString());
+    /// The store document with the store's history in it (DumpDocument without one); the
+    /// status of reading the history.
+    KES::ErrorStatus DumpDocumentWithHistory(std::string& json);
 
     /// @name Host side
     /// What a host program does before it builds a catalogue.

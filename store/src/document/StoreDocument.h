@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "StoreContent.h"
 
@@ -16,7 +17,9 @@ namespace kesdpm {
 std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error,
                                                  bool bUniqueKeys = false);
 
-// The content as a document, pretty printed, UTF-8 with non-ASCII text as it is.
-std::string DumpStoreDocument(const StoreContent& content);
+// The content as a document, pretty printed, UTF-8 with non-ASCII text as it is; with
+// `history`, the document carries those entries too.
+std::string DumpStoreDocument(const StoreContent& content,
+                              const std::vector<CKesDPMHistoryEntry>* history = nullptr);
 
 }  // namespace kesdpm

@@ -8,6 +8,7 @@
 #include "ContentCheck.h"
 #include "document/DuplicateKeyFinder.h"
 #include "Guid.h"
+#include "HistoryCodec.h"
 #include "document/StoreDocument.h"
 #include "document/StoreDocumentFormat.h"
 #include "ValueBlock.h"
@@ -55,6 +56,7 @@ private:
     int ObjectId(const Json& value, const std::string& path);
 
     void ReadLibrary(const Json& value, const std::string& path);
+    void ReadHistoryEntry(const Json& value, const std::string& path);
     void ReadDpd(const Json& value, const std::string& path, CKesDPMLibraryManager& library);
     void ReadSerial(const Json& value, const std::string& path, CKesDPMDPD& dpd);
 
@@ -126,7 +128,7 @@ int DocumentReader::ObjectId(const Json& value, const std::string& path) {
 std::unique_ptr<StoreContent> DocumentReader::Read(const Json& document) {
     m_pContent = std::make_unique<StoreContent>();
     Object(document, "", true);
-    OnlyMembers(document, "", {"format", "version", "units", "templates", "libraries"});
+    OnlyMembers(document, "", {"format", "version", "units", "templates", "libraries", "history"});
     const Json& format = Member(document, "", "format");
     if (!format.is_string() || format.get_ref<const std::string&>() != kFormat) {
         Refuse("format", "expected \"" + std::string(kFormat) + "\"");
@@ -157,6 +159,13 @@ std::unique_ptr<StoreContent> DocumentReader::Read(const Json& document) {
         ReadLibrary(libraries[i], Item("libraries", i));
     }
 
+    if (const Json* history = Optional(document, "history")) {
+        Array(*history, "history");
+        m_pContent->m_bHasLoadedHistory = true;
+        for (std::size_t i = 0; i < history->size(); ++i)
+            ReadHistoryEntry((*history)[i], Item("history", i));
+    }
+
     for (CKesDPM_DPD_Serial* serial : m_withoutId) {
         const int id = m_pContent->NewObjectId();
         StoreAccess::SetObjectId(*serial, id);
@@ -167,6 +176,26 @@ std::unique_ptr<StoreContent> DocumentReader::Read(const Json& document) {
         throw DocumentError{std::move(fault)};
     }
     return std::move(m_pContent);
+}
+
+void DocumentReader::ReadHistoryEntry(const Json& value, const std::string& path) {
+    const Json& object = Object(value, path);
+    OnlyMembers(object, path, {"revision", "time", "who", "action", "guid", "what"});
+    CKesDPMHistoryEntry entry;
+    entry.revision = Integer(Member(object, path, "revision"), Child(path, "revision"));
+    if (entry.revision <= 0) Refuse(Child(path, "revision"), "expected a positive integer");
+    const CString time = Text(Member(object, path, "time"), Child(path, "time"));
+    if (!NormalizeHistoryTime(time.ToUtf8(), entry.time))
+        Refuse(Child(path, "time"), "expected a time such as \"2027-01-03T06:24:47Z\"");
+    entry.who = Text(Member(object, path, "who"), Child(path, "who"));
+    const CString action = Text(Member(object, path, "action"), Child(path, "action"));
+    if (!HistoryActionFromName(action.ToUtf8(), entry.action))
+        Refuse(Child(path, "action"), "unknown action " + Quote(action.ToUtf8()));
+    entry.guid = Text(Member(object, path, "guid"), Child(path, "guid"));
+    const Json& what = Object(Member(object, path, "what"), Child(path, "what"));
+    if (!DecodeHistoryWhat(what.dump(), entry))
+        Refuse(Child(path, "what"), "expected changes and a state as dump writes them");
+    m_pContent->m_loadedHistory.push_back(std::move(entry));
 }
 
 void DocumentReader::ReadLibrary(const Json& value, const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "HistoryCodec.h"
 #include "document/StoreDocument.h"
 #include "document/StoreDocumentFormat.h"
 #include "ValueBlock.h"
@@ -17,7 +18,8 @@ std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
 }  // namespace
 
-std::string DumpStoreDocument(const StoreContent& content) {
+std::string DumpStoreDocument(const StoreContent& content,
+                              const std::vector<CKesDPMHistoryEntry>* history) {
     Json document;
     document["format"] = kFormat;
     document["version"] = kVersion;
@@ -98,6 +100,20 @@ std::string DumpStoreDocument(const StoreContent& content) {
         libraries.push_back(std::move(lib));
     }
     document["libraries"] = std::move(libraries);
+    if (history != nullptr) {
+        Json entries = Json::array();
+        for (const CKesDPMHistoryEntry& entry : *history) {
+            Json item;
+            item["revision"] = entry.revision;
+            item["time"] = entry.time;
+            item["who"] = Utf8(entry.who);
+            item["action"] = HistoryActionName(entry.action);
+            item["guid"] = Utf8(entry.guid);
+            item["what"] = Json::parse(EncodeHistoryWhat(entry));
+            entries.push_back(std::move(item));
+        }
+        document["history"] = std::move(entries);
+    }
     return document.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 

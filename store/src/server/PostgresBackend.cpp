@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "server/ServerAddress.h"
+#include "server/ServerHistory.h"
 #include "server/ServerSchema.h"
 #include "server/ServerSql.h"
 #include "server/ServerWriter.h"
@@ -41,6 +42,7 @@ KES::ErrorStatus PostgresBackend::Open(const std::string& uri,
         const KES::ErrorStatus status = CheckStoreTables(conn, shown, error);
         if (status != KES::eOk) return status;
         AddMissingServerRules(conn);
+        backend->m_bHistory = HistoryTableExists(conn);
         out = std::move(backend);
     } catch (const ServerError& e) {
         error = "cannot open store '" + shown + "': " + e.message;
@@ -213,7 +215,15 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
         const ServerResult bumped = m_pConn->Run(
             "UPDATE {S}.meta SET value = value + 1 WHERE key = 'generation' RETURNING value", {},
             true);
-        const long long generation = Int8(bumped.get(), 0, 0);
+        long long generation = Int8(bumped.get(), 0, 0);
+        if (m_bHistory || m_bCreating) {
+            WriteServerHistory(*m_pConn, changes);
+            if (changes.loadedHistory != nullptr) {
+                const ServerResult moved =
+                    m_pConn->Run("SELECT value FROM {S}.meta WHERE key = 'generation'", {}, true);
+                generation = Int8(moved.get(), 0, 0);
+            }
+        }
         committing = true;
         m_pConn->Run("COMMIT");
         // From here the save is in the store.
@@ -226,6 +236,7 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
         // Saves of others between the read and this one stay unseen: a later load must
         // refuse, for it would drop them.
         m_nGeneration = writer.Replaced() || generation == m_nGeneration + 1 ? generation : -1;
+        if (m_bCreating) m_bHistory = true;
         m_bCreating = false;
         stats = CountChanges(changes);
     } catch (const ServerError& e) {
@@ -245,6 +256,54 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
             error = "another program made a store at '" + m_strShown + "' meanwhile";
             return KES::eExists;
         }
+        return e.status == KES::eBadFile ? KES::eIoError : e.status;
+    }
+    return KES::eOk;
+}
+
+}  // namespace kesdpm
+
+namespace kesdpm {
+
+KES::ErrorStatus PostgresBackend::ReadHistory(const CKesDPMHistoryQuery& query,
+                                              std::vector<CKesDPMHistoryEntry>& entries,
+                                              std::string& error) {
+    entries.clear();
+    m_eCause = ServerCause::eNone;
+    if (m_bCreating || !m_bHistory) return KES::eOk;
+    try {
+        EnsureConnected();
+        entries = ReadServerHistory(*m_pConn, query);
+    } catch (const ServerError& e) {
+        if (e.status == KES::eUnreachable) m_bReconnect = true;
+        m_pConn->Rollback();
+        m_eCause = CauseOf(e);
+        error = "cannot read the history of store '" + m_strShown + "': " + e.message;
+        return e.status == KES::eBadFile ? KES::eIoError : e.status;
+    }
+    return KES::eOk;
+}
+
+KES::ErrorStatus PostgresBackend::PruneHistory(const std::string& before, long long& pruned,
+                                               std::string& error) {
+    pruned = 0;
+    m_eCause = ServerCause::eNone;
+    const std::string failed = "cannot prune the history of store '" + m_strShown + "': ";
+    if (m_bCreating || !m_bHistory) {
+        error = failed + "the store keeps no history yet";
+        return KES::eInvalid;
+    }
+    try {
+        EnsureConnected();
+        long long generation = 0;
+        pruned = PruneServerHistory(*m_pConn, before, generation);
+        // The content read stays current when nobody else saved in between.
+        if (generation == m_nGeneration + 1) m_nGeneration = generation;
+    } catch (const ServerError& e) {
+        if (e.status == KES::eUnreachable) m_bReconnect = true;
+        m_pConn->Rollback();
+        m_eCause = CauseOf(e);
+        error = failed + e.message;
         return e.status == KES::eBadFile ? KES::eIoError : e.status;
     }
     return KES::eOk;

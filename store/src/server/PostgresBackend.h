@@ -33,6 +33,11 @@ public:
     bool CanReadAgain() const override { return true; }
     void AttachContent(StoreContent& content) override;
     ServerCause LastCause() const override { return m_eCause; }
+    KES::ErrorStatus ReadHistory(const CKesDPMHistoryQuery& query,
+                                 std::vector<CKesDPMHistoryEntry>& entries,
+                                 std::string& error) override;
+    KES::ErrorStatus PruneHistory(const std::string& before, long long& pruned,
+                                  std::string& error) override;
 
 private:
     PostgresBackend(std::string shown, std::unique_ptr<ServerConnection> connection);
@@ -52,6 +57,8 @@ private:
     std::string m_strShown;  // the address without its password, for messages
     std::unique_ptr<ServerConnection> m_pConn;
     bool m_bCreating = false;
+    // The store keeps a history (one of format 1 has none until its owner opens it).
+    bool m_bHistory = true;
     bool m_bReconnect = false;  // the last statement lost the connection
     ServerCause m_eCause = ServerCause::eNone;
     long long m_nGeneration = 0;  // the store's save counter as last read or written; -1: unknown

@@ -3,12 +3,16 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "server/ServerHistory.h"
+
 namespace kesdpm {
 namespace {
 
-// The same identity the store file carries: 'KESD', and the format of the tables.
+// The same identity the store file carries: 'KESD', and the format of the tables. Format 1
+// (0.1.0) has no history; its owner's next open adds it.
 constexpr long long kApplicationId = 0x4B455344;
-constexpr long long kFormatVersion = 1;
+constexpr long long kFormatVersion = 2;
+constexpr long long kFormatWithoutHistory = 1;
 
 constexpr char kSchemaSql[] = R"sql(
 CREATE TABLE {S}.meta(key text PRIMARY KEY, value bigint NOT NULL);
@@ -227,6 +231,7 @@ void CreateStoreTables(ServerConnection& conn) {
     conn.RunScript(kRowRightsSql);
     conn.RunScript(kChecksSql);
     conn.Run(kUniqueGuidsSql);
+    CreateHistoryTable(conn);
 }
 
 void AddMissingServerRules(ServerConnection& conn) {
@@ -243,7 +248,8 @@ void AddMissingServerRules(ServerConnection& conn) {
     const bool owner = yes(1);
     const bool checks = yes(2);
     const bool uniqueGuids = yes(3);
-    if (!owner || (rowRights && checks && (uniqueGuids || GuidsRepeat(conn)))) return;
+    const bool history = HistoryTableExists(conn);
+    if (!owner || (rowRights && checks && history && (uniqueGuids || GuidsRepeat(conn)))) return;
     try {
         conn.Run("BEGIN");
         // Every save locks meta first, then the others: in that order no save and this wait
@@ -254,6 +260,13 @@ void AddMissingServerRules(ServerConnection& conn) {
         conn.RunScript(kRowRightsSql);
         conn.RunScript(kChecksSql);
         if (!GuidsRepeat(conn)) conn.Run(kUniqueGuidsSql);
+        if (!history) {
+            // From here programs of 0.1.0 refuse the store, which they would save without
+            // history.
+            CreateHistoryTable(conn);
+            conn.Run("UPDATE {S}.meta SET value = $1 WHERE key = 'format'",
+                     Params().Add(kFormatVersion));
+        }
         conn.Run("COMMIT");
     } catch (const ServerError&) {
         conn.Rollback();
@@ -289,7 +302,7 @@ KES::ErrorStatus CheckStoreTables(ServerConnection& conn, const std::string& sho
                 std::to_string(kFormatVersion) + ")";
         return KES::eBadFile;
     }
-    if (format < kFormatVersion || values.count("generation") == 0) {
+    if (format < kFormatWithoutHistory || values.count("generation") == 0) {
         error = "'" + shown + "' is not a complete KesMaterial store";
         return KES::eBadFile;
     }

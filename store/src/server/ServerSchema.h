@@ -14,9 +14,10 @@ bool SchemaExists(ServerConnection& conn);
 // the caller's transaction.
 void CreateStoreTables(ServerConnection& conn);
 
-// A store made before the tables had their row rights or their checks gets them when a role
-// that owns its tables opens it (in a transaction of its own); any other role finds it as it
-// is. GUIDs that repeat already leave the store without the unique index until they do not.
+// A store made before the tables had their row rights, their checks or its history gets
+// them when a role that owns its tables opens it (in a transaction of its own); any other
+// role finds it as it is. GUIDs that repeat already leave the store without the unique index until
+// they do not.
 void AddMissingServerRules(ServerConnection& conn);
 
 // eOk when the schema holds a complete store of ours of a format this program reads; else

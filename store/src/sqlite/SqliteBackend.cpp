@@ -4,8 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
+#include "HistoryCodec.h"
+#include "LocalUser.h"
+#include "sqlite/FileHistory.h"
 #include "sqlite/StoreFileChecks.h"
 #include "sqlite/StoreFileReader.h"
 #include "sqlite/StoreSchema.h"
@@ -35,7 +39,7 @@ KES::ErrorStatus SqliteBackend::Open(const std::string& path, std::unique_ptr<Sq
         // read-only by itself when the file cannot be written.
         Connection connection;
         connection.Open(path, SQLITE_OPEN_READWRITE);
-        CheckIdentity(connection.Get(), path);
+        const int schema = CheckIdentity(connection.Get(), path);
         // ReadAll goes on with this read transaction; the page check runs beside it, on
         // what the same transaction sees, and ReadAll ends only when the check has (the
         // settings for writing come after it too).
@@ -46,6 +50,7 @@ KES::ErrorStatus SqliteBackend::Open(const std::string& path, std::unique_ptr<Sq
         out.reset(new SqliteBackend(path, std::move(connection)));
         out->m_openRead = std::move(read);
         out->m_nGeneration = generation;
+        out->m_nSchema = schema;
         if (bBeside) out->m_pageCheck.Start(path, generation);
     } catch (const SqlError& e) {
         out.reset();
@@ -81,7 +86,8 @@ KES::ErrorStatus SqliteBackend::Create(const std::string& path, std::unique_ptr<
         Exec(connection.Get(), "PRAGMA journal_mode=DELETE");
         Exec(connection.Get(), "PRAGMA synchronous=FULL");
         Transaction write(connection.Get(), Transaction::Kind::eWrite);
-        Exec(connection.Get(), kSchema);
+        Exec(connection.Get(), kSchemaWithoutHistoryTables);
+        Exec(connection.Get(), kHistoryTables);
         Exec(connection.Get(), kIdentity);
         write.Commit();
     } catch (const SqlError& e) {
@@ -90,6 +96,7 @@ KES::ErrorStatus SqliteBackend::Create(const std::string& path, std::unique_ptr<
     }
     out.reset(new SqliteBackend(path, std::move(connection)));
     out->m_newFile = std::move(file);
+    out->m_nSchema = kSchemaVersion;
     return KES::eOk;
 }
 
@@ -132,7 +139,7 @@ KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& erro
 void SqliteBackend::ReconnectForWriting() {
     Connection connection;
     connection.Open(m_strPath, SQLITE_OPEN_READWRITE);
-    CheckIdentity(connection.Get(), m_strPath);
+    m_nSchema = CheckIdentity(connection.Get(), m_strPath);
     if (sqlite3_db_readonly(connection.Get(), "main") == 1) {
         throw SqlError{KES::eReadOnly, "the file is read-only"};
     }
@@ -160,16 +167,36 @@ KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats
             throw SqlError{KES::eConflict,
                            "the store file was changed by another program since it was opened"};
         }
+        const bool upgrading = m_nSchema < kSchemaVersion;
+        if (upgrading) UpgradeInTransaction();
         StoreWriter writer(m_connection.Get());
         writer.Apply(changes);
+        // A loaded history may hold revisions beyond the counter: the store's go on after them.
+        long long generation = m_nGeneration + 1;
+        if (changes.loadedHistory != nullptr) {
+            for (const CKesDPMHistoryEntry& entry : *changes.loadedHistory)
+                generation = std::max(generation, entry.revision + 1);
+        }
         Statement bump(m_connection.Get(), "UPDATE meta SET value = ? WHERE key = 'generation'");
-        bump.Bind(1, m_nGeneration + 1).Run();
+        bump.Bind(1, generation).Run();
+        WriteFileHistory(m_connection.Get(), changes, generation, HistoryTimeNow(),
+                         LocalUserAtHost());
         write.Commit();
-        ++m_nGeneration;
+        m_nGeneration = generation;
+        if (upgrading) {
+            m_nSchema = kSchemaVersion;
+            std::error_code ignored;
+            std::filesystem::remove(UpgradeBackupPath(m_strPath), ignored);
+        }
         stats.rowsWritten = writer.Rows();
         stats.recordsWritten = writer.Records();
         stats.definitionsWritten = writer.Definitions();
     } catch (const SqlError& e) {
+        // The upgrade was rolled back with the save: the file is its own backup again.
+        if (m_nSchema < kSchemaVersion) {
+            std::error_code ignored;
+            std::filesystem::remove(UpgradeBackupPath(m_strPath), ignored);
+        }
         if (IsStoreGone(file, reason)) {
             error = failed + reason;
             return KES::eRemoved;
@@ -194,5 +221,87 @@ KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats
 }
 
 bool SqliteBackend::NeedsWholeContent() const { return m_newFile.IsPending(); }
+
+void SqliteBackend::UpgradeInTransaction() {
+    // The write lock is held and nothing is written yet: the file is whole as it stands.
+    const std::string backup = UpgradeBackupPath(m_strPath);
+    std::error_code failed;
+    std::filesystem::copy_file(m_strPath, backup, std::filesystem::copy_options::overwrite_existing,
+                               failed);
+    if (failed) {
+        throw SqlError{KES::eIoError, "cannot keep a copy of the store before its upgrade at " +
+                                          Quoted(backup) + ": " + failed.message()};
+    }
+    Exec(m_connection.Get(), kHistoryTables);
+    Exec(m_connection.Get(), kUpgradedVersion);
+}
+
+KES::ErrorStatus SqliteBackend::ReadHistory(const CKesDPMHistoryQuery& query,
+                                            std::vector<CKesDPMHistoryEntry>& entries,
+                                            std::string& error) {
+    entries.clear();
+    if (m_nSchema < kSchemaVersion) return KES::eOk;  // older than history
+    try {
+        Transaction read(m_connection.Get(), Transaction::Kind::eRead);
+        entries = ReadFileHistory(m_connection.Get(), query);
+        read.Commit();
+    } catch (const SqlError& e) {
+        error = "cannot read the history of store " + Quoted(m_strPath) + ": " + e.message;
+        return e.status == KES::eBadFile ? KES::eIoError : e.status;
+    }
+    return KES::eOk;
+}
+
+KES::ErrorStatus SqliteBackend::PruneHistory(const std::string& before, long long& pruned,
+                                             std::string& error) {
+    pruned = 0;
+    const std::string failed = "cannot prune the history of store " + Quoted(m_strPath) + ": ";
+    if (m_newFile.IsPending()) {
+        error = failed + "the store is not saved yet";
+        return KES::eInvalid;
+    }
+    std::string reason;
+    if (const KES::ErrorStatus writable = CheckWritable(m_strPath, reason); writable != KES::eOk) {
+        error = failed + reason;
+        return writable;
+    }
+    try {
+        if (m_bReconnect || sqlite3_db_readonly(m_connection.Get(), "main") == 1) {
+            ReconnectForWriting();
+        }
+        Transaction write(m_connection.Get(), Transaction::Kind::eWrite);
+        const bool upgrading = m_nSchema < kSchemaVersion;
+        if (upgrading) UpgradeInTransaction();
+        // A prune is a save of the store: it counts, and whoever saves next sees it.
+        const long long current = ReadGeneration(m_connection.Get());
+        const long long generation = current + 1;
+        pruned = DeleteFileHistoryBefore(m_connection.Get(), before);
+        Statement bump(m_connection.Get(), "UPDATE meta SET value = ? WHERE key = 'generation'");
+        bump.Bind(1, generation).Run();
+        ChangeSet record;
+        CKesDPMHistoryEntry& entry = record.history.emplace_back();
+        entry.action = CKesDPMHistoryAction::ePrune;
+        entry.changes.push_back(PruneChange(before, pruned));
+        WriteFileHistory(m_connection.Get(), record, generation, HistoryTimeNow(),
+                         LocalUserAtHost());
+        write.Commit();
+        // The content read stays current when nobody else saved in between.
+        if (current == m_nGeneration) m_nGeneration = generation;
+        if (upgrading) {
+            m_nSchema = kSchemaVersion;
+            std::error_code ignored;
+            std::filesystem::remove(UpgradeBackupPath(m_strPath), ignored);
+        }
+    } catch (const SqlError& e) {
+        pruned = 0;
+        if (m_nSchema < kSchemaVersion) {
+            std::error_code ignored;
+            std::filesystem::remove(UpgradeBackupPath(m_strPath), ignored);
+        }
+        error = failed + e.message;
+        return e.status == KES::eBadFile ? KES::eIoError : e.status;
+    }
+    return KES::eOk;
+}
 
 }  // namespace kesdpm

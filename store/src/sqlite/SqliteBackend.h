@@ -31,12 +31,23 @@ public:
     // New ids are the content's own: the file has one writer at a time.
     void AttachContent(StoreContent& /*content*/) override {}
     ServerCause LastCause() const override { return ServerCause::eNone; }
+    KES::ErrorStatus ReadHistory(const CKesDPMHistoryQuery& query,
+                                 std::vector<CKesDPMHistoryEntry>& entries,
+                                 std::string& error) override;
+    KES::ErrorStatus PruneHistory(const std::string& before, long long& pruned,
+                                  std::string& error) override;
+
+    // Where a store of schema 1 is kept while its first save upgrades it.
+    static std::string UpgradeBackupPath(const std::string& path) { return path + ".schema1"; }
 
 private:
     SqliteBackend(std::string path, Connection connection);
     // Opened while the file could not be written and it can now, or just published: a
     // connection of its own to the store's path.
     void ReconnectForWriting();
+    // Inside the save's write transaction: a store of schema 1 gets its history tables,
+    // with a copy of the file as it was beside it.
+    void UpgradeInTransaction();
 
     std::string m_strPath;
     // Declared before the connection: the file is removed only after the connection closes.
@@ -48,6 +59,7 @@ private:
     PageCheck m_pageCheck;        // started by Open for a large file, finished by ReadAll
     long long m_nGeneration = 0;  // the file's save counter as last read or written
     bool m_bReconnect = false;    // the connection must be opened again on m_strPath
+    int m_nSchema = 0;            // the schema the file has (kSchemaWithoutHistory: no history)
 };
 
 }  // namespace kesdpm

@@ -27,27 +27,31 @@ std::vector<SchemaEntry> ReadSchema(sqlite3* db) {
     return entries;
 }
 
-// The schema of a store as this version makes it, read back from a store in memory.
-const std::vector<SchemaEntry>& OurSchema() {
-    static const std::vector<SchemaEntry> schema = [] {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
-        std::vector<SchemaEntry> entries;
-        try {
-            Exec(db, kSchema);
-            entries = ReadSchema(db);
-        } catch (const SqlError&) {}
-        sqlite3_close_v2(db);
-        return entries;
-    }();
-    return schema;
+// The schema of a store as a version makes it, read back from a store in memory.
+std::vector<SchemaEntry> SchemaOf(bool withHistory) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+    std::vector<SchemaEntry> entries;
+    try {
+        Exec(db, kSchemaWithoutHistoryTables);
+        if (withHistory) Exec(db, kHistoryTables);
+        entries = ReadSchema(db);
+    } catch (const SqlError&) {}
+    sqlite3_close_v2(db);
+    return entries;
+}
+
+const std::vector<SchemaEntry>& OurSchema(int version) {
+    static const std::vector<SchemaEntry> schema = SchemaOf(true);
+    static const std::vector<SchemaEntry> older = SchemaOf(false);
+    return version == kSchemaVersion ? schema : older;
 }
 
 // Tables, indexes, triggers and views exactly as we make them, word for word: a trigger
 // or view, a changed column or default, or an extra table in a file from someone else
 // would otherwise run or be read when we read or save the store.
-void CheckSchema(sqlite3* db, const std::string& path) {
-    const std::vector<SchemaEntry>& ours = OurSchema();
+void CheckSchema(sqlite3* db, const std::string& path, int version) {
+    const std::vector<SchemaEntry>& ours = OurSchema(version);
     if (ours.empty() || ReadSchema(db) != ours) {
         throw SqlError{KES::eBadFile,
                        Quoted(path) +
@@ -129,7 +133,7 @@ KES::ErrorStatus CheckHeader(const std::string& path, std::string& error) {
 
 // The same check through SQLite, with statements that step: this also reads what a journal
 // left by a crash restores.
-void CheckIdentity(sqlite3* db, const std::string& path) {
+int CheckIdentity(sqlite3* db, const std::string& path) {
     Statement appId(db, "PRAGMA application_id");
     if (!appId.Step() || static_cast<std::int32_t>(appId.Int64(0)) != kApplicationId) {
         throw SqlError{
@@ -145,14 +149,15 @@ void CheckIdentity(sqlite3* db, const std::string& path) {
                                           std::to_string(schema) + "; this program reads schema " +
                                           std::to_string(kSchemaVersion) + ")"};
     }
-    if (schema < kSchemaVersion) {
+    if (schema < kSchemaWithoutHistory) {
         throw SqlError{KES::eBadFile, Quoted(path) +
                                           " is not a complete KesMaterial store (store "
                                           "schema " +
                                           std::to_string(schema) + ")"};
     }
-    CheckSchema(db, path);
+    CheckSchema(db, path, static_cast<int>(schema));
     CheckSize(db, path);
+    return static_cast<int>(schema);
 }
 
 // Why a file cannot take a save, before SQLite tries: root ignores permission bits but not
@@ -203,6 +208,10 @@ void ConfigureWriting(sqlite3* db) {
         Exec(db, "PRAGMA journal_mode=DELETE");
     }
     Exec(db, "PRAGMA synchronous=FULL");
+    // A large save (a history entry per changed material doubles what it writes) must not
+    // spill pages into the store before its commit: a failure then would leave the file
+    // changed, with a journal for the next open to roll back.
+    Exec(db, "PRAGMA cache_spill=OFF");
 }
 
 long long ReadGeneration(sqlite3* db) {

@@ -14,9 +14,10 @@ std::string Quoted(const std::string& path);
 
 // The header read with plain read(2), before SQLite touches the file.
 KES::ErrorStatus CheckHeader(const std::string& path, std::string& error);
-// The same through SQLite, then the schema word for word and the file's size; throws
+// The same through SQLite, then the schema word for word and the file's size; gives the
+// file's schema (kSchemaVersion, or kSchemaWithoutHistory for a store of 0.1.0); throws
 // SqlError.
-void CheckIdentity(sqlite3* db, const std::string& path);
+int CheckIdentity(sqlite3* db, const std::string& path);
 // Why a file cannot take a save, before SQLite tries.
 KES::ErrorStatus CheckWritable(const std::string& path, std::string& reason);
 // After a failed save: the path holds no store any more (removed, or something else put in

@@ -67,6 +67,16 @@ public:
         return status;
     }
 
+    KES::ErrorStatus ReadHistory(const CKesDPMHistoryQuery& query,
+                                 std::vector<CKesDPMHistoryEntry>& entries,
+                                 std::string& error) override {
+        return m_pInner->ReadHistory(query, entries, error);
+    }
+    KES::ErrorStatus PruneHistory(const std::string& before, long long& pruned,
+                                  std::string& error) override {
+        return m_pInner->PruneHistory(before, pruned, error);
+    }
+
     bool NeedsWholeContent() const override { return m_pInner->NeedsWholeContent(); }
     bool CanReadAgain() const override { return m_pInner->CanReadAgain(); }
     void AttachContent(kesdpm::StoreContent& content) override { m_pInner->AttachContent(content); }

@@ -1,0 +1,279 @@
+#include "HistoryDiff.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ValueBlock.h"
+
+namespace kesdpm {
+namespace {
+
+// The word a place change goes under: a move names the old and new place, counted from 1.
+constexpr char16_t kPlace[] = u"位置";
+
+struct SavedPlace {
+    const CKesDPMDPD* dpd;
+    int index;
+};
+
+class HistoryDiff {
+public:
+    HistoryDiff(const StoreContent& content, const SaveActions& actions)
+        : m_content(content), m_actions(actions) {}
+
+    std::vector<CKesDPMHistoryEntry> Run();
+
+private:
+    CKesDPMHistoryEntry& Add(CKesDPMHistoryAction natural, const CKesDPM_DPD_Serial& serial) {
+        CKesDPMHistoryEntry& entry = m_entries.emplace_back();
+        entry.guid = CString(StoreAccess::Guid(serial));
+        entry.action = m_actions.For(entry.guid, natural);
+        return entry;
+    }
+    void Changes(const ValueBlock* before, const ValueBlock* after,
+                 std::vector<CKesDPMHistoryChange>& out) const;
+    static void State(const CKesDPMDPD& dpd, int index, const CKesDPM_DPD_Serial& serial,
+                      const ValueBlock* values, CKesDPMHistoryState& state);
+    const StoreContent::ModifiedRecord* ModifiedOf(const CKesDPM_DPD_Serial& serial) const {
+        const auto it = m_modified.find(&serial);
+        return it == m_modified.end() ? nullptr : it->second;
+    }
+
+    const StoreContent& m_content;
+    const SaveActions& m_actions;
+    std::unordered_map<const CKesDPM_DPD_Serial*, const StoreContent::ModifiedRecord*> m_modified;
+    std::vector<CKesDPMHistoryEntry> m_entries;
+};
+
+// The records of `order` (saved places, in the list's new order) that keep their order with
+// the most others: a longest increasing run. The rest are the ones that moved.
+std::vector<bool> KeptInOrder(const std::vector<int>& order) {
+    std::vector<std::size_t> tails;  // index into order of the smallest tail of each length
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> previous(order.size(), kNone);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto at =
+            std::lower_bound(tails.begin(), tails.end(), order[i],
+                             [&](std::size_t t, int value) { return order[t] < value; });
+        if (at != tails.begin()) previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> kept(order.size(), false);
+    for (std::size_t i = tails.empty() ? kNone : tails.back(); i != kNone; i = previous[i])
+        kept[i] = true;
+    return kept;
+}
+
+std::u16string PlaceText(int index) {
+    const std::string digits = std::to_string(index + 1);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+void HistoryDiff::Changes(const ValueBlock* before, const ValueBlock* after,
+                          std::vector<CKesDPMHistoryChange>& out) const {
+    // The columns in the order the record holds them now, then those it no longer holds.
+    const auto add = [&](int column) {
+        const std::u16string_view oldValue = ValueBlock::ValueOf(before, column);
+        const std::u16string_view newValue = ValueBlock::ValueOf(after, column);
+        if (oldValue != newValue)
+            out.push_back({HistoryPropertyName(m_content, column), oldValue, newValue});
+    };
+    if (after != nullptr) {
+        for (std::uint32_t i = 0; i < after->Count(); ++i) add(after->Slots()[i].column);
+    }
+    if (before != nullptr) {
+        for (std::uint32_t i = 0; i < before->Count(); ++i) {
+            const int column = before->Slots()[i].column;
+            if (after == nullptr || after->Find(column) < 0) add(column);
+        }
+    }
+}
+
+void HistoryDiff::State(const CKesDPMDPD& dpd, int index, const CKesDPM_DPD_Serial& serial,
+                        const ValueBlock* values, CKesDPMHistoryState& state) {
+    state.definition = StoreAccess::Name(dpd);
+    state.place = index;
+    state.product = serial.GetProductId();
+    state.shape = serial.GetShapeId();
+    state.image = serial.GetImageId();
+    if (values == nullptr) return;
+    for (std::uint32_t i = 0; i < values->Count(); ++i)
+        state.values.emplace_back(values->Slots()[i].column, CString(values->ValueAt(i)));
+}
+
+std::vector<CKesDPMHistoryEntry> HistoryDiff::Run() {
+    for (const StoreContent::ModifiedRecord& m : m_content.ModifiedSerials())
+        m_modified.emplace(m.serial, &m);
+    // Only the lists that changed are looked at record by record, as the save itself does.
+    std::unordered_map<const CKesDPM_DPD_Serial*, SavedPlace> left;  // left a changed list
+    struct Joined {
+        const CKesDPMDPD* dpd;
+        int index;
+        const CKesDPM_DPD_Serial* serial;
+    };
+    std::vector<Joined> joined;  // came into a changed list
+    std::unordered_set<const CKesDPM_DPD_Serial*> seen;
+    for (const auto& library : m_content.Libraries()) {
+        for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
+            const auto& current = StoreAccess::Serials(*dpd);
+            const auto& saved = StoreAccess::SavedSerials(*dpd);
+            if (std::equal(current.begin(), current.end(), saved.begin(), saved.end())) continue;
+            std::unordered_map<const CKesDPM_DPD_Serial*, int> savedIndex;
+            for (std::size_t i = 0; i < saved.size(); ++i)
+                savedIndex.emplace(saved[i], static_cast<int>(i));
+            std::vector<int> order;  // saved places of the records kept, in the new order
+            std::vector<int> newIndex;
+            for (std::size_t i = 0; i < current.size(); ++i) {
+                const auto it = savedIndex.find(current[i]);
+                if (it == savedIndex.end()) {
+                    joined.push_back({dpd, static_cast<int>(i), current[i]});
+                    continue;
+                }
+                order.push_back(it->second);
+                newIndex.push_back(static_cast<int>(i));
+                savedIndex.erase(it);
+            }
+            for (const auto& [serial, index] : savedIndex)
+                left.emplace(serial, SavedPlace{dpd, index});
+            // A record the caller says it moved is the one that moved; among the others the
+            // fewest moved that explain the new order (a swap of two names either).
+            std::vector<bool> named(order.size(), false);
+            std::vector<int> others;
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                named[k] = m_actions.Names(
+                    CString(StoreAccess::Guid(*current[static_cast<std::size_t>(newIndex[k])])),
+                    CKesDPMHistoryAction::eMove);
+                if (!named[k]) others.push_back(order[k]);
+            }
+            const std::vector<bool> keptOthers = KeptInOrder(others);
+            std::vector<bool> kept(order.size(), false);
+            for (std::size_t k = 0, o = 0; k < order.size(); ++k) {
+                kept[k] = named[k] ? order[k] == newIndex[k] : keptOthers[o++];
+            }
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                if (kept[k]) continue;
+                const CKesDPM_DPD_Serial& serial = *current[static_cast<std::size_t>(newIndex[k])];
+                const StoreContent::ModifiedRecord* m = ModifiedOf(serial);
+                std::vector<CKesDPMHistoryChange> changes;
+                if (m != nullptr)
+                    Changes(StoreAccess::Values(m->savedValues), StoreAccess::Values(serial),
+                            changes);
+                const bool valuesChanged = !changes.empty();
+                changes.push_back({kPlace, PlaceText(order[k]), PlaceText(newIndex[k])});
+                CKesDPMHistoryEntry& entry =
+                    Add(valuesChanged ? CKesDPMHistoryAction::eSet : CKesDPMHistoryAction::eMove,
+                        serial);
+                entry.changes = std::move(changes);
+                State(*dpd, newIndex[k], serial, StoreAccess::Values(serial), entry.state);
+                seen.insert(&serial);
+            }
+        }
+    }
+    for (const Joined& j : joined) {
+        const CKesDPM_DPD_Serial& serial = *j.serial;
+        const auto from = left.find(&serial);
+        const StoreContent::ModifiedRecord* m = ModifiedOf(serial);
+        CKesDPMHistoryEntry& entry = Add(
+            from != left.end() ? CKesDPMHistoryAction::eMove : CKesDPMHistoryAction::eNew, serial);
+        if (from != left.end()) {
+            // Into another definition's list: a move, with whatever values changed on the way.
+            Changes(
+                m != nullptr ? StoreAccess::Values(m->savedValues) : StoreAccess::Values(serial),
+                StoreAccess::Values(serial), entry.changes);
+            entry.changes.push_back(
+                {kPlace,
+                 StoreAccess::Name(*from->second.dpd) + u" " + PlaceText(from->second.index),
+                 StoreAccess::Name(*j.dpd) + u" " + PlaceText(j.index)});
+            left.erase(from);
+        } else {
+            Changes(nullptr, StoreAccess::Values(serial), entry.changes);
+        }
+        State(*j.dpd, j.index, serial, StoreAccess::Values(serial), entry.state);
+        seen.insert(&serial);
+    }
+    // Deleted records, in the order of their old places.
+    std::vector<std::pair<const CKesDPM_DPD_Serial*, SavedPlace>> deleted(left.begin(), left.end());
+    std::sort(deleted.begin(), deleted.end(), [](const auto& a, const auto& b) {
+        return StoreAccess::Key(*a.second.dpd) != StoreAccess::Key(*b.second.dpd)
+                   ? StoreAccess::Key(*a.second.dpd) < StoreAccess::Key(*b.second.dpd)
+                   : a.second.index < b.second.index;
+    });
+    for (const auto& [serial, place] : deleted) {
+        const StoreContent::ModifiedRecord* m = ModifiedOf(*serial);
+        const ValueBlock* before =
+            m != nullptr ? StoreAccess::Values(m->savedValues) : StoreAccess::Values(*serial);
+        CKesDPMHistoryEntry& entry = Add(CKesDPMHistoryAction::eDelete, *serial);
+        Changes(before, nullptr, entry.changes);
+        State(*place.dpd, place.index, *serial, before, entry.state);
+        if (m != nullptr) {
+            entry.state.product = m->savedProduct;
+            entry.state.shape = m->savedShape;
+            entry.state.image = m->savedImage;
+        }
+        seen.insert(serial);
+    }
+    // Values changed in place.
+    std::unordered_map<const CKesDPMDPD*, bool> ownDpds;
+    for (const StoreContent::ModifiedRecord& m : m_content.ModifiedSerials()) {
+        const CKesDPM_DPD_Serial& serial = *m.serial;
+        if (seen.count(&serial) != 0) continue;
+        const CKesDPMDPD* owner = StoreAccess::Owner(serial);
+        if (owner == nullptr) continue;
+        if (ownDpds.empty()) {
+            for (const auto& library : m_content.Libraries()) {
+                for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library))
+                    ownDpds.emplace(dpd, true);
+            }
+        }
+        if (ownDpds.count(owner) == 0) continue;
+        std::vector<CKesDPMHistoryChange> changes;
+        Changes(StoreAccess::Values(m.savedValues), StoreAccess::Values(serial), changes);
+        if (changes.empty()) continue;
+        CKesDPMHistoryEntry& entry = Add(CKesDPMHistoryAction::eSet, serial);
+        entry.changes = std::move(changes);
+        const auto& list = StoreAccess::Serials(*owner);
+        const auto at = std::find(list.begin(), list.end(), &serial);
+        State(*owner, at == list.end() ? -1 : static_cast<int>(at - list.begin()), serial,
+              StoreAccess::Values(serial), entry.state);
+    }
+    for (const StoreContent::LeftOut& damaged : m_content.Damaged()) {
+        if (!damaged.removed) continue;
+        CKesDPMHistoryEntry& entry = m_entries.emplace_back();
+        entry.action = CKesDPMHistoryAction::eDelete;
+        entry.guid = damaged.record.guid;
+        entry.state.definition = damaged.record.definition;
+    }
+    return std::move(m_entries);
+}
+
+}  // namespace
+
+CString HistoryPropertyName(const StoreContent& content, int column) {
+    // Object ids are unique within a store: a column names one property whichever
+    // definition holds it.
+    for (const auto& library : content.Libraries()) {
+        for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
+            for (const CKesDPM_DPD_Property* property : StoreAccess::Properties(*dpd)) {
+                if (property->GetObjectId() == column) return StoreAccess::PropertyAlias(*property);
+            }
+        }
+    }
+    return CString::FromUtf8("#" + std::to_string(column));
+}
+
+std::vector<CKesDPMHistoryEntry> DiffForHistory(const StoreContent& content, bool replacesAll,
+                                                const SaveActions& actions) {
+    if (replacesAll) {
+        std::vector<CKesDPMHistoryEntry> entries(1);
+        entries[0].action = CKesDPMHistoryAction::eLoad;
+        return entries;
+    }
+    return HistoryDiff(content, actions).Run();
+}
+
+}  // namespace kesdpm
