@@ -28,12 +28,9 @@ JsonDocument EntryJson(const CKesDPMHistoryEntry& entry) {
                            {"old", JsonText(change.oldValue)},
                            {"new", JsonText(change.newValue)}});
     }
-    return {{"revision", entry.revision},
-            {"time", entry.time},
-            {"who", JsonText(entry.who)},
-            {"action", HistoryActionName(entry.action)},
-            {"guid", JsonText(entry.guid)},
-            {"changes", std::move(changes)}};
+    return {{"revision", entry.revision},   {"time", entry.time},
+            {"who", JsonText(entry.who)},   {"action", HistoryActionName(entry.action)},
+            {"guid", JsonText(entry.guid)}, {"changes", std::move(changes)}};
 }
 
 bool ReadCount(const std::string& text, long long& count) {
@@ -75,8 +72,8 @@ int RunHistory(CommandContext& context) {
         if (argument == "--since") {
             if (!hasValue) return context.UsageError("--since needs a time");
             if (!NormalizeHistoryTime(arguments[++i], query.since)) {
-                return context.UsageError(
-                    kUsage, "'" + arguments[i] + "' is no time such as 2027-01-03T06:24:47Z");
+                return context.UsageError("'" + arguments[i] +
+                                          "' is no time such as 2027-01-03T06:24:47Z");
             }
         } else if (argument == "--limit") {
             if (!hasValue || !ReadCount(arguments[i + 1], query.limit)) {

@@ -18,7 +18,9 @@ class MemoryBackend final : public StoreBackend {
 public:
     KES::ErrorStatus ReadAll(StoreContent& content, std::string& error) override;
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
+    bool NeedsWholeContent() const override { return false; }
     bool CanReadAgain() const override { return false; }
+    void AttachContent(StoreContent& /*content*/) override {}
     ServerCause LastCause() const override { return ServerCause::eNone; }
     KES::ErrorStatus ReadHistory(const CKesDPMHistoryQuery& query,
                                  std::vector<CKesDPMHistoryEntry>& entries,

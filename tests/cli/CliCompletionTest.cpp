@@ -113,9 +113,10 @@ protected:
     std::vector<Completion> Cases() const {
         const std::string& s = m_store;
         const std::string k = KESMATERIAL_PATH;
-        std::vector<std::string> commands = {"init",  "types", "list", "show",   "names", "density",
-                                             "short", "new",   "set",  "delete", "find",  "copy",
-                                             "move",  "dump",  "load", "export", "import"};
+        std::vector<std::string> commands = {"init",    "types", "list",   "show",    "names",
+                                             "density", "short", "new",    "set",     "delete",
+                                             "find",    "copy",  "move",   "history", "restore",
+                                             "dump",    "load",  "export", "import"};
 #ifdef KES_WITH_MANAGE
         commands.push_back("manage");
 #endif

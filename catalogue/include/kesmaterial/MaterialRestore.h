@@ -1,7 +1,8 @@
 #pragma once
-// A user material put back as an entry of the store's history has it: its values, its GUID
-// and, for a deleted one, its place. `kesmaterial restore` and the library dialog's history
-// view both restore here.
+/// @file
+/// A user material put back as an entry of the store's history has it: its values, its GUID
+/// and, for a deleted one, its place. `kesmaterial restore` and the library dialog's history
+/// view both restore here.
 
 #include <vector>
 
@@ -12,6 +13,7 @@
 class CMaterialLibItem;
 class CMaterialManage;
 
+/// Restoring user materials from the store's history.
 namespace MaterialRestore {
 
 /// Puts a material back in the catalogue as the entry of `revision` in its `history` (its

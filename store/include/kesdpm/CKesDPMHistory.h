@@ -1,5 +1,6 @@
 #pragma once
-// What the store keeps of its saves: one entry per material that a save changed.
+/// @file
+/// What the store keeps of its saves: one entry per material that a save changed.
 
 #include <string>
 #include <string_view>
@@ -50,7 +51,7 @@ struct CKesDPMHistoryState {
 struct CKesDPMHistoryEntry {
     long long revision = 0;  ///< the store's save counter after the save that wrote it
     std::string time;        ///< when, in UTC, ISO 8601: "2027-01-03T06:24:47Z"
-    CString who;  ///< on a file the login name and host (user@host); on a server the role
+    CString who;  ///< on a file the login name and host (`user@host`); on a server the role
     CKesDPMHistoryAction action = CKesDPMHistoryAction::eSet;  ///< what the save did
     CString guid;  ///< the material's GUID; empty for an entry of the whole library
     std::vector<CKesDPMHistoryChange> changes;  ///< what changed, property by property
