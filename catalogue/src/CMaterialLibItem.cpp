@@ -7,6 +7,7 @@
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/CMaterialTypeProp.h"
 #include "CatalogueNames.h"
+#include "MaterialHandles.h"
 #include "MaterialPool.h"
 #include "MaterialTypeLink.h"
 #include "PropIdList.h"
@@ -29,6 +30,8 @@ void CMaterialLibItem::operator delete(void* block, std::size_t size) noexcept {
 
 CMaterialLibItem::~CMaterialLibItem() {
     if (m_bWaitingForAdd && m_pMadeBy != nullptr) m_pMadeBy->m_setWaitingNew.erase(this);
+    if (m_nHandle != 0 && m_pMadeBy != nullptr && m_pMadeBy->m_pHandles != nullptr)
+        m_pMadeBy->m_pHandles->Retire(m_nHandle);
     DeleteAll();
 }
 

@@ -9,6 +9,7 @@
 #include "kesdpm/CKesDPMManager.h"
 #include "CatalogueNames.h"
 #include "CatalogueState.h"
+#include "MaterialHandles.h"
 #include "Prefetch.h"
 #include "PropIdList.h"
 #include "UserListIndex.h"
@@ -70,6 +71,8 @@ CMaterialTypeItem::~CMaterialTypeItem() {
         pWaiting->m_bWaitingForAdd = false;
         pWaiting->m_pMadeBy = nullptr;
     }
+    // The handles go with the type: no need to retire them one by one.
+    m_pHandles.reset();
     DestroyInOrder(m_arrProp);
     DestroyMaterials(m_arrSys);
     // The materials go with the index: no need to take them out of it one by one.

@@ -28,6 +28,14 @@
 #include "kes/testing/UserTexts.h"
 #include "kes/ui/GlobalWinTypes.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KES_PLAIN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KES_PLAIN_ALLOCATOR 1
+#endif
+#endif
+
 using namespace librarytest;
 using kes::testing::ClientRectOf;
 using kes::testing::DriveNextModal;
@@ -43,11 +51,6 @@ constexpr Buttons kNewOnly{true, false, false};
 constexpr Buttons kAll{true, true, true};
 
 const char16_t* const kSelectUserMaterial = kes::testing::kSelectUserMaterialText16;
-
-template <typename T>
-T* DataOf(CTreeCtrl& tree, HTREEITEM hNode) {
-    return reinterpret_cast<T*>(tree.GetItemData(hNode));
-}
 
 class LibraryDialogTest : public LibraryDialogFixture {
 protected:
@@ -148,7 +151,7 @@ TEST_F(LibraryDialogTest, TreeHoldsEveryTypeUnderBothRootsWithItsMaterials) {
                 CMaterialTypeItem* pType = m_manage.GetItem(i);
                 const HTREEITEM hType = types[static_cast<std::size_t>(i)];
                 EXPECT_EQ(tree.GetItemText(hType), pType->GetTypeName());
-                EXPECT_EQ(DataOf<CMaterialTypeItem>(tree, hType), pType);
+                EXPECT_EQ(dlg.TypeOf(hType), pType);
                 tree.GetItemImage(hType, nImage, nSelected);
                 EXPECT_EQ(nImage, 0);
                 EXPECT_EQ(nSelected, 1);
@@ -161,7 +164,7 @@ TEST_F(LibraryDialogTest, TreeHoldsEveryTypeUnderBothRootsWithItsMaterials) {
                     CMaterialLibItem* pItem = pType->GetItem(j, rootTable[r].bSys);
                     const HTREEITEM hItem = materials[static_cast<std::size_t>(j)];
                     EXPECT_EQ(tree.GetItemText(hItem), pItem->GetMaterialName());
-                    EXPECT_EQ(DataOf<CMaterialLibItem>(tree, hItem), pItem);
+                    EXPECT_EQ(dlg.MaterialOf(hItem), pItem);
                     tree.GetItemImage(hItem, nImage, nSelected);
                     EXPECT_EQ(nImage, 2);
                     EXPECT_EQ(nSelected, 3);
@@ -368,7 +371,7 @@ TEST_F(LibraryDialogTest, NewConfirmedBecomesTheLastChildOfItsTypeAndIsSelected)
         const std::vector<HTREEITEM> children = Children(tree, hWater);
         ASSERT_EQ(children.size(), 1U);
         EXPECT_EQ(tree.GetItemText(children[0]), CString(u"新水管"));
-        EXPECT_EQ(DataOf<CMaterialLibItem>(tree, children[0]), pNew);
+        EXPECT_EQ(dlg.MaterialOf(children[0]), pNew);
         int nImage = -1;
         int nSelected = -1;
         tree.GetItemImage(children[0], nImage, nSelected);
@@ -542,6 +545,59 @@ TEST_F(LibraryDialogTest, DeleteSelectsTheNextSiblingOrNothingAndThePageLetsGo) 
     EXPECT_TRUE(StoredUserMaterial(kInsulation, kWoolName));
 }
 
+// A material destroyed behind the tree's back, its node kept (no path does that today; one
+// that did must fail safely): the next material made takes the destroyed one's block, since
+// the pool hands the last freed block out first. The node then names nothing: selecting it
+// shows and picks no material, and edit and delete on it leave the newcomer alone.
+TEST_F(LibraryDialogTest, ANodeWhoseMaterialIsGoneNamesNoOtherMaterial) {
+    const CString strGone = u"将被销毁";
+    const CString strNext = u"后来者";
+    CMaterialTypeItem* pType = Type(kInsulation);
+    CMaterialLibItem* pGone = nullptr;
+    pType->New(pGone);
+    ASSERT_NE(pGone, nullptr);
+    pGone->SetMaterialName(strGone);
+    ASSERT_TRUE(pType->Add(pGone));  // never saved: Delete destroys it at once
+    Run(true, [&](CDlgPipeLibManage& dlg) {
+        CTreeCtrl& tree = dlg.GetTree();
+        const HTREEITEM hGone = FindNode(tree, {kUserRoot, kInsulation, strGone});
+        ASSERT_NE(hGone, nullptr);
+        ASSERT_EQ(dlg.MaterialOf(hGone), pGone);
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kInsulation, kWoolName}));
+        CMaterialLibItem* pWool = dlg.GetCurItem();
+        ASSERT_NE(pWool, nullptr);
+
+        [[maybe_unused]] const void* const pBlock = pGone;
+        pType->Delete(pGone);
+        CMaterialLibItem* pNext = nullptr;
+        pType->New(pNext);
+        ASSERT_NE(pNext, nullptr);
+        pNext->SetMaterialName(strNext);
+        ASSERT_TRUE(pType->Add(pNext));
+#ifndef KES_PLAIN_ALLOCATOR
+        ASSERT_EQ(static_cast<const void*>(pNext), pBlock)
+            << "the newcomer got a block of its own: this run shows nothing";
+#endif
+        // The newcomer named too, as the tree names a material it shows.
+        EXPECT_NE(pType->HandleOf(pNext), 0U);
+        EXPECT_EQ(dlg.MaterialOf(hGone), nullptr);
+
+        ASSERT_TRUE(kes::testing::ClickTreeItem(tree, hGone));
+        ASSERT_EQ(tree.GetSelectedItem(), hGone);
+        EXPECT_EQ(dlg.GetCurItem(), nullptr);
+        EXPECT_NE(dlg.GetPage().GetMaterial(), pNext);
+        for (CXTPPropertyGridItem* row : Rows(dlg.GetPage()))
+            EXPECT_NE(row->GetValue(), strNext) << "the page shows the newcomer";
+        // No edit dialog opens (one would fail the test), and nothing is deleted.
+        ClickButton(dlg, CDlgPipeLibManage::kMsgEditMaterial);
+        ClickButton(dlg, CDlgPipeLibManage::kMsgDeleteMaterial);
+        EXPECT_EQ(pType->GetUserIndex(pNext), pType->GetCountUser() - 1);
+        EXPECT_EQ(pNext->GetMaterialName(), strNext);
+        EXPECT_EQ(pType->GetUserIndex(pWool), 0);
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+}
+
 // -------------------------------------------------------------------------------------------
 // Commands where they do not apply
 
@@ -662,9 +718,7 @@ TEST_F(LibraryDialogTest, OkSavesWhenManagingOrWhenAMaterialIsChosen) {
         CMaterialLibItem* pExpected = nullptr;
         const INT_PTR result = Run(c.bEdit, [&](CDlgPipeLibManage& dlg) {
             ASSERT_TRUE(ClickNode(dlg, c.path));
-            if (c.bMaterial)
-                pExpected =
-                    DataOf<CMaterialLibItem>(dlg.GetTree(), dlg.GetTree().GetSelectedItem());
+            if (c.bMaterial) pExpected = dlg.MaterialOf(dlg.GetTree().GetSelectedItem());
             EXPECT_TRUE(PressButton(dlg, IDOK));
         });
         EXPECT_EQ(result, IDOK);

@@ -1,6 +1,7 @@
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "kes/resources/ResourceIds.h"
@@ -217,9 +218,13 @@ CMaterialTypeItem* CDlgPipeLibManage::TypeOf(HTREEITEM hTypeNode) const {
     return reinterpret_cast<CMaterialTypeItem*>(m_treeLib.GetItemData(hTypeNode));
 }
 
+// A material node's item data holds its material's handle.
+static_assert(sizeof(DWORD_PTR) >= sizeof(std::uint64_t));
+
 CMaterialLibItem* CDlgPipeLibManage::MaterialOf(HTREEITEM hMaterialNode) const {
     if (hMaterialNode == nullptr) return nullptr;
-    return reinterpret_cast<CMaterialLibItem*>(m_treeLib.GetItemData(hMaterialNode));
+    CMaterialTypeItem* pType = TypeOf(m_treeLib.GetParentItem(hMaterialNode));
+    return pType != nullptr ? pType->MaterialOf(m_treeLib.GetItemData(hMaterialNode)) : nullptr;
 }
 
 void CDlgPipeLibManage::ShowSelProp(HTREEITEM hTypeNode, HTREEITEM hMaterialNode) {

@@ -118,7 +118,7 @@ void CDlgPipeLibManage::MoveSelected(bool bUp) {
     m_treeLib.DeleteItem(hNode);
     HTREEITEM hMoved = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
                                             kImageMaterialSelected, hTypeNode, hAfter);
-    m_treeLib.SetItemData(hMoved, reinterpret_cast<DWORD_PTR>(pItem));
+    m_treeLib.SetItemData(hMoved, pType->HandleOf(pItem));
     m_treeLib.SelectItem(hMoved);
     RecordCommand(std::move(pStep), before);
 }

@@ -53,7 +53,7 @@ LRESULT CDlgPipeLibManage::OnNewMaterial(WPARAM, LPARAM) {
     HTREEITEM hNode =
         m_treeLib.InsertItem(pItem->GetMaterialName(), kesmaterial::ui::kImageMaterial,
                              kesmaterial::ui::kImageMaterialSelected, hTypeNode, TVI_LAST);
-    m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
+    m_treeLib.SetItemData(hNode, pType->HandleOf(pItem));
     m_treeLib.SelectItem(hNode);
     KeepSearchTrue(pItem);
     auto pStep = std::make_unique<CMaterialUndoStep>();

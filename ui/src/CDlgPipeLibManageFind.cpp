@@ -172,10 +172,12 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
         if (!match.MatchList(m_vecItems, m_vecMatched)) return 0;
     }
     // Usually the nodes are in line with the catalogue: each one shown or hidden in one go.
+    // A node is compared by its material's handle, so that a node whose material is gone is
+    // out of line even where a new material took the old one's memory.
     const std::size_t nItems = static_cast<std::size_t>(std::max(nCount, 0));
     m_vecItemData.resize(nItems);
     for (std::size_t j = 0; j < nItems; ++j)
-        m_vecItemData[j] = reinterpret_cast<DWORD_PTR>(type.GetItem(static_cast<int>(j), bSys));
+        m_vecItemData[j] = type.HandleOf(type.GetItem(static_cast<int>(j), bSys));
     bool bInLine = false;
     if (bLookFirst || !bSearching) {
         // What each node shows is known already: one pass over the nodes checks and shows.
@@ -191,7 +193,7 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
             m_vecItems.clear();
             for (std::size_t j = 0; j < nItems; ++j) {
                 if (m_vecShown[j] != 0)
-                    m_vecItems.push_back(reinterpret_cast<CMaterialLibItem*>(m_vecItemData[j]));
+                    m_vecItems.push_back(type.GetItem(static_cast<int>(j), bSys));
             }
             match.MatchList(m_vecItems, m_vecMatched);
             std::size_t k = 0;
@@ -205,10 +207,11 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
         const std::vector<char>& vecShown = bLookFirst || !bSearching ? m_vecMatched : m_vecShown;
         int nShownNow = 0;
         bool bFindShown = false;
+        const DWORD_PTR findData = type.HandleOf(pFind);  // 0 for a material of another type
         for (std::size_t j = 0; j < nItems; ++j) {
             if (vecShown[j] == 0) continue;
             ++nShownNow;
-            bFindShown = bFindShown || m_vecItemData[j] == reinterpret_cast<DWORD_PTR>(pFind);
+            bFindShown = bFindShown || (findData != 0 && m_vecItemData[j] == findData);
         }
         if (bFindShown) {
             for (HTREEITEM h = m_treeLib.GetChildItem(hTypeNode); h != nullptr;
@@ -240,7 +243,7 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
     for (; j < nCount; ++j) {
         CMaterialLibItem* pItem = type.GetItem(j, bSys);
         if (pItem == nullptr) continue;
-        if (hChild == nullptr || MaterialOf(hChild) != pItem) break;
+        if (hChild == nullptr || m_treeLib.GetItemData(hChild) != type.HandleOf(pItem)) break;
         show(hChild, pItem, j);
         hChild = m_treeLib.GetNextSiblingItem(hChild, CTreeCtrl::kWithHidden);
     }
@@ -254,7 +257,7 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
         if (pItem == nullptr) continue;
         HTREEITEM hNode = m_treeLib.InsertItem(pItem->GetMaterialName(), kImageMaterial,
                                                kImageMaterialSelected, hTypeNode, TVI_LAST);
-        m_treeLib.SetItemData(hNode, reinterpret_cast<DWORD_PTR>(pItem));
+        m_treeLib.SetItemData(hNode, type.HandleOf(pItem));
         show(hNode, pItem, j);
     }
     return nShown;

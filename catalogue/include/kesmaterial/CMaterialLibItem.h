@@ -4,6 +4,7 @@
 /// one property value per property definition of its type.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -162,6 +163,8 @@ private:
     CMaterialTypeItem* m_pTypeItem = nullptr;  // not owned
     CString m_strGUID;
     bool m_bFire = false;
+    // Made by New and not yet added: m_pMadeBy keeps it in its waiting list.
+    bool m_bWaitingForAdd = false;
     std::vector<std::unique_ptr<CMaterialLibPropVal>> m_arrPropVal;
     // The record's texts as Init found them.
     CKesDPMValueSnapshot m_snapshot;
@@ -178,6 +181,6 @@ private:
     // The type that made the material (its New, or loading its lists): the only one whose
     // Add takes it. Neither assignment nor SetTypeItem changes it.
     CMaterialTypeItem* m_pMadeBy = nullptr;
-    // Made by New and not yet added: m_pMadeBy keeps it in its waiting list.
-    bool m_bWaitingForAdd = false;
+    // Its handle from m_pMadeBy's HandleOf, 0 until one is asked for; retired when it goes.
+    std::uint64_t m_nHandle = 0;
 };

@@ -25,6 +25,7 @@ struct TypeSave;
 struct MaterialTypeLink;
 class UserListIndex;
 struct MergeAccess;
+class MaterialHandles;
 }  // namespace kesmaterial::detail
 
 /// One material type: a definition of the system library, such as "风管管材", with its
@@ -149,6 +150,16 @@ public:
     void RestoreUserOrderChanged(bool bChanged);
     /// @}
 
+    /// A handle that names pItem, a material this type made (its New, or loading its lists),
+    /// for as long as pItem lives, and that no other material is ever given, so that a
+    /// handle kept past its material finds nothing (MaterialOf) instead of whatever material
+    /// was made later in the same memory. The same handle at every call; 0 for null or a
+    /// material of another type.
+    std::uint64_t HandleOf(CMaterialLibItem* pItem);
+    /// The material a handle of HandleOf names; null once that material is destroyed, and
+    /// for 0. Handles are the type's own: ask the type that gave one.
+    CMaterialLibItem* MaterialOf(std::uint64_t nHandle) const;
+
 protected:
     /// Makes the property definitions from the system definition's properties.
     void InitProp();
@@ -233,4 +244,6 @@ private:
     // A material tells its type when it goes; the type tells them when it goes first.
     friend class CMaterialLibItem;
     std::unordered_set<CMaterialLibItem*> m_setWaitingNew;
+    // The handles given so far; made at the first HandleOf (most catalogues never ask).
+    std::unique_ptr<kesmaterial::detail::MaterialHandles> m_pHandles;
 };

@@ -39,8 +39,10 @@ struct LibraryView;
 /// if (dlg.DoModal() == kes::win::IDOK) ... dlg.GetCurItem(), dlg.m_arrOldName, dlg.m_arrNewName
 /// @endcode
 ///
-/// Every node's item data points into the catalogue: the type on a type node, the material
-/// on a material node; the roots carry none.
+/// A type node's item data points to its type in the catalogue; a material node's is its
+/// type's handle of the material (CMaterialTypeItem::HandleOf), never its address, so that a
+/// node left over from a material that is gone finds nothing; the roots carry none. TypeOf
+/// and MaterialOf read them.
 ///
 /// When another program saved the store meanwhile, OK may bring the dialog's work over onto
 /// what it saved (CMaterialMerge): the catalogue then holds new types and materials in place
@@ -115,6 +117,11 @@ public:
     /// Lays the search field over the width of the tree, just above it; call it whenever the
     /// tree has moved.
     void PlaceFindField();
+    /// The type of a type node; null for null or a node that names none.
+    CMaterialTypeItem* TypeOf(kes::win::HTREEITEM hTypeNode) const;
+    /// The material of a material node; null for null, a node that names none, and a node
+    /// whose material is gone (whatever material took its memory since).
+    CMaterialLibItem* MaterialOf(kes::win::HTREEITEM hMaterialNode) const;
 
     // The dialog's own workings, which no host calls, stay out of the reference.
     /// @cond
@@ -211,8 +218,6 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
-    CMaterialTypeItem* TypeOf(kes::win::HTREEITEM hTypeNode) const;
-    CMaterialLibItem* MaterialOf(kes::win::HTREEITEM hMaterialNode) const;
     // Runs the edit dialog over a material of the type; its modal result.
     static kes::win::INT_PTR RunEditDialog(CMaterialTypeItem* pType, CMaterialLibItem* pItem);
     // The common start of new, edit and delete: false when the command is to do nothing more.
