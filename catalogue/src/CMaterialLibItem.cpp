@@ -30,8 +30,8 @@ void CMaterialLibItem::operator delete(void* block, std::size_t size) noexcept {
 
 CMaterialLibItem::~CMaterialLibItem() {
     if (m_bWaitingForAdd && m_pMadeBy != nullptr) m_pMadeBy->m_setWaitingNew.erase(this);
-    if (m_nHandle != 0 && m_pMadeBy != nullptr && m_pMadeBy->m_pHandles != nullptr)
-        m_pMadeBy->m_pHandles->Retire(m_nHandle);
+    if (m_nHandleSlot != 0 && m_pMadeBy != nullptr && m_pMadeBy->m_pHandles != nullptr)
+        m_pMadeBy->m_pHandles->Release(m_nHandleSlot - 1);
     DeleteAll();
 }
 

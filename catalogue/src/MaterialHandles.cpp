@@ -2,16 +2,7 @@
 
 namespace kesmaterial::detail {
 
-namespace {
-
-std::uint32_t SlotOf(std::uint64_t nHandle) { return static_cast<std::uint32_t>(nHandle); }
-std::uint32_t GenerationOf(std::uint64_t nHandle) {
-    return static_cast<std::uint32_t>(nHandle >> 32);
-}
-
-}  // namespace
-
-std::uint64_t MaterialHandles::Issue(CMaterialLibItem* pItem) {
+std::uint32_t MaterialHandles::Take(CMaterialLibItem* pItem) {
     std::uint32_t nSlot = 0;
     if (!m_free.empty()) {
         nSlot = m_free.back();
@@ -19,19 +10,24 @@ std::uint64_t MaterialHandles::Issue(CMaterialLibItem* pItem) {
     } else {
         nSlot = static_cast<std::uint32_t>(m_slots.size());
         m_slots.emplace_back();
-        // Room for every slot to come free, so that Retire, in a destructor, never allocates.
+        // Room for every slot to come free, so that Release, in a destructor, never allocates.
         if (m_free.capacity() < m_slots.capacity()) m_free.reserve(m_slots.capacity());
     }
-    Slot& slot = m_slots[nSlot];
-    slot.pItem = pItem;
-    return static_cast<std::uint64_t>(slot.nGeneration) << 32 | nSlot;
+    m_slots[nSlot].pItem = pItem;
+    return nSlot;
 }
 
-void MaterialHandles::Retire(std::uint64_t nHandle) noexcept {
-    const std::uint32_t nSlot = SlotOf(nHandle);
-    if (nSlot >= m_slots.size()) return;
+CMaterialLibItem* MaterialHandles::ItemAt(std::uint32_t nSlot) const noexcept {
+    return nSlot < m_slots.size() ? m_slots[nSlot].pItem : nullptr;
+}
+
+std::uint64_t MaterialHandles::HandleAt(std::uint32_t nSlot) const noexcept {
+    return static_cast<std::uint64_t>(m_slots[nSlot].nGeneration) << 32 | nSlot;
+}
+
+void MaterialHandles::Release(std::uint32_t nSlot) noexcept {
+    if (nSlot >= m_slots.size() || m_slots[nSlot].pItem == nullptr) return;
     Slot& slot = m_slots[nSlot];
-    if (slot.pItem == nullptr || slot.nGeneration != GenerationOf(nHandle)) return;
     slot.pItem = nullptr;
     // After 2^32 - 1 materials the slot would give a handle out a second time: it stays empty.
     if (++slot.nGeneration == 0) return;
@@ -39,10 +35,10 @@ void MaterialHandles::Retire(std::uint64_t nHandle) noexcept {
 }
 
 CMaterialLibItem* MaterialHandles::Find(std::uint64_t nHandle) const noexcept {
-    const std::uint32_t nSlot = SlotOf(nHandle);
+    const auto nSlot = static_cast<std::uint32_t>(nHandle);
     if (nHandle == 0 || nSlot >= m_slots.size()) return nullptr;
     const Slot& slot = m_slots[nSlot];
-    return slot.nGeneration == GenerationOf(nHandle) ? slot.pItem : nullptr;
+    return slot.nGeneration == static_cast<std::uint32_t>(nHandle >> 32) ? slot.pItem : nullptr;
 }
 
 }  // namespace kesmaterial::detail

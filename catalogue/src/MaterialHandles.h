@@ -16,11 +16,15 @@ namespace kesmaterial::detail {
 
 class MaterialHandles {
 public:
-    // A new handle for the material; never 0, never one given before.
-    std::uint64_t Issue(CMaterialLibItem* pItem);
-    // The material has gone: its handle finds nothing from now on.
-    void Retire(std::uint64_t nHandle) noexcept;
-    // The living material of the handle; null for 0, a retired handle or one never issued.
+    // A slot for the material, free or new.
+    std::uint32_t Take(CMaterialLibItem* pItem);
+    // The material of the slot, null when it has none.
+    CMaterialLibItem* ItemAt(std::uint32_t nSlot) const noexcept;
+    // The handle of the slot's material now: never 0, never that of an earlier material.
+    std::uint64_t HandleAt(std::uint32_t nSlot) const noexcept;
+    // The slot's material has gone: its handle finds nothing from now on.
+    void Release(std::uint32_t nSlot) noexcept;
+    // The living material of the handle; null for 0, a released handle or one never given.
     CMaterialLibItem* Find(std::uint64_t nHandle) const noexcept;
 
 private:

@@ -6,14 +6,7 @@
 #include <vector>
 
 #include "CatalogueFixture.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KES_PLAIN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KES_PLAIN_ALLOCATOR 1
-#endif
-#endif
+#include "kes/testing/Sanitizers.h"
 
 namespace catalogue_test {
 namespace {
@@ -98,10 +91,10 @@ TEST_F(MaterialHandle, AHandleKeptPastItsMaterialFindsNothingWhenTheBlockIsTaken
         m_pDuct->Delete(pNext);
         gone.push_back(nNext);
     }
-#ifndef KES_PLAIN_ALLOCATOR
     // The pool hands the last freed block out first: without that the rounds show nothing.
-    EXPECT_EQ(nReused, 20);
-#endif
+    if (!kes::testing::kUnderAddressSanitizer) {
+        EXPECT_EQ(nReused, 20);
+    }
     for (const std::uint64_t nGone : gone) EXPECT_EQ(m_pDuct->MaterialOf(nGone), nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "StoreDocument.h"
 #include "kes/resources/ResourceIds.h"
 #include "kesdpm/CKesDPMManager.h"
+#include "kes/testing/Sanitizers.h"
 #include "kes/testing/StoreProbe.h"
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
@@ -27,14 +28,6 @@
 #include "kesmaterial/ui/CPagePipeLibProp.h"
 #include "kes/testing/UserTexts.h"
 #include "kes/ui/GlobalWinTypes.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KES_PLAIN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KES_PLAIN_ALLOCATOR 1
-#endif
-#endif
 
 using namespace librarytest;
 using kes::testing::ClientRectOf;
@@ -567,17 +560,17 @@ TEST_F(LibraryDialogTest, ANodeWhoseMaterialIsGoneNamesNoOtherMaterial) {
         CMaterialLibItem* pWool = dlg.GetCurItem();
         ASSERT_NE(pWool, nullptr);
 
-        [[maybe_unused]] const void* const pBlock = pGone;
+        const void* const pBlock = pGone;
         pType->Delete(pGone);
         CMaterialLibItem* pNext = nullptr;
         pType->New(pNext);
         ASSERT_NE(pNext, nullptr);
         pNext->SetMaterialName(strNext);
         ASSERT_TRUE(pType->Add(pNext));
-#ifndef KES_PLAIN_ALLOCATOR
-        ASSERT_EQ(static_cast<const void*>(pNext), pBlock)
-            << "the newcomer got a block of its own: this run shows nothing";
-#endif
+        if (!kes::testing::kUnderAddressSanitizer) {
+            ASSERT_EQ(static_cast<const void*>(pNext), pBlock)
+                << "the newcomer got a block of its own: this run shows nothing";
+        }
         // The newcomer named too, as the tree names a material it shows.
         EXPECT_NE(pType->HandleOf(pNext), 0U);
         EXPECT_EQ(dlg.MaterialOf(hGone), nullptr);

@@ -265,6 +265,16 @@ TEST_F(TreeCtrlTest, HiddenItemsKeepTheirPlaceAndAreLeftOutOfTheNavigation) {
         // One child too many or too few given: not in line either.
         EXPECT_FALSE(tree.ShowChildrenIfData(type, {0, 0, 0, 3, 4}, {1, 1, 1, 1, 1}));
         EXPECT_FALSE(tree.ShowChildrenIfData(type, {0, 0, 0}, {1, 1, 1}));
+        // Compared as a key gives each child's data (what a handle names): the fourth child's
+        // 3 names 30; a key that names nothing for it puts it out of line.
+        const auto named = [](DWORD_PTR own) { return own * 10; };
+        EXPECT_TRUE(tree.ShowChildrenIfData(type, {0, 0, 0, 30}, {1, 0, 1, 1}, named));
+        tree.GetChildrenState(type, data, shown);
+        EXPECT_EQ(shown, (std::vector<char>{1, 0, 1, 1}));
+        EXPECT_EQ(data, (std::vector<DWORD_PTR>{0, 0, 0, 3})) << "the data stays as it was";
+        EXPECT_FALSE(tree.ShowChildrenIfData(type, {0, 0, 0, 3}, {1, 1, 1, 1}, named));
+        const auto gone = [](DWORD_PTR own) { return own == 3 ? DWORD_PTR{0} : own; };
+        EXPECT_FALSE(tree.ShowChildrenIfData(type, {0, 0, 0, 3}, {1, 1, 1, 1}, gone));
         tree.ShowChildren(type, {1, 1, 1, 1});
 
         // Hiding the type hides the selection under it.

@@ -87,9 +87,11 @@ void CDlgPipeLibManage::KeepSearchTrue(CMaterialLibItem* pMade) {
     for (HTREEITEM hType = m_treeLib.GetChildItem(m_hUserRoot, CTreeCtrl::kWithHidden);
          hType != nullptr && hMade == nullptr && m_pShownBeyondSearch != nullptr;
          hType = m_treeLib.GetNextSiblingItem(hType, CTreeCtrl::kWithHidden)) {
+        CMaterialTypeItem* pType = TypeOf(hType);
+        if (pType == nullptr) continue;
         for (HTREEITEM h = m_treeLib.GetChildItem(hType, CTreeCtrl::kWithHidden); h != nullptr;
              h = m_treeLib.GetNextSiblingItem(h, CTreeCtrl::kWithHidden)) {
-            if (MaterialOf(h) != m_pShownBeyondSearch) continue;
+            if (pType->MaterialOf(m_treeLib.GetItemData(h)) != m_pShownBeyondSearch) continue;
             m_treeLib.SetItemHidden(h, FALSE);
             m_treeLib.SetItemHidden(hType, FALSE);
             m_treeLib.Expand(hType, TVE_EXPAND);
@@ -172,28 +174,34 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
         if (!match.MatchList(m_vecItems, m_vecMatched)) return 0;
     }
     // Usually the nodes are in line with the catalogue: each one shown or hidden in one go.
-    // A node is compared by its material's handle, so that a node whose material is gone is
-    // out of line even where a new material took the old one's memory.
+    // A node is compared by the material its handle finds, so that a node whose material is
+    // gone is out of line even where a new material took the old one's memory; the materials
+    // themselves are not read.
     const std::size_t nItems = static_cast<std::size_t>(std::max(nCount, 0));
     m_vecItemData.resize(nItems);
     for (std::size_t j = 0; j < nItems; ++j)
-        m_vecItemData[j] = type.HandleOf(type.GetItem(static_cast<int>(j), bSys));
+        m_vecItemData[j] = reinterpret_cast<DWORD_PTR>(type.GetItem(static_cast<int>(j), bSys));
+    const auto materialOfNode = [&type](DWORD_PTR nodeData) {
+        return reinterpret_cast<DWORD_PTR>(type.MaterialOf(nodeData));
+    };
     bool bInLine = false;
     if (bLookFirst || !bSearching) {
         // What each node shows is known already: one pass over the nodes checks and shows.
         if (!bSearching) m_vecMatched.assign(nItems, 1);
         m_vecShown.swap(m_vecMatched);
-        bInLine = m_treeLib.ShowChildrenIfData(hTypeNode, m_vecItemData, m_vecShown) != FALSE;
+        bInLine = m_treeLib.ShowChildrenIfData(hTypeNode, m_vecItemData, m_vecShown,
+                                               materialOfNode) != FALSE;
         m_vecShown.swap(m_vecMatched);
     } else {
         // A narrower text looks only at what the last one showed.
         m_treeLib.GetChildrenState(hTypeNode, m_vecNodeData, m_vecShown);
+        for (DWORD_PTR& nodeData : m_vecNodeData) nodeData = materialOfNode(nodeData);
         bInLine = m_vecNodeData == m_vecItemData;
         if (bInLine) {
             m_vecItems.clear();
             for (std::size_t j = 0; j < nItems; ++j) {
                 if (m_vecShown[j] != 0)
-                    m_vecItems.push_back(type.GetItem(static_cast<int>(j), bSys));
+                    m_vecItems.push_back(reinterpret_cast<CMaterialLibItem*>(m_vecItemData[j]));
             }
             match.MatchList(m_vecItems, m_vecMatched);
             std::size_t k = 0;
@@ -207,16 +215,15 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
         const std::vector<char>& vecShown = bLookFirst || !bSearching ? m_vecMatched : m_vecShown;
         int nShownNow = 0;
         bool bFindShown = false;
-        const DWORD_PTR findData = type.HandleOf(pFind);  // 0 for a material of another type
         for (std::size_t j = 0; j < nItems; ++j) {
             if (vecShown[j] == 0) continue;
             ++nShownNow;
-            bFindShown = bFindShown || (findData != 0 && m_vecItemData[j] == findData);
+            bFindShown = bFindShown || m_vecItemData[j] == reinterpret_cast<DWORD_PTR>(pFind);
         }
         if (bFindShown) {
             for (HTREEITEM h = m_treeLib.GetChildItem(hTypeNode); h != nullptr;
                  h = m_treeLib.GetNextSiblingItem(h)) {
-                if (MaterialOf(h) == pFind) {
+                if (type.MaterialOf(m_treeLib.GetItemData(h)) == pFind) {
                     hFound = h;
                     break;
                 }
@@ -243,7 +250,7 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
     for (; j < nCount; ++j) {
         CMaterialLibItem* pItem = type.GetItem(j, bSys);
         if (pItem == nullptr) continue;
-        if (hChild == nullptr || m_treeLib.GetItemData(hChild) != type.HandleOf(pItem)) break;
+        if (hChild == nullptr || type.MaterialOf(m_treeLib.GetItemData(hChild)) != pItem) break;
         show(hChild, pItem, j);
         hChild = m_treeLib.GetNextSiblingItem(hChild, CTreeCtrl::kWithHidden);
     }

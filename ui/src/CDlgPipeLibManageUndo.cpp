@@ -117,10 +117,12 @@ void CDlgPipeLibManage::ApplyCommand(LibraryCommand& command, bool bRedo) {
         for (HTREEITEM hType = m_treeLib.GetChildItem(hRoot, CTreeCtrl::kWithHidden);
              hType != nullptr;
              hType = m_treeLib.GetNextSiblingItem(hType, CTreeCtrl::kWithHidden)) {
+            CMaterialTypeItem* pType = TypeOf(hType);
+            if (pType == nullptr) continue;
             for (HTREEITEM hNode = m_treeLib.GetChildItem(hType, CTreeCtrl::kWithHidden);
                  hNode != nullptr;
                  hNode = m_treeLib.GetNextSiblingItem(hNode, CTreeCtrl::kWithHidden)) {
-                CMaterialLibItem* pItem = MaterialOf(hNode);
+                CMaterialLibItem* pItem = pType->MaterialOf(m_treeLib.GetItemData(hNode));
                 if (pItem == nullptr || touched.count(pItem) == 0) continue;
                 const CString strName = pItem->GetMaterialName();
                 if (m_treeLib.GetItemText(hNode) != strName) m_treeLib.SetItemText(hNode, strName);
@@ -151,10 +153,12 @@ HTREEITEM CDlgPipeLibManage::FindViewNode(const LibraryView& view) {
          hType != nullptr; hType = m_treeLib.GetNextSiblingItem(hType, CTreeCtrl::kWithHidden)) {
         if (TypeOf(hType) != view.pType) continue;
         if (view.eNode == LibraryView::Node::Type) return hType;
+        // The handle the material's node holds; none for a material of another type.
+        const DWORD_PTR wanted = view.pType->HandleOf(view.pItem);
         for (HTREEITEM hNode = m_treeLib.GetChildItem(hType, CTreeCtrl::kWithHidden);
-             hNode != nullptr;
+             hNode != nullptr && wanted != 0;
              hNode = m_treeLib.GetNextSiblingItem(hNode, CTreeCtrl::kWithHidden)) {
-            if (MaterialOf(hNode) == view.pItem) return hNode;
+            if (m_treeLib.GetItemData(hNode) == wanted) return hNode;
         }
         return hType;  // the material is not there: its type, rather than nothing
     }

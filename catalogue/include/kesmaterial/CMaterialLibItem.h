@@ -156,6 +156,9 @@ private:
 
     CKesDPM_DPD_Serial* m_pSerial = nullptr;  // the store's
     KesLong m_nMaterialId = 0;
+    // The slot of its handle in m_pMadeBy's handles, plus one; 0 until HandleOf is asked.
+    // Beside the name, which the tree reads with it, in what was padding.
+    std::uint32_t m_nHandleSlot = 0;
     CString m_strMaterialName;
     KesLong m_nTypeId = 0;
     bool m_bSys = true;
@@ -163,8 +166,6 @@ private:
     CMaterialTypeItem* m_pTypeItem = nullptr;  // not owned
     CString m_strGUID;
     bool m_bFire = false;
-    // Made by New and not yet added: m_pMadeBy keeps it in its waiting list.
-    bool m_bWaitingForAdd = false;
     std::vector<std::unique_ptr<CMaterialLibPropVal>> m_arrPropVal;
     // The record's texts as Init found them.
     CKesDPMValueSnapshot m_snapshot;
@@ -181,6 +182,6 @@ private:
     // The type that made the material (its New, or loading its lists): the only one whose
     // Add takes it. Neither assignment nor SetTypeItem changes it.
     CMaterialTypeItem* m_pMadeBy = nullptr;
-    // Its handle from m_pMadeBy's HandleOf, 0 until one is asked for; retired when it goes.
-    std::uint64_t m_nHandle = 0;
+    // Made by New and not yet added: m_pMadeBy keeps it in its waiting list.
+    bool m_bWaitingForAdd = false;
 };

@@ -249,9 +249,13 @@ void CTreeCtrl::ShowChildren(HTREEITEM hParent, const std::vector<char>& shown) 
     }
 }
 
-BOOL CTreeCtrl::ShowChildrenIfData(HTREEITEM hParent, const std::vector<DWORD_PTR>& data,
-                                   const std::vector<char>& shown) {
-    TreeWindow* tree = Tree(m_hWnd);
+namespace {
+
+// Checks the children against `data`, each child's data as `key` gives it, and shows or hides
+// each by its flag on the way (see ShowChildrenIfData).
+template <typename Key>
+BOOL ShowIfData(TreeWindow* tree, HTREEITEM hParent, const std::vector<DWORD_PTR>& data,
+                const std::vector<char>& shown, const Key& key) {
     if (tree == nullptr) return FALSE;
     TreeNode* parent = (hParent == nullptr || hParent == TVI_ROOT)
                            ? tree->Root()
@@ -260,11 +264,24 @@ BOOL CTreeCtrl::ShowChildrenIfData(HTREEITEM hParent, const std::vector<DWORD_PT
     std::size_t i = 0;
     TreeNode* child = parent->firstChild;
     for (; child != nullptr && i < data.size(); child = child->next, ++i) {
-        if (child->data != data[i]) return FALSE;
+        if (key(child->data) != data[i]) return FALSE;
         const bool hidden = i >= shown.size() || shown[i] == 0;
         if (child->hidden != hidden) tree->SetHidden(child, hidden);
     }
     return child == nullptr && i == data.size() ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL CTreeCtrl::ShowChildrenIfData(HTREEITEM hParent, const std::vector<DWORD_PTR>& data,
+                                   const std::vector<char>& shown) {
+    return ShowIfData(Tree(m_hWnd), hParent, data, shown, [](DWORD_PTR own) { return own; });
+}
+
+BOOL CTreeCtrl::ShowChildrenIfData(HTREEITEM hParent, const std::vector<DWORD_PTR>& data,
+                                   const std::vector<char>& shown,
+                                   const std::function<DWORD_PTR(DWORD_PTR)>& key) {
+    return ShowIfData(Tree(m_hWnd), hParent, data, shown, key);
 }
 
 CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) {

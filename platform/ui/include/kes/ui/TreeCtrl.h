@@ -4,6 +4,7 @@
 // pointer-sized value. Every change of the selection, by the user or by code (SelectItem,
 // deleting the selected item), sends TVN_SELCHANGED to the parent in a WM_NOTIFY.
 
+#include <functional>
 #include <vector>
 
 #include "kes/CString.h"
@@ -99,6 +100,12 @@ public:
     kes::win::BOOL ShowChildrenIfData(kes::win::HTREEITEM hParent,
                                       const std::vector<kes::win::DWORD_PTR>& data,
                                       const std::vector<char>& shown);
+    // The same, with each child's data as `key` gives it compared with `data`: for item data
+    // that names something (a handle) which `data` holds itself.
+    kes::win::BOOL ShowChildrenIfData(
+        kes::win::HTREEITEM hParent, const std::vector<kes::win::DWORD_PTR>& data,
+        const std::vector<char>& shown,
+        const std::function<kes::win::DWORD_PTR(kes::win::DWORD_PTR)>& key);
 
     // The list is not owned and must outlive the control's use of it; returns the previous
     // one.
