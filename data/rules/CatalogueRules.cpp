@@ -1,5 +1,7 @@
 #include "CatalogueRules.h"
 
+#include "CatalogueExpectations.h"
+#include "CatalogueRuleTexts.h"
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
@@ -13,89 +15,7 @@
 namespace kescatalogue {
 namespace {
 
-// The four material types in catalogue order, and which columns each must carry.
-struct ExpectedType {
-    std::u16string_view name;
-    bool needsRoughness;
-    bool needsConductivity;
-    bool fireProof;
-    bool nameFiltered;  // the host's drop-down leaves out "风" or "水" names of this type
-};
-
-constexpr ExpectedType kExpectedTypes[] = {
-    {u"风管管材", true, false, false, false},
-    {u"保温材料", false, true, false, true},
-    {u"水管管材", true, false, false, false},
-    {u"防火包覆材料", false, false, true, true},
-};
-
-struct ExpectedUnit {
-    std::u16string_view unit;
-    std::u16string_view symbol;
-};
-
-constexpr ExpectedUnit kExpectedUnits[] = {
-    {u"kg/m3", u"kg/m³"},
-    {u"W/(m.K)", u"W/(m·K)"},
-    {u"mm", u"mm"},
-};
-
-constexpr std::u16string_view kNameAlias = u"名称";
-constexpr std::u16string_view kAbbreviationAlias = u"缩写";
-constexpr std::u16string_view kDensityAlias = u"密度";
-constexpr std::u16string_view kRoughnessAlias = u"粗糙度";
-constexpr std::u16string_view kConductivityAlias = u"导热系数";
-constexpr std::u16string_view kAirMark = u"风";
-constexpr std::u16string_view kWaterMark = u"水";
-
-std::string Utf8(const CString& text) { return text.ToUtf8(); }
-
-std::string Utf8(std::u16string_view text) { return CString(std::u16string(text)).ToUtf8(); }
-
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char16_t x, char16_t y) {
-        auto lower = [](char16_t c) {
-            return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-        };
-        return lower(x) == lower(y);
-    });
-}
-
-// Whether the material editor accepts a non-empty name or abbreviation: the same checks,
-// with no other material to clash with.
-bool HasForbiddenCharacter(const CString& text) {
-    return !MaterialValueCheck::Check(u"缩写", text, nullptr, nullptr).bAccepted;
-}
-
-// The editor's rule for every row but name and abbreviation.
-bool IsAcceptedNumber(const CString& text) {
-    return MaterialValueCheck::Check(u"密度", text, nullptr, nullptr).bAccepted;
-}
-
-bool Contains(const CString& text, std::u16string_view part) {
-    return std::u16string_view(text.str()).find(part) != std::u16string_view::npos;
-}
-
-bool IsCanonicalGuid(std::u16string_view text) {
-    if (text.size() != 36) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-') {
-                return false;
-            }
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string Item(const std::string& where, const char* list, std::size_t index) {
-    return where + "." + list + "[" + std::to_string(index) + "]";
-}
+using namespace detail;
 
 enum class ValueRule { Name, Abbreviation, Number };
 
