@@ -153,12 +153,11 @@ HTREEITEM CDlgPipeLibManage::FindViewNode(const LibraryView& view) {
          hType != nullptr; hType = m_treeLib.GetNextSiblingItem(hType, CTreeCtrl::kWithHidden)) {
         if (TypeOf(hType) != view.pType) continue;
         if (view.eNode == LibraryView::Node::Type) return hType;
-        // The handle the material's node holds; none for a material of another type.
-        const DWORD_PTR wanted = view.pType->HandleOf(view.pItem);
+        // A view may name a material a save has let go of since: its address is only compared.
         for (HTREEITEM hNode = m_treeLib.GetChildItem(hType, CTreeCtrl::kWithHidden);
-             hNode != nullptr && wanted != 0;
+             hNode != nullptr && view.pType != nullptr;
              hNode = m_treeLib.GetNextSiblingItem(hNode, CTreeCtrl::kWithHidden)) {
-            if (m_treeLib.GetItemData(hNode) == wanted) return hNode;
+            if (view.pType->MaterialOf(m_treeLib.GetItemData(hNode)) == view.pItem) return hNode;
         }
         return hType;  // the material is not there: its type, rather than nothing
     }
