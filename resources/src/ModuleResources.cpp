@@ -48,6 +48,15 @@ constexpr std::array kPropPageItems{
                        SS_BLACKFRAME, 0},
 };
 
+constexpr std::array kHistoryItems{
+    DialogItemTemplate{IDC_TREE_HISTORY, ControlKind::TreeView, 7, 7, 386, 160, u"",
+                       WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_TABSTOP, 0},
+    DialogItemTemplate{IDC_BUTTON_RESTORE, ControlKind::PushButton, 289, 173, 50, 14, u"恢复",
+                       WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+    DialogItemTemplate{IDCANCEL, ControlKind::PushButton, 343, 173, 50, 14, u"关闭",
+                       WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
+};
+
 constexpr std::array kDialogs{
     DialogTemplate{
         IDD_PIPELIB_MANAGE,
@@ -56,6 +65,9 @@ constexpr std::array kDialogs{
     DialogTemplate{IDD_PIPELIB_PROPEDIT,
                    DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 251,
                    195, u"材料编辑", kDialogFont, 8, kPropEditItems},
+    DialogTemplate{IDD_PIPELIB_HISTORY,
+                   DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 400,
+                   194, u"历史", kDialogFont, 8, kHistoryItems},
     DialogTemplate{IDD_PAGE_PIPELIB_PROP, DS_SHELLFONT | WS_CHILD, 0, 0, 0, 203, 224, u"",
                    kDialogFont, 8, kPropPageItems},
 };

@@ -80,16 +80,19 @@ TEST_F(LibraryExchangeTest, TheMenuIsOnTheUserRootAndTypesWhenManaging) {
     Run(true, [&](CDlgPipeLibManage& dlg) {
         ASSERT_TRUE(Choose(dlg, {kUserRoot}, CString()));  // dismissed
         ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct}, CString()));
+        // A user material's menu has its history only.
+        ASSERT_TRUE(Choose(dlg, {kUserRoot, kDuct, kSteelName}, CString()));
         // Nowhere else: no menu opens (an answer would be left over).
         for (const std::vector<CString>& path : {std::vector<CString>{kSystemRoot},
                                                  {kSystemRoot, kDuct},
-                                                 {kUserRoot, kDuct, kSteelName}}) {
+                                                 {kSystemRoot, kDuct, u"镀锌钢板"}}) {
             kes::testing::RightClickTreeItem(dlg.GetTree(), FindNode(dlg.GetTree(), path));
         }
         EXPECT_TRUE(PressButton(dlg, IDCANCEL));
     });
     const auto& menus = kes::testing::MenusShown();
-    ASSERT_EQ(menus.size(), 2U);
+    ASSERT_EQ(menus.size(), 3U);
+    EXPECT_EQ(menus[2], std::vector<CString>{u"历史…"});
     const std::vector<CString> imports = {kImport, u"导入（冲突时跳过）…", kImportReplace,
                                           u"导入（冲突时重命名）…"};
     std::vector<CString> onRoot = {kExportAll, CString()};
@@ -110,9 +113,9 @@ TEST_F(LibraryExchangeTest, TheMenuIsOnTheUserRootAndTypesWhenManaging) {
         }
         EXPECT_TRUE(PressButton(dlg, IDCANCEL));
     });
-    ASSERT_EQ(menus.size(), 4U);
-    EXPECT_EQ(menus[2], std::vector<CString>{kExportAll});
-    EXPECT_EQ(menus[3], (std::vector<CString>{kExportType, kExportAll}));
+    ASSERT_EQ(menus.size(), 5U);
+    EXPECT_EQ(menus[3], std::vector<CString>{kExportAll});
+    EXPECT_EQ(menus[4], (std::vector<CString>{kExportType, kExportAll}));
 }
 
 // Browsing, the user can still take their materials along: export writes the file.

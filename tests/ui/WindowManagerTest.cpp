@@ -1020,9 +1020,9 @@ std::vector<CString> MenuOnTheUserSide(bool bType, bool bEdit) {
 }
 
 // A right click and Shift+F10 on the user root and on a user type open the real menu, with
-// its items, and no toolkit assertion on the way (its command ids are above what the
-// toolkit's menus take); Escape closes it and leaves the dialog as it was. Browsing, the menu
-// holds the exports only.
+// its items (on a user material, its history), and no toolkit assertion on the way (its command ids
+// are above what the toolkit's menus take); Escape closes it and leaves the dialog as it was.
+// Browsing, the menu holds the exports only.
 TEST_F(WindowManagerTest, TheRealContextMenuOpensOnTheUserSideAndEscapeClosesIt) {
     const struct {
         const char* name;
@@ -1035,6 +1035,11 @@ TEST_F(WindowManagerTest, TheRealContextMenuOpensOnTheUserSideAndEscapeClosesIt)
         {"Shift+F10 on the user root", true, {kUserRoot}, true, nullptr},
         {"right click on a user type", true, {kUserRoot, kDuct}, false, "context_menu_user_type"},
         {"Shift+F10 on a user type", true, {kUserRoot, kDuct}, true, nullptr},
+        {"right click on a user material",
+         true,
+         {kUserRoot, kDuct, kSteelName},
+         false,
+         "context_menu_user_material"},
         {"right click on a user type, browsing",
          false,
          {kUserRoot, kDuct},
@@ -1092,7 +1097,9 @@ TEST_F(WindowManagerTest, TheRealContextMenuOpensOnTheUserSideAndEscapeClosesIt)
                 EXPECT_TRUE(bClosed) << "the menu did not open and close";
                 EXPECT_EQ(err.find("assert"), std::string::npos) << err;
                 EXPECT_EQ(menus.Opened(), nOpened + 1);
-                EXPECT_EQ(menus.Items(), MenuOnTheUserSide(c.path.size() == 2, bEdit));
+                EXPECT_EQ(menus.Items(), c.path.size() == 3
+                                             ? std::vector<CString>{u"历史…"}
+                                             : MenuOnTheUserSide(c.path.size() == 2, bEdit));
                 // Escape went to the menu, not to the dialog, which goes on as it was.
                 ProcessEvents(100);
                 EXPECT_FALSE(dlg.HasEnded());

@@ -121,7 +121,24 @@ void CDlgPipeLibManage::OnRclickTree(NMHDR*, LRESULT* pResult) {
     if (hSelected == nullptr) return;
     CMaterialTypeItem* pType = nullptr;
     if (hSelected != m_hUserRoot) {
-        if (m_treeLib.GetParentItem(hSelected) != m_hUserRoot) return;
+        // A user material: its history, where the library can be changed.
+        HTREEITEM hParent = m_treeLib.GetParentItem(hSelected);
+        if (m_bEdit && hParent != nullptr && m_treeLib.GetParentItem(hParent) == m_hUserRoot) {
+            CMaterialTypeItem* pOwner = TypeOf(hParent);
+            CMaterialLibItem* pItem = MaterialOf(hSelected);
+            if (pOwner == nullptr || pItem == nullptr) return;
+            CMenu menu;
+            menu.CreatePopupMenu();
+            menu.AppendMenu(MF_STRING, kCmdHistory, kMenuHistory);
+            CRect rc;
+            m_treeLib.GetItemRect(hSelected, rc, TRUE);
+            m_treeLib.ClientToScreen(rc);
+            if (menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, rc.left, rc.bottom, this) ==
+                kCmdHistory)
+                ShowHistory(pOwner, pItem);
+            return;
+        }
+        if (hParent != m_hUserRoot) return;
         pType = TypeOf(hSelected);
         if (pType == nullptr) return;
     }

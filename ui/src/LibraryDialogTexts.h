@@ -14,6 +14,12 @@ inline constexpr char16_t kUserRootText[] = u"用户材料";
 inline constexpr char16_t kFindCue[] = u"查找名称或缩写";
 inline constexpr char16_t kSelectMaterial[] = u"请选择材料";
 
+// The history of a user material: its menu entry, and the refusals of a restore.
+inline constexpr char16_t kMenuHistory[] = u"历史…";
+inline constexpr char16_t kRestoreDeletedText[] =
+    u"这一条记录删除了该材料，无法恢复到删除后的状态。请选择更早的一条记录。";
+inline constexpr char16_t kHistoryUnreadableText[] = u"无法读取材料库的历史记录：";
+
 // The toolbar's tooltips, and the page's one category.
 inline constexpr char16_t kTipNew[] = u"新建";
 inline constexpr char16_t kTipDuplicate[] = u"复制";

@@ -18,6 +18,11 @@ constexpr unsigned IDC_STATIC_PROPPAGE = 8007;
 constexpr unsigned IDD_PAGE_PIPELIB_PROP = 11002;
 constexpr unsigned IDC_STATIC_GRID = 11051;
 
+// "历史", the history of one user material.
+constexpr unsigned IDD_PIPELIB_HISTORY = 11003;
+constexpr unsigned IDC_TREE_HISTORY = 11004;
+constexpr unsigned IDC_BUTTON_RESTORE = 11005;
+
 // Toolbar strip (new, edit, delete, copy, up, down) and tree images.
 constexpr unsigned IDB_PIPELIB_TOOLBAR = 11055;
 constexpr unsigned IDB_PIPELIB_TREE = 11056;

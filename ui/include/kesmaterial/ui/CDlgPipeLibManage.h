@@ -85,6 +85,7 @@ public:
     static constexpr kes::win::UINT kCmdImportReplace =
         0x8105;  ///< Import, the file's values winning.
     static constexpr kes::win::UINT kCmdImportRename = 0x8106;  ///< Import, keeping both.
+    static constexpr kes::win::UINT kCmdHistory = 0x8107;  ///< A material's history ("历史…").
     /// @}
 
     /// A dialog of template 8001 over `pParent` (null: no parent); SetData before DoModal.
@@ -183,6 +184,9 @@ protected:
     void ImportMaterials(CMaterialTypeItem* pType, kesmaterial::exchange::ConflictPolicy ePolicy);
     // Puts every user type node's material nodes back in line with the catalogue.
     void RefillUserTree();
+    // 历史… on a user material: its history, and the revision the user chose put back into
+    // the catalogue as an undoable command (OK saves it, recorded as a restore).
+    void ShowHistory(CMaterialTypeItem* pType, CMaterialLibItem* pItem);
     // OK after another program saved (CDlgPipeLibManageMerge.cpp): asks whether to bring
     // this dialog's work over onto what it saved, asks about the materials both changed, and
     // saves; true once saved. False leaves the dialog with all its work.
