@@ -9,6 +9,13 @@
 namespace kesdpm {
 
 CString LocalUserAtHost() {
+    // The same for the life of the process; a lookup in the password database may read a
+    // file or ask a directory service, too slow for every save.
+    static const CString who = FindLocalUserAtHost();
+    return who;
+}
+
+CString FindLocalUserAtHost() {
     std::string user;
     const uid_t uid = ::geteuid();
     std::vector<char> buffer(16384);

@@ -8,5 +8,7 @@ namespace kesdpm {
 // "user@host", from the password database (not $USER, which any caller sets) and the
 // machine's host name.
 CString LocalUserAtHost();
+// The same, looked up anew.
+CString FindLocalUserAtHost();
 
 }  // namespace kesdpm

@@ -21,6 +21,7 @@ struct ProbeState {
     int writesAsked = 0;
     int writesDone = 0;
     WriteCounts lastWrite;
+    bool writeHistory = true;
 };
 
 ProbeState& Probe() {
@@ -62,7 +63,14 @@ public:
             m_bFailedHere = true;
             return probe.writeStatus;
         }
-        const KES::ErrorStatus status = m_pInner->Write(changes, stats, error);
+        KES::ErrorStatus status = KES::eOk;
+        if (probe.writeHistory) {
+            status = m_pInner->Write(changes, stats, error);
+        } else {
+            kesdpm::ChangeSet without = changes;
+            without.history.clear();
+            status = m_pInner->Write(without, stats, error);
+        }
         if (status == KES::eOk) ++probe.writesDone;
         return status;
     }
@@ -114,6 +122,8 @@ void StoreProbe::FailReads(KES::ErrorStatus status, int times) {
     probe.readFailures = times;
     probe.readStatus = status == KES::eOk ? KES::eFailed : status;
 }
+
+void StoreProbe::WriteHistory(bool write) { Probe().writeHistory = write; }
 
 int StoreProbe::WritesAsked() { return Probe().writesAsked; }
 int StoreProbe::WritesDone() { return Probe().writesDone; }

@@ -32,6 +32,9 @@ public:
     static int WritesDone();
     // What the last write asked for (zeros before any).
     static WriteCounts LastWrite();
+    // Whether writes carry the change set's history entries (true until Reset): the
+    // benchmark's save without history, to weigh what the history costs.
+    static void WriteHistory(bool write);
     // Forgets failures and counts; the probe stays attached.
     static void Reset();
 };
