@@ -237,5 +237,30 @@ TEST_F(CliHistoryTest, DumpAndLoadCarryTheHistoryAndADocumentWithoutOneKeepsTheS
     EXPECT_EQ(kept.back()[3], "load");
 }
 
+TEST_F(CliHistoryTest, PruningRemovesTheOlderEntriesAndIsRecorded) {
+    const std::string guid = Guid(RunOn(m_store, {"new", "风管管材", "名称=辛"}));
+    ASSERT_EQ(RunOn(m_store, {"set", guid, "密度=8"}).exitCode, 0);
+    const auto before = History();
+    ASSERT_EQ(before.size(), 3u);
+    // Nothing is older than the first entry's day.
+    const std::string day = before[0][1].substr(0, 10);
+    const CliResult none = RunOn(m_store, {"history", "--prune-before", day});
+    ASSERT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.out, "0\n");
+    const CliResult all = RunOn(m_store, {"history", "--prune-before", "2999-01-01"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out, "4\n") << "the three entries and the first prune's";
+    const auto after = History();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0][2], Who());
+    EXPECT_EQ(after[0][3], "prune");
+    EXPECT_EQ(after[0][4], "entries before 2999-01-01T00:00:00Z: 4 → 0");
+    EXPECT_GT(std::stoll(after[0][0]), std::stoll(before.back()[0]));
+    // The materials stay as they were, and restore has nothing left to go by.
+    EXPECT_NE(RunOn(m_store, {"show", guid}).out.find("\t8\n"), std::string::npos);
+    EXPECT_EQ(RunOn(m_store, {"restore", guid, before[1][0]}).exitCode, 2);
+    EXPECT_EQ(RunOn(m_store, {"history", "--prune-before", "someday"}).exitCode, 1);
+}
+
 }  // namespace
 }  // namespace clitest
