@@ -318,6 +318,8 @@ void CKesDPMManager::SetSaveAction(CKesDPMHistoryAction action, const CString& g
     m_pState->SetSaveAction(action, guid);
 }
 
+void CKesDPMManager::ForgetSaveActions() { m_pState->ForgetSaveActions(); }
+
 ErrorStatus CKesDPMManager::DumpDocumentWithHistory(std::string& json) {
     json.clear();
     const kesdpm::StoreContent& content = m_pState->Content();

@@ -203,7 +203,10 @@ KES::ErrorStatus StoreState::Save(SaveStats& stats, bool& wrote, std::string& er
         return KES::eConflict;
     }
     const ChangeSet changes = CollectChanges();
-    if (changes.IsEmpty()) return KES::eOk;
+    if (changes.IsEmpty()) {
+        m_saveActions = SaveActions{};  // a save that records nothing names nothing either
+        return KES::eOk;
+    }
     const KES::ErrorStatus status = m_pBackend->Write(changes, stats, error);
     if (status != KES::eOk) {
         stats = SaveStats{};

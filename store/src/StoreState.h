@@ -52,6 +52,7 @@ public:
         else
             m_saveActions.byGuid.emplace_back(guid, action);
     }
+    void ForgetSaveActions() { m_saveActions = SaveActions{}; }
 
 private:
     void MarkSaved();

@@ -131,6 +131,14 @@ TEST_F(LibraryHistoryTest, ARestoreThatCancelGoesWithAndOneThatUndoTakesBackSave
         EXPECT_EQ(Density(*UserMaterial(fresh, kDuct, kSteelName)), CString(u"8000"));
         StartCatalogue(m_manage);
     }
+    // Nothing of the dropped restores is left to name a later save of the material.
+    CMaterialManage later;
+    ASSERT_TRUE(later.Init());
+    UserMaterial(later, kDuct, kSteelName)->GetPropW(CString(u"密度"))->SetPropVal(u"8100");
+    ASSERT_TRUE(later.Save());
+    const auto entries = HistoryOf(m_guid);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries.back().action, CKesDPMHistoryAction::eSet);
 }
 
 TEST_F(LibraryHistoryTest, TheEntryOfADeleteIsNoStateToRestore) {

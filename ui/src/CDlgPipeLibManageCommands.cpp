@@ -125,7 +125,15 @@ bool CDlgPipeLibManage::SaveResponsively() {
             busy.Pump();
             return m_bCancelAsked;
         });
+        // Named now, not when restored: a Cancel in between must leave nothing behind.
+        for (const CString& strGuid : m_arrRestored)
+            CKesDPMManager::GetKesDPMManager()->SetSaveAction(CKesDPMHistoryAction::eRestore,
+                                                              strGuid);
         bSaved = m_pManage->Save();
+    }
+    if (bSaved) {
+        m_arrRestored.clear();
+        CKesDPMManager::GetKesDPMManager()->ForgetSaveActions();
     }
     m_bSaving = false;
     return bSaved;

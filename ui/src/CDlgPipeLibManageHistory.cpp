@@ -42,7 +42,7 @@ void CDlgPipeLibManage::ShowHistory(CMaterialTypeItem* pType, CMaterialLibItem* 
         AfxMessageBox(strProblem, MB_OK);
         return;
     }
-    store.SetSaveAction(CKesDPMHistoryAction::eRestore, strGuid);
+    m_arrRestored.push_back(strGuid);
     RefillUserTree();
     RecordCommand(std::move(pStep), before);
     ShowView(before);

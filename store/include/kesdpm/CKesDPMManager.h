@@ -201,6 +201,9 @@ public:
     /// entry says what the save did to its material (eNew, eSet, eDelete, eMove). DiscardWork
     /// and Reload forget it.
     void SetSaveAction(CKesDPMHistoryAction action, const CString& guid = CString());
+    /// Forgets what SetSaveAction named, for a caller whose save turned out to write nothing
+    /// (a catalogue with nothing to save calls no SaveWork), so that no later save takes it.
+    void ForgetSaveActions();
     /// The store document with the store's history in it (DumpDocument without one); the
     /// status of reading the history.
     KES::ErrorStatus DumpDocumentWithHistory(std::string& json);

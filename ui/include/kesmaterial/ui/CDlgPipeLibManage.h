@@ -268,6 +268,8 @@ protected:
     CEdit m_editFind;
     // What the search field holds; empty shows everything.
     CString m_strFind;
+    // The GUIDs of the materials 历史… restored: the save of OK calls their entries restores.
+    std::vector<CString> m_arrRestored;
     // The material a command made or renamed under the search, shown until the search text
     // changes (KeepSearchTrue); compared with node data only, never followed.
     const CMaterialLibItem* m_pShownBeyondSearch = nullptr;
