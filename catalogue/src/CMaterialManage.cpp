@@ -29,11 +29,31 @@ CString TypeNameOf(CMaterialManage::MATERIAL_TYIPE eType) {
 
 CMaterialManage::CMaterialManage() : m_pDPMManager(CKesDPMManager::GetKesDPMManager()) {}
 
-CMaterialManage::~CMaterialManage() { DeleteAll(); }
+CMaterialManage::~CMaterialManage() {
+    // First: a look on another thread may ask the catalogue while it goes.
+    if (m_nWorkHolder != 0) m_pDPMManager->RemoveWorkHolder(m_nWorkHolder);
+    DeleteAll();
+}
+
+bool CMaterialManage::HasUnsavedWork() {
+    for (const auto& pType : m_arrType) {
+        if (pType->HasUnsavedWork()) return true;
+    }
+    return false;
+}
 
 bool CMaterialManage::Init() {
-    DeleteAll();
     if (m_pDPMManager == nullptr) return false;
+    // What other programs saved is taken in first, so that the catalogue is built from it.
+    // The edits of this catalogue go with its rebuilding anyway.
+    if (m_nWorkHolder != 0) {
+        m_pDPMManager->RemoveWorkHolder(m_nWorkHolder);
+        m_nWorkHolder = 0;
+    }
+    DeleteAll();
+    m_pDPMManager->CheckOtherSaves();
+    const auto reading = m_pDPMManager->LockForReading();
+    m_nWorkHolder = m_pDPMManager->AddWorkHolder([this] { return HasUnsavedWork(); });
     const auto fail = [this](KES::ErrorStatus status, const char* message) {
         m_pDPMManager->SetLastStatus(status == KES::eOk ? KES::eFailed : status, message);
         return false;

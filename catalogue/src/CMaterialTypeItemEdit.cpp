@@ -106,6 +106,7 @@ bool CMaterialTypeItem::Add(CMaterialLibItem* pItem) {
     }
     m_arrUser.emplace_back(pItem);
     IndexAdd(pItem);
+    m_bAddedSinceSave = true;
     pStore->SetLastStatus(KES::eOk);
     return true;
 }

@@ -23,6 +23,23 @@ constexpr KES::OperatorType kOperatorSaved = 1;
 
 bool CMaterialTypeItem::IsStale() { return m_pState != nullptr && !m_pState->stamp.IsCurrent(); }
 
+bool CMaterialTypeItem::HasUnsavedWork() {
+    if (m_bPendingPersist || m_bOrderChanged || m_bAddedSinceSave || !m_arrDelete.empty() ||
+        !m_setDroppedSerial.empty())
+        return true;
+    for (const auto& pItem : m_arrUser) {
+        // A material stays marked after its save: its values tell whether it changed since.
+        if (pItem->m_pSerial == nullptr || (!pItem->m_bModified && !pItem->AnyValueModified()))
+            continue;
+        for (const auto& pVal : pItem->m_arrPropVal) {
+            if (pVal != nullptr && pVal->GetPropVal() != pItem->m_pSerial->GetValue(
+                                                             static_cast<int>(pVal->GetPropId())))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool kesmaterial::detail::RefuseStale() {
     CKesDPMManager::GetKesDPMManager()->SetLastStatus(
         KES::eStale, "the catalogue was built on an older state of the store; build it again");
@@ -264,6 +281,7 @@ void CMaterialTypeItem::FinishSave() {
     m_bUserOrderMarked = m_bUserOrderMarkPending;
     m_bPendingPersist = false;
     m_bOrderChanged = false;
+    m_bAddedSinceSave = false;
     DestroyMaterials(m_arrDelete);
     m_setDroppedSerial.clear();
 }

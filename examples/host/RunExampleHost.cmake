@@ -1,7 +1,7 @@
-# Runs the example host twice: on a new store file, then on that file with another program
-# saving in between; each run must end well and say what a host must see.
+# Runs the example host twice: on a new store file, then on that file with other programs
+# saving meanwhile; each run must end well and say what a host must see.
 file(REMOVE "${STORE}")
-foreach(args IN ITEMS "" "--conflict")
+foreach(args IN ITEMS "" "--others")
   separate_arguments(list UNIX_COMMAND "${args}")
   execute_process(COMMAND "${HOST}" "${STORE}" ${list}
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -15,8 +15,8 @@ foreach(args IN ITEMS "" "--conflict")
       message(FATAL_ERROR "missing from its output: ${expected}")
     endif()
   endforeach()
-  if(args STREQUAL "--conflict")
-    foreach(expected "conflict: " "stale after reload: yes")
+  if(args STREQUAL "--others")
+    foreach(expected "conflict: " "stale after reload: yes" "drop-down followed: yes")
       string(FIND "${out}" "${expected}" at)
       if(at EQUAL -1)
         message(FATAL_ERROR "missing from its output: ${expected}")

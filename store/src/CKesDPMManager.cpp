@@ -3,6 +3,7 @@
 #include "server/PostgresBackend.h"
 #include "sqlite/SqliteBackend.h"
 #include "MemoryBackend.h"
+#include "OtherSaves.h"
 #include "StoreAccess.h"
 #include "document/StoreDocument.h"
 #include "kesdpm/GuidText.h"
@@ -89,7 +90,9 @@ bool CKesDPMStateStamp::IsCurrent() const noexcept {
            m_nGeneration == CKesDPMManager::GetKesDPMManager()->GetGeneration();
 }
 
-CKesDPMManager::CKesDPMManager() : m_pState(std::make_unique<kesdpm::StoreState>()) {}
+CKesDPMManager::CKesDPMManager()
+    : m_pState(std::make_unique<kesdpm::StoreState>()),
+      m_pOtherSaves(std::make_unique<kesdpm::OtherSaves>()) {}
 
 CKesDPMManager::~CKesDPMManager() = default;
 
@@ -179,9 +182,47 @@ ErrorStatus CKesDPMManager::Reload() {
     std::string error;
     const ErrorStatus status = m_pState->Reload(error);
     if (status != KES::eOk) return Fail(status, error, LastCause(*m_pState));
+    m_pOtherSaves->SetPending(false);
     NewGeneration();
     return Succeed();
 }
+
+bool CKesDPMManager::CheckOtherSaves() {
+    if (!m_pOtherSaves->Due()) return false;
+    // Catalogues being built on other threads read the objects a take-in replaces: it
+    // waits for the next look rather than for them.
+    std::unique_lock<std::shared_mutex> exclusive(m_pOtherSaves->Reading(), std::try_to_lock);
+    if (!exclusive.owns_lock() || !m_pState->IsOpen() || !m_pState->CanReload()) return false;
+    // A take-in that failed is tried again, whatever the backend says now.
+    if (!m_pState->ReloadNeeded() && !m_pState->Backend()->HasOtherSaves()) return false;
+    if (m_pState->HasUnsavedWork() || m_pOtherSaves->AnyHolderHasWork()) {
+        m_pOtherSaves->SetPending(true);
+        return false;
+    }
+    std::string error;
+    if (m_pState->Reload(error) != KES::eOk) return false;  // saves wait for a reload
+    NewGeneration();
+    m_pOtherSaves->NoteTaken();
+    return true;
+}
+
+std::uint64_t CKesDPMManager::GetOtherSavesTaken() const noexcept { return m_pOtherSaves->Taken(); }
+
+bool CKesDPMManager::HasOtherSavesPending() const noexcept { return m_pOtherSaves->Pending(); }
+
+void CKesDPMManager::SetOtherSavesInterval(std::chrono::milliseconds interval) {
+    m_pOtherSaves->SetInterval(interval);
+}
+
+std::shared_lock<std::shared_mutex> CKesDPMManager::LockForReading() const {
+    return std::shared_lock<std::shared_mutex>(m_pOtherSaves->Reading());
+}
+
+int CKesDPMManager::AddWorkHolder(std::function<bool()> holdsWork) {
+    return m_pOtherSaves->AddHolder(std::move(holdsWork));
+}
+
+void CKesDPMManager::RemoveWorkHolder(int id) noexcept { m_pOtherSaves->RemoveHolder(id); }
 
 std::string CKesDPMDamagedRecord::Describe() const {
     std::string text = "record " + std::to_string(id) + " (GUID '" + guid.ToUtf8() + "')";
@@ -231,6 +272,7 @@ ErrorStatus CKesDPMManager::Open(const std::string& path) {
     if (status != KES::eOk)
         return Fail(status, kesdpm::WithoutPasswords(error, path), backend->LastCause());
     m_pState = std::make_unique<kesdpm::StoreState>(path, std::move(backend), std::move(content));
+    m_pOtherSaves->SetPending(false);
     NewGeneration();
     return Succeed();
 }
@@ -251,6 +293,7 @@ ErrorStatus CKesDPMManager::Create(const std::string& path) {
     if (status != KES::eOk) return Fail(status, kesdpm::WithoutPasswords(error, path));
     m_pState = std::make_unique<kesdpm::StoreState>(path, std::move(backend),
                                                     std::make_unique<kesdpm::StoreContent>());
+    m_pOtherSaves->SetPending(false);
     NewGeneration();
     return Succeed();
 }
@@ -259,12 +302,14 @@ void CKesDPMManager::OpenInMemory() {
     m_pState = std::make_unique<kesdpm::StoreState>(std::string(),
                                                     std::make_unique<kesdpm::MemoryBackend>(),
                                                     std::make_unique<kesdpm::StoreContent>());
+    m_pOtherSaves->SetPending(false);
     NewGeneration();
     Succeed();
 }
 
 void CKesDPMManager::Close() {
     m_pState = std::make_unique<kesdpm::StoreState>();
+    m_pOtherSaves->SetPending(false);
     NewGeneration();
     Succeed();
 }

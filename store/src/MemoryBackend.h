@@ -21,6 +21,7 @@ public:
     bool NeedsWholeContent() const override { return false; }
     bool CanReadAgain() const override { return false; }
     void AttachContent(StoreContent& /*content*/) override {}
+    bool HasOtherSaves() override { return false; }
     ServerCause LastCause() const override { return ServerCause::eNone; }
     KES::ErrorStatus ReadHistory(const CKesDPMHistoryQuery& query,
                                  std::vector<CKesDPMHistoryEntry>& entries,

@@ -82,6 +82,10 @@ public:
     virtual bool CanReadAgain() const = 0;
     // The content the store now holds in memory, given whenever it is made or replaced.
     virtual void AttachContent(StoreContent& content) = 0;
+    // Whether other programs saved since the last ReadAll, beyond what this program's own
+    // saves wrote. Cheap, for it is asked on lookups: it never waits for a lock, and a
+    // backend that cannot tell at once says false and tells at a later call.
+    virtual bool HasOtherSaves() = 0;
     // What lay behind the last ReadAll or Write that ended with eUnreachable.
     virtual ServerCause LastCause() const = 0;
     // The entries `query` asks for, oldest first (by revision, then as written).

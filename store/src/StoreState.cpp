@@ -105,6 +105,32 @@ KES::ErrorStatus StoreState::Reload(std::string& error) {
     return KES::eOk;
 }
 
+bool StoreState::HasUnsavedWork() const {
+    if (m_pSavedContent != nullptr || m_pContent->m_bReplaceAll) return true;
+    const ChangeSet changes = CollectChanges();
+    if (!changes.newDefinitions.empty() || !changes.deletedSerialIds.empty() ||
+        !changes.lists.empty())
+        return true;
+    if (changes.updatedSerials.empty()) return false;
+    // A record changed and put back (a failed save taken back) is no work, as for Discard;
+    // nor is one the file does not hold (a new material of a catalogue, in no list yet).
+    const std::unordered_set<const CKesDPM_DPD_Serial*> updated(changes.updatedSerials.begin(),
+                                                                changes.updatedSerials.end());
+    for (const StoreContent::ModifiedRecord& m : m_pContent->ModifiedSerials()) {
+        const CKesDPM_DPD_Serial& serial = *m.serial;
+        if (updated.count(&serial) == 0) continue;
+        const CKesDPMDPD* owner = StoreAccess::Owner(serial);
+        if (owner == nullptr || !StoreAccess::Saved(*owner)) continue;
+        const auto& saved = StoreAccess::SavedSerials(*owner);
+        if (std::find(saved.begin(), saved.end(), &serial) == saved.end()) continue;
+        if (StoreAccess::Values(serial) != StoreAccess::Values(m.savedValues) ||
+            serial.GetProductId() != m.savedProduct || serial.GetShapeId() != m.savedShape ||
+            serial.GetImageId() != m.savedImage)
+            return true;
+    }
+    return false;
+}
+
 ChangeSet StoreState::CollectChanges() const {
     ChangeSet changes;
     const StoreContent& content = *m_pContent;

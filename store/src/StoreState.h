@@ -37,6 +37,10 @@ public:
     // The backend can read the content again (a file does; a store in memory does not).
     bool CanReload() const { return m_pBackend != nullptr && m_pBackend->CanReadAgain(); }
 
+    // Something a save would write, or a failed reload that saves wait for.
+    bool HasUnsavedWork() const;
+    bool ReloadNeeded() const { return m_bReloadNeeded; }
+
     // Every change since the last successful save.
     ChangeSet CollectChanges() const;
     // Writes the pending changes; on success they are no longer pending. `wrote` tells

@@ -25,7 +25,10 @@ std::uint32_t GetU32(const unsigned char* p) {
 }  // namespace
 
 void EncodeValues(const CKesDPM_DPD_Serial& serial, std::vector<unsigned char>& out) {
-    const ValueBlock* block = StoreAccess::Values(serial);
+    EncodeBlock(StoreAccess::Values(serial), out);
+}
+
+void EncodeBlock(const ValueBlock* block, std::vector<unsigned char>& out) {
     const std::uint32_t count = block != nullptr ? block->Count() : 0;
     const std::uint32_t units = block != nullptr ? block->TextUnits() : 0;
     out.clear();
@@ -58,6 +61,27 @@ bool ValuesReadable(const unsigned char* bytes, std::size_t size) {
         previous = end;
     }
     return previous == textUnits;
+}
+
+std::u16string ColumnText(const unsigned char* bytes, std::size_t size, int column) {
+    if (!ValuesReadable(bytes, size)) return {};
+    const std::uint32_t count = GetU32(bytes);
+    const unsigned char* slots = bytes + 4;
+    const unsigned char* text = slots + std::size_t{count} * 8;
+    std::uint32_t begin = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t end = GetU32(slots + 8 * std::size_t{i} + 4);
+        if (static_cast<std::int32_t>(GetU32(slots + 8 * std::size_t{i})) == column) {
+            std::u16string value(end - begin, u'\0');
+            for (std::uint32_t u = begin; u < end; ++u) {
+                value[u - begin] = static_cast<char16_t>(text[2 * std::size_t{u}] |
+                                                         text[2 * std::size_t{u} + 1] << 8);
+            }
+            return value;
+        }
+        begin = end;
+    }
+    return {};
 }
 
 bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,

@@ -5,6 +5,7 @@
 // little-endian machine, plain copies.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,10 +13,16 @@ class CKesDPM_DPD_Serial;
 
 namespace kesdpm {
 
+class ValueBlock;
+
 // Whether the bytes are a well-formed column, as EncodeValues writes them; the server's
 // tables hold the same rule (ServerSchema.cpp).
 bool ValuesReadable(const unsigned char* bytes, std::size_t size);
 void EncodeValues(const CKesDPM_DPD_Serial& serial, std::vector<unsigned char>& out);
+// The same of a block that no record need hold any more (what a record held when read).
+void EncodeBlock(const ValueBlock* block, std::vector<unsigned char>& out);
+// The text of one column of an encoded block; empty when it holds none or is not readable.
+std::u16string ColumnText(const unsigned char* bytes, std::size_t size, int column);
 // Gives `serial` a block of `guid` and the decoded values; false, and `serial` untouched,
 // when the bytes are not a well-formed column.
 bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,

@@ -11,11 +11,13 @@
 
 #include "CatalogueFixture.h"
 #include "kes/testing/FileBytes.h"
+#include "kes/testing/OtherSaves.h"
 #include "kes/testing/StoreProbe.h"
 
 namespace catalogue_test {
 namespace {
 
+using kes::testing::OtherSavesAtEveryLook;
 using kes::testing::StoreProbe;
 
 class HostLifetime : public CatalogueFixture {
@@ -267,15 +269,30 @@ int AddMaterialAndSave(const std::string& path) {
     return manage.Save() ? 0 : 4;
 }
 
+// Another program changes 甲's density and saves.
+int ChangeMaterialAndSave(const std::string& path) {
+    CKesDPMManager* store = CKesDPMManager::GetKesDPMManager();
+    if (store->Open(path) != KES::eOk) return 1;
+    CMaterialManage manage;
+    if (!manage.Init()) return 2;
+    CMaterialTypeItem* pDuct = manage.GetDuctWindSet();
+    for (int i = 0; i < pDuct->GetCountUser(); ++i) {
+        CMaterialLibItem* pItem = pDuct->GetItemUser(i);
+        if (pItem->GetMaterialName() != CString(u"甲")) continue;
+        pItem->GetPropW(CString(u"密度"))->SetPropVal(u"999");
+        return manage.Save() ? 0 : 4;
+    }
+    return 3;
+}
+
 TEST_F(HostLifetime, AfterAConflictReloadShowsTheOtherSaveAndANewCatalogueSaves) {
-    // On a file any save by another program refuses the next; on a server only a change of
-    // the same material does, and these two both save (SharedStoreTest).
-    if (TestStores::OnServer()) GTEST_SKIP() << "changes of different materials both save";
+    // Only a change of the same material conflicts: this program deletes what the other
+    // changed (other materials both save: SharedStoreTest).
     CreateStoreFile(TwoTypes());
     CMaterialManage mine;
     ASSERT_TRUE(mine.Init());
     mine.GetDuctWindSet()->Delete(UserNamed(mine.GetDuctWindSet(), u"甲"));
-    ASSERT_EQ(kes::testing::RunAsOtherProgram(AddMaterialAndSave, m_path), 0);
+    ASSERT_EQ(kes::testing::RunAsOtherProgram(ChangeMaterialAndSave, m_path), 0);
 
     EXPECT_FALSE(mine.Save());
     EXPECT_EQ(Store()->GetLastStatus(), KES::eConflict);
@@ -289,17 +306,20 @@ TEST_F(HostLifetime, AfterAConflictReloadShowsTheOtherSaveAndANewCatalogueSaves)
 
     CMaterialManage fresh;
     ASSERT_TRUE(fresh.Init());
-    EXPECT_NE(UserNamed(fresh.GetDuctWindSet(), u"别人的"), nullptr);
-    ASSERT_NE(UserNamed(fresh.GetDuctWindSet(), u"甲"), nullptr) << "the refused deletion is gone";
-    fresh.GetDuctWindSet()->Delete(UserNamed(fresh.GetDuctWindSet(), u"甲"));
+    CMaterialLibItem* pTheirs = UserNamed(fresh.GetDuctWindSet(), u"甲");
+    ASSERT_NE(pTheirs, nullptr) << "the refused deletion is gone";
+    EXPECT_EQ(pTheirs->GetPropW(CString(u"密度"))->GetPropVal(), CString(u"999"));
+    fresh.GetDuctWindSet()->Delete(pTheirs);
     ASSERT_TRUE(fresh.Save()) << Store()->GetLastError();
-    EXPECT_EQ(NamesInFile(), (std::set<std::string>{"乙", "丙", "别人的", "我的棉"}));
+    EXPECT_EQ(NamesInFile(), (std::set<std::string>{"乙", "丙", "我的棉"}));
 }
 
 TEST_F(HostLifetime, AFailedReloadRefusesEverySaveUntilOneSucceeds) {
     CreateStoreFile(TwoTypes());
     ASSERT_EQ(kes::testing::RunAsOtherProgram(AddMaterialAndSave, m_path), 0);
-    StoreProbe::FailReads(KES::eBusy);
+    // The catalogue's Init takes the other save in as a reload would: it fails too.
+    const OtherSavesAtEveryLook everyLook;
+    StoreProbe::FailReads(KES::eBusy, 2);
     EXPECT_EQ(Store()->Reload(), KES::eBusy);
     CMaterialManage manage;
     ASSERT_TRUE(manage.Init()) << "the store keeps what it held";

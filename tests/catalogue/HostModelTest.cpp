@@ -1,9 +1,11 @@
 // Seeded random sequences of what a host does over a real store file (catalogues built and
 // kept, new, edit, delete, saves of which some fail, destroy, cancel, discard, reload,
-// Close/Open, another program saving), checked after every step against a plain model of
-// what the file and the process's store must hold: nothing lost, nothing revived, nothing
-// half saved. A failing sequence prints its seed and its steps; KES_MODEL_SEED=N runs that
-// one alone.
+// Close/Open, another program adding or renaming a material), checked after every step
+// against a plain model of what the file and the process's store must hold: nothing lost,
+// nothing revived, nothing half saved. Another program's save is taken in by the next
+// catalogue built while no catalogue holds edits; with edits, this program's save lands on
+// top of it unless it touches a material the other renamed. A failing sequence prints its seed and
+// its steps; KES_MODEL_SEED=N runs that one alone.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -18,11 +20,13 @@
 #include <sstream>
 
 #include "CatalogueFixture.h"
+#include "kes/testing/OtherSaves.h"
 #include "kes/testing/StoreProbe.h"
 
 namespace catalogue_test {
 namespace {
 
+using kes::testing::OtherSavesAtEveryLook;
 using kes::testing::StoreProbe;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -113,12 +117,33 @@ int OtherProgramAddsAMaterial(const std::string& path) {
     return manage.Save() ? 0 : 4;
 }
 
+// Renames the air-duct user material of the smallest GUID, as the model can tell; 0 on
+// success, 5 when the type has none.
+int OtherProgramRenamesAMaterial(const std::string& path) {
+    if (CKesDPMManager::GetKesDPMManager()->Open(path) != KES::eOk) return 1;
+    CMaterialManage manage;
+    if (!manage.Init()) return 2;
+    CMaterialTypeItem* pDuct = manage.GetDuctWindSet();
+    CMaterialLibItem* pItem = nullptr;
+    for (int i = 0; i < pDuct->GetCountUser(); ++i) {
+        CMaterialLibItem* pCandidate = pDuct->GetItemUser(i);
+        if (pItem == nullptr || pCandidate->GetGUID().ToUtf8() < pItem->GetGUID().ToUtf8())
+            pItem = pCandidate;
+    }
+    if (pItem == nullptr) return 5;
+    const CString name = pItem->GetMaterialName() + u"他改";  // another name at every run
+    pItem->SetMaterialName(name);
+    pItem->GetPropW(CString(u"名称"))->SetPropVal(name);
+    return manage.Save() ? 0 : 4;
+}
+
 class HostModel : public CatalogueFixture {
 protected:
     struct Catalogue {
         std::unique_ptr<CMaterialManage> manage;
-        Materials view;   // what it shows, with its edits
-        int version = 0;  // the store's state it was built on or last saved
+        Materials view;       // what it shows, with its edits
+        int version = 0;      // the store's state it was built on or last saved
+        bool edited = false;  // edits since it was built or last saved
     };
 
     void TearDown() override {
@@ -131,9 +156,21 @@ protected:
     void Open() {
         ASSERT_EQ(Store()->Open(m_path), KES::eOk) << Store()->GetLastError();
         ASSERT_TRUE(StoreProbe::Attach());
+        ReadFile();
+    }
+    // The process's store holds what the file holds.
+    void ReadFile() {
         m_store = m_file;
         m_bFileAhead = false;
+        m_theirs.clear();
         ++m_nVersion;
+    }
+    // A catalogue is built: the store takes the other program's saves in first, unless a
+    // catalogue holds edits.
+    void BeforeInit() {
+        bool bEdits = false;
+        for (const Catalogue& cat : m_catalogues) bEdits = bEdits || cat.edited;
+        if (m_bFileAhead && !bEdits) ReadFile();
     }
 
     void Note(const std::string& step) { m_steps << step << "; "; }
@@ -144,9 +181,10 @@ protected:
 
     std::string m_path;
     std::vector<Catalogue> m_catalogues;
-    Materials m_file;           // what the file must hold
-    Materials m_store;          // what the process's store must hold
-    bool m_bFileAhead = false;  // another program saved since the store read the file
+    Materials m_file;                // what the file must hold
+    Materials m_store;               // what the process's store must hold
+    bool m_bFileAhead = false;       // another program saved since the store read the file
+    std::set<std::string> m_theirs;  // the materials it renamed since
     int m_nVersion = 0;
     int m_nNames = 0;
     std::ostringstream m_steps;
@@ -166,6 +204,7 @@ void HostModel::Step(std::mt19937& random) {
     if (!bAny || what < 12) {
         if (m_catalogues.size() >= 3) return;
         Note("build");
+        BeforeInit();
         Catalogue built{std::make_unique<CMaterialManage>(), {}, m_nVersion};
         ASSERT_TRUE(built.manage->Init());
         built.view = m_store;
@@ -185,6 +224,7 @@ void HostModel::Step(std::mt19937& random) {
         pItem->GetPropW(CString(u"名称"))->SetPropVal(CString::FromUtf8(name));
         pType->Add(pItem);
         m_catalogues[c].view[type][pItem->GetGUID().ToUtf8()] = name;
+        m_catalogues[c].edited = true;
     } else if (what < 42) {
         if (pType->GetCountUser() == 0) return;
         const int i = static_cast<int>(pick(static_cast<std::size_t>(pType->GetCountUser())));
@@ -194,12 +234,14 @@ void HostModel::Step(std::mt19937& random) {
         pItem->SetMaterialName(CString::FromUtf8(name));
         pItem->GetPropW(CString(u"名称"))->SetPropVal(CString::FromUtf8(name));
         m_catalogues[c].view[type][pItem->GetGUID().ToUtf8()] = name;
+        m_catalogues[c].edited = true;
     } else if (what < 52) {
         if (pType->GetCountUser() == 0) return;
         const int i = static_cast<int>(pick(static_cast<std::size_t>(pType->GetCountUser())));
         CMaterialLibItem* pItem = pType->GetItemUser(i);
         Note("delete " + std::to_string(c) + " " + type + " " + std::to_string(i));
         m_catalogues[c].view[type].erase(pItem->GetGUID().ToUtf8());
+        m_catalogues[c].edited = true;
         pType->Delete(pItem);
     } else if (what < 72) {
         Catalogue& cat = m_catalogues[c];
@@ -208,21 +250,47 @@ void HostModel::Step(std::mt19937& random) {
         if (bFail) StoreProbe::FailWrites(KES::eBusy);
         const bool bSaved = cat.manage->Save();
         const bool bChanges = cat.view != m_store;
+        // The materials this save writes: added, renamed or deleted since the store's state.
+        std::set<std::string> touched;
+        for (const char* t : kTypes) {
+            const auto& mine = cat.view[t];
+            const auto& stored = m_store[t];
+            for (const auto& [guid, name] : mine) {
+                const auto was = stored.find(guid);
+                if (was == stored.end() || was->second != name) touched.insert(guid);
+            }
+            for (const auto& [guid, name] : stored) {
+                if (mine.count(guid) == 0) touched.insert(guid);
+            }
+        }
+        bool bOverTheirs = false;
+        for (const std::string& guid : touched) bOverTheirs = bOverTheirs || m_theirs.count(guid);
         if (cat.version != m_nVersion) {
             EXPECT_FALSE(bSaved) << "a stale catalogue saves nothing";
             EXPECT_EQ(Store()->GetLastStatus(), KES::eStale);
         } else if (!bChanges) {
             EXPECT_TRUE(bSaved) << "nothing to write";
+            cat.edited = false;
         } else if (bFail) {
             EXPECT_FALSE(bSaved);
             EXPECT_EQ(Store()->GetLastStatus(), KES::eBusy);
-        } else if (m_bFileAhead) {
-            EXPECT_FALSE(bSaved);
+        } else if (bOverTheirs) {
+            EXPECT_FALSE(bSaved) << "a material the other program renamed";
             EXPECT_EQ(Store()->GetLastStatus(), KES::eConflict);
         } else {
             EXPECT_TRUE(bSaved) << Store()->GetLastError();
-            m_file = m_store = cat.view;
+            // On top of what the other program saved: the file has both, the store ours.
+            for (const char* t : kTypes) {
+                for (const auto& [guid, name] : m_store[t]) {
+                    if (cat.view[t].count(guid) == 0) m_file[t].erase(guid);
+                }
+                for (const auto& [guid, name] : cat.view[t]) {
+                    if (touched.count(guid) != 0) m_file[t][guid] = name;
+                }
+            }
+            m_store = cat.view;
             cat.version = ++m_nVersion;
+            cat.edited = false;
         }
         StoreProbe::Reset();
     } else if (what < 80) {
@@ -236,15 +304,13 @@ void HostModel::Step(std::mt19937& random) {
     } else if (what < 91) {
         Note("reload");
         ASSERT_EQ(Store()->Reload(), KES::eOk) << Store()->GetLastError();
-        m_store = m_file;
-        m_bFileAhead = false;
-        ++m_nVersion;
-    } else if (what < 96) {
+        ReadFile();
+    } else if (what < 94) {
         Note("close+open");
         Store()->Close();
         Open();
-    } else {
-        Note("other program saves");
+    } else if (what < 97 || m_file[kTypes[0]].empty()) {
+        Note("other program adds");
         auto before = GuidsInFile(m_path);
         ASSERT_EQ(kes::testing::RunAsOtherProgram(OtherProgramAddsAMaterial, m_path), 0);
         auto after = GuidsInFile(m_path);
@@ -252,15 +318,24 @@ void HostModel::Step(std::mt19937& random) {
             if (before[kTypes[0]].count(guid) == 0) m_file[kTypes[0]][guid] = "别人的" + guid;
         }
         m_bFileAhead = true;
+    } else {
+        Note("other program renames");
+        ASSERT_EQ(kes::testing::RunAsOtherProgram(OtherProgramRenamesAMaterial, m_path), 0);
+        const std::string renamed = m_file[kTypes[0]].begin()->first;  // the smallest GUID
+        m_file[kTypes[0]][renamed] += "他改";
+        m_theirs.insert(renamed);
+        m_bFileAhead = true;
     }
 }
 
 void HostModel::Check() {
     EXPECT_EQ(GuidsInFile(m_path), GuidsOf(m_file)) << "the file";
-    for (const Catalogue& cat : m_catalogues) {
-        EXPECT_EQ(MaterialsOf(*cat.manage), cat.view) << "what a catalogue shows";
-        EXPECT_EQ(cat.manage->IsStale(), cat.version != m_nVersion);
+    for (std::size_t c = 0; c < m_catalogues.size(); ++c) {
+        const Catalogue& cat = m_catalogues[c];
+        EXPECT_EQ(MaterialsOf(*cat.manage), cat.view) << "what catalogue " << c << " shows";
+        EXPECT_EQ(cat.manage->IsStale(), cat.version != m_nVersion) << "catalogue " << c;
     }
+    BeforeInit();
     CMaterialManage fresh;
     ASSERT_TRUE(fresh.Init());
     EXPECT_EQ(MaterialsOf(fresh), m_store) << "the process's store";
@@ -303,6 +378,7 @@ void HostModel::RunSequence(unsigned seed) {
 }
 
 TEST_F(HostModel, RandomHostSequencesKeepTheFileAsTheModelSays) {
+    const OtherSavesAtEveryLook everyLook;
     if (const char* only = std::getenv("KES_MODEL_SEED"); only != nullptr && *only != '\0') {
         RunSequence(static_cast<unsigned>(std::strtoul(only, nullptr, 10)));
         return;

@@ -139,8 +139,6 @@ protected:
         std::filesystem::remove_all(m_dir);
     }
 
-    bool OnServer() const { return GetParam() == "server"; }
-
     // The other program: kesmaterial with these arguments on the same store.
     kes::testing::ProgramRun Other(std::vector<std::string> args) {
         args.insert(args.begin(), {KESMATERIAL_PATH, "--store", m_store});
@@ -364,10 +362,8 @@ TEST_P(MaterialMerge, EveryCaseKeepsBothSidesWorkAndListsWhatBothChanged) {
                 ASSERT_EQ(tool.exitCode, 0) << tool.err;
             }
 
-            // The server merges what touches different records on its own; a file refuses any
-            // save after another program's.
+            // Both stores merge what touches different records on their own.
             if (mine.Save()) {
-                EXPECT_TRUE(OnServer()) << "a file took a save over another program's";
                 EXPECT_TRUE(c.conflicts.empty() && c.renamed.empty());
             } else {
                 const KES::ErrorStatus status = Store()->GetLastStatus();
@@ -440,15 +436,8 @@ TEST_P(MaterialMerge, ACatalogueThatSavedBeforeBringsOverOnlyWhatItChangedSince)
     ASSERT_EQ(Other({"set", "u1", "密度=8000"}).exitCode, 0);
     ASSERT_EQ(Other({"set", "u1", "缩写=B2"}).exitCode, 0);
     SetValue(mine, u"u2", u"密度", u"7600");
-    // The server takes the change of another material on its own.
-    if (!mine.Save()) {
-        CMaterialMerge merge(mine);
-        ASSERT_TRUE(merge.Prepare()) << Store()->GetLastError();
-        EXPECT_TRUE(merge.GetConflicts().empty());
-        ASSERT_TRUE(merge.Finish()) << Store()->GetLastError();
-    } else {
-        EXPECT_TRUE(OnServer()) << "a file took a save over another program's";
-    }
+    // The store takes the change of another material on its own.
+    ASSERT_TRUE(mine.Save()) << Store()->GetLastError();
     const Shown stored = Stored();
     EXPECT_EQ(stored.duct, (std::vector<std::string>{"甲:8000:B2", "乙:7600:ST", "丙:7850:ST"}));
     EXPECT_EQ(stored.wool, (std::vector<std::string>{"我的棉", "新棉"})) << "saved once, not twice";

@@ -137,7 +137,8 @@ TEST_F(ConcurrentWriterTest, KesmaterialBehindALockExitsWithThreeAndChangesNothi
 }
 
 TEST_F(ConcurrentWriterTest, ASaveNeverOverwritesWhatAnotherProgramSavedMeanwhile) {
-    OpenAndChange();
+    // The other program changes every 1000th record, this one the first of them too.
+    OpenAndChange(0);
     const RunResult other =
         RunToEnd(WriterOptions({"edit", m_store.string(), "1000", "11", "他人的修改"}), Folder());
     ASSERT_EQ(other.exitCode, 0) << other.out << other.err;
@@ -163,6 +164,20 @@ TEST_F(ConcurrentWriterTest, ASaveNeverOverwritesWhatAnotherProgramSavedMeanwhil
     EXPECT_EQ(NameOf(u"User", 0), "他人的修改0");
     EXPECT_EQ(NameOf(u"User", 5), "本程序的修改");
     EXPECT_EQ(NameOf(u"System", 0), "他人的修改0");
+}
+
+TEST_F(ConcurrentWriterTest, ASaveOfOtherRecordsLandsOnTopOfAnotherProgramsSave) {
+    OpenAndChange(5);
+    const RunResult other =
+        RunToEnd(WriterOptions({"edit", m_store.string(), "1000", "11", "他人的修改"}), Folder());
+    ASSERT_EQ(other.exitCode, 0) << other.out << other.err;
+    ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+    // This program still shows its own view until it reads the file again.
+    EXPECT_EQ(NameOf(u"User", 0), "用户材料0");
+    ASSERT_EQ(Store().Reload(), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(NameOf(u"User", 0), "他人的修改0");
+    EXPECT_EQ(NameOf(u"User", 5), "本程序的修改");
+    EXPECT_EQ(IntegrityCheck(m_store), "ok");
 }
 
 // Programs that save by writing a new file and renaming it over the old one (editors,

@@ -106,7 +106,11 @@ TEST_F(StoreDiscard, DiscardWorkOfAStoreInMemoryGoesBackToItsLastSave) {
 TEST_F(StoreDiscard, ReloadReadsWhatAnotherProgramSavedAndDropsWhatIsPending) {
     OpenSmallStore();
     Serials(SystemDucts())[0]->SetValue(u"我的", 2);
-    ASSERT_EQ(RunSql(m_path, "UPDATE meta SET value = value + 1 WHERE key = 'generation';"), "");
+    // The other program changed the same record.
+    ASSERT_EQ(RunSql(m_path, "UPDATE serials SET shape = shape + 1 WHERE id = " +
+                                 std::to_string(Serials(SystemDucts())[0]->GetObjectId()) +
+                                 "; UPDATE meta SET value = value + 1 WHERE key = 'generation';"),
+              "");
     EXPECT_EQ(Store().SaveWork(), KES::eConflict);
     EXPECT_EQ(Store().GetLastStatus(), KES::eConflict);
 

@@ -204,12 +204,14 @@ TEST_F(StoreSaveTest, ASaveWaitsForALockedFileThenFailsAndCanBeRetried) {
 }
 
 TEST_F(StoreSaveTest, ASaveDoesNotOverwriteWhatAnotherProgramSaved) {
-    ASSERT_EQ(RunSql(m_path,
-                     "UPDATE serials SET guid = 'theirs' WHERE id = 1002;"
-                     "UPDATE meta SET value = value + 1 WHERE key = 'generation';"),
+    CKesDPM_DPD_Serial* mine = Serials(System())[0];
+    ASSERT_EQ(RunSql(m_path, "UPDATE serials SET guid = 'theirs' WHERE id = " +
+                                 std::to_string(mine->GetObjectId()) +
+                                 ";"
+                                 "UPDATE meta SET value = value + 1 WHERE key = 'generation';"),
               "");
     const std::string before = ReadBytes(m_path);
-    Serials(System())[0]->SetValue(u"改", 2);
+    mine->SetValue(u"改", 2);
     EXPECT_EQ(Store().SaveWork(), KES::eConflict);
     EXPECT_NE(Store().GetLastError().find("changed by another program"), std::string::npos);
     EXPECT_EQ(ReadBytes(m_path), before);

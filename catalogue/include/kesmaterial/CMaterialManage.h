@@ -82,6 +82,8 @@ public:
     bool Save();
     /// Whether the store has moved on since Init (see CMaterialTypeItem::IsStale).
     bool IsStale();
+    // Whether any type holds edits not yet saved (CMaterialTypeItem::HasUnsavedWork).
+    bool HasUnsavedWork();
 
     /// The density of an air-duct material by display name: "name(系统)" searches the
     /// system materials, any other text the user materials, letter case ignored. The "密度"
@@ -101,4 +103,5 @@ private:
     std::vector<std::unique_ptr<CMaterialTypeItem>> m_arrType;
     CKesDPMManager* m_pDPMManager = nullptr;  // the store's
     std::shared_ptr<kesmaterial::detail::CatalogueState> m_pState;
+    int m_nWorkHolder = 0;  // this catalogue's place among the store's work holders; 0: none
 };

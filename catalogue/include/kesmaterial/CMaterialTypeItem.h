@@ -132,6 +132,10 @@ public:
     /// Reload, DiscardWork, Close or Open): Save and New are refused, and everything else
     /// answers from what the catalogue holds. Init again to build on the store as it is now.
     bool IsStale();
+    // Whether the type holds edits that its next Save would write: materials added, changed,
+    // deleted or moved since the last Save. While any catalogue does, the store takes in no
+    // other program's save (CKesDPMManager::CheckOtherSaves).
+    bool HasUnsavedWork();
 
     /// @name Order of the user list
     /// @{
@@ -230,6 +234,8 @@ private:
     // The user list was reordered since the last Save: no material is marked by that, yet
     // the definition's records must be written in the new order.
     bool m_bOrderChanged = false;
+    // A material joined the user list since the last Save (HasUnsavedWork).
+    bool m_bAddedSinceSave = false;
     // A record of the user definition carries the order mark (catalogue/src/UserOrder.h):
     // as loaded, then as the last save left it; the save under way sets the one pending.
     bool m_bUserOrderMarked = false;

@@ -4,8 +4,12 @@
 /// last call.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -18,8 +22,9 @@
 
 class CKesDPMLibraryManager;
 namespace kesdpm {
+class OtherSaves;
 class StoreState;
-}
+}  // namespace kesdpm
 
 /// One unit of the store's unit table. Made and owned by the store.
 class KESDPM_API CKesDPM_DPOUNIT_Unit {
@@ -208,6 +213,55 @@ public:
     /// status of reading the history.
     KES::ErrorStatus DumpDocumentWithHistory(std::string& json);
 
+    /// @name Other programs' saves
+    /// A host keeps its store open all day while others save into the same file or server.
+    /// The store notices their saves by itself and, while this process holds no unsaved work,
+    /// takes them in: what a Reload does, under the hood, keeping the objects of the state
+    /// before alive for the catalogues that still hold them (those are stale, as after any
+    /// Reload). With unsaved work the process keeps its view; its save lands on top of the
+    /// others' saves of other materials and is refused with eConflict only for a material
+    /// another program changed too.
+    /// @{
+
+    /// Looks whether another program saved the store since this process read it or last
+    /// saved, and takes that save in when this process holds no unsaved work: no pending
+    /// change in the store and no catalogue with edits not yet saved (AddWorkHolder).
+    /// It looks at most once per interval (SetOtherSavesInterval); a call in between only
+    /// reads the clock. A look at a file reads 4 bytes of its header; on a server it reads
+    /// the notifications that came, or (through a transaction pooler, which cannot pass
+    /// them on) asks the save counter at most once a second.
+    /// CMaterialManage::Init calls it, and with it MaterialTool::GetMaterialName and every
+    /// lookup a host builds a catalogue for, so a host need not call it; a host that wants
+    /// to refill an open drop-down calls it from a timer and compares GetOtherSavesTaken.
+    /// Threads: it may be called on any thread. Taking a save in is a change of the store,
+    /// made while no catalogue is being built (those hold LockForReading); it never calls
+    /// back into the host, and leaves GetLastStatus as it was.
+    /// @return true when this call took another program's save in.
+    bool CheckOtherSaves();
+    /// How many other programs' saves this process took in since it started; a host that
+    /// saw another number refills what it shows. Any thread.
+    std::uint64_t GetOtherSavesTaken() const noexcept;
+    /// Whether the last look found another program's save that the store did not take in,
+    /// because this process holds unsaved work. Any thread.
+    bool HasOtherSavesPending() const noexcept;
+    /// How often CheckOtherSaves looks at most unless SetOtherSavesInterval says otherwise.
+    static constexpr std::chrono::milliseconds kDefaultOtherSavesInterval{250};
+    /// How often CheckOtherSaves looks at most. Zero: at every call.
+    void SetOtherSavesInterval(std::chrono::milliseconds interval);
+    /// Held while a catalogue is built from the store's objects, so that no other thread's
+    /// CheckOtherSaves replaces them meanwhile. Several threads hold it at once. A host
+    /// that reads store objects directly on several threads holds it too.
+    std::shared_lock<std::shared_mutex> LockForReading() const;
+    /// For the layers above the store: `holdsWork` tells whether they hold unsaved work of
+    /// their own (a catalogue with edits), during which the store takes in no other
+    /// program's save. It is asked only when another program saved, on the thread that
+    /// looks, and must not call the store. The number it returns goes to RemoveWorkHolder.
+    int AddWorkHolder(std::function<bool()> holdsWork);
+    /// Forgets a holder; after it returns, the holder is not asked again.
+    void RemoveWorkHolder(int id) noexcept;
+
+    /// @}
+
     /// @name Host side
     /// What a host program does before it builds a catalogue.
     /// @{
@@ -293,5 +347,7 @@ private:
 
     // The open store (or, when none is open, an empty one that is not open).
     std::unique_ptr<kesdpm::StoreState> m_pState;
+    // Never replaced: catalogues and hosts on other threads hold its locks and holders.
+    std::unique_ptr<kesdpm::OtherSaves> m_pOtherSaves;
     std::atomic<std::uint64_t> m_nGeneration{1};
 };

@@ -19,6 +19,10 @@ namespace {
 constexpr int kIdRange = 64;
 // The most ranges one request takes (bench/README.md, (k)).
 constexpr int kMostRangesAsked = 256;
+// Every save of every store of the database is told on this channel, as "SCHEMA GENERATION".
+constexpr char kSavesChannel[] = "kesmaterial_saves";
+// Without notifications the save counter is asked at most this often.
+constexpr auto kPollInterval = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -138,6 +142,9 @@ KES::ErrorStatus PostgresBackend::ReadAll(StoreContent& content, std::string& er
     m_eCause = ServerCause::eNone;
     try {
         EnsureConnected();
+        // Before the read: a save after it is heard of, and one before it is in it.
+        Listen();
+        m_bHeardOther = false;
         ServerReader reader(*m_pConn, content);
         reader.ReadAll();
         m_nGeneration = reader.Generation();
@@ -224,6 +231,10 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
                 generation = Int8(moved.get(), 0, 0);
             }
         }
+        // Delivered with the commit, to every program that listens.
+        m_pConn->Run(
+            "SELECT pg_notify($1, $2)",
+            Params().Add(kSavesChannel).Add(m_pConn->Schema() + " " + std::to_string(generation)));
         committing = true;
         m_pConn->Run("COMMIT");
         // From here the save is in the store.
@@ -259,6 +270,62 @@ KES::ErrorStatus PostgresBackend::Write(const ChangeSet& changes, SaveStats& sta
         return e.status == KES::eBadFile ? KES::eIoError : e.status;
     }
     return KES::eOk;
+}
+
+void PostgresBackend::Listen() {
+    if (m_pConn->IsPooled() || !m_pConn->IsConnected()) return;
+    if (m_nListening == m_pConn->Session()) return;
+    try {
+        m_pConn->Run("LISTEN kesmaterial_saves");
+        m_nListening = m_pConn->Session();
+    } catch (const ServerError&) {
+        m_pConn->Rollback();
+        m_nListening = 0;  // the counter is asked instead
+    }
+}
+
+bool PostgresBackend::HeardOtherSave() {
+    PGconn* conn = m_pConn->Get();
+    // Reads what the socket holds and returns: no round trip.
+    if (PQconsumeInput(conn) == 0) {
+        m_nListening = 0;
+        return false;
+    }
+    const std::string prefix = m_pConn->Schema() + " ";
+    while (PGnotify* notify = PQnotifies(conn)) {
+        const std::string_view payload = notify->extra != nullptr ? notify->extra : "";
+        if (payload.substr(0, prefix.size()) == prefix &&
+            std::atoll(std::string(payload.substr(prefix.size())).c_str()) > m_nGeneration)
+            m_bHeardOther = true;
+        PQfreemem(notify);
+    }
+    return m_bHeardOther;
+}
+
+bool PostgresBackend::PolledOtherSave() {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_bHeardOther || now - m_lastPoll < kPollInterval) return m_bHeardOther;
+    m_lastPoll = now;
+    try {
+        const ServerResult counter =
+            m_pConn->Run("SELECT value FROM {S}.meta WHERE key = 'generation'", {}, true);
+        if (PQntuples(counter.get()) == 1 && Int8(counter.get(), 0, 0) != m_nGeneration)
+            m_bHeardOther = true;
+        return m_bHeardOther;
+    } catch (const ServerError& e) {
+        if (e.status == KES::eUnreachable) m_bReconnect = true;
+        m_pConn->Rollback();
+        return false;
+    }
+}
+
+bool PostgresBackend::HasOtherSaves() {
+    // A save of ours that landed on top of others' left the counter unknown.
+    if (m_nGeneration < 0) return true;
+    // A lost connection is made again by the next read or save, not by a look.
+    if (m_bCreating || m_bReconnect || !m_pConn->IsConnected()) return false;
+    if (m_nListening == m_pConn->Session()) return HeardOtherSave();
+    return PolledOtherSave();
 }
 
 }  // namespace kesdpm

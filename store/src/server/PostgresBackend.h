@@ -4,6 +4,7 @@
 // only over the versions it read, so that programs changing different materials all save
 // and none overwrites another's work unseen.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ public:
     bool NeedsWholeContent() const override { return m_bCreating; }
     bool CanReadAgain() const override { return true; }
     void AttachContent(StoreContent& content) override;
+    bool HasOtherSaves() override;
     ServerCause LastCause() const override { return m_eCause; }
     KES::ErrorStatus ReadHistory(const CKesDPMHistoryQuery& query,
                                  std::vector<CKesDPMHistoryEntry>& entries,
@@ -53,6 +55,13 @@ private:
     // The records the content left out as damaged keep their rows, and with them names no one
     // can see: a save must not be refused such a name for a material it writes.
     void ReleaseNamesOfLeftOut(const StoreContent& content);
+    // Straight to the server, the session hears of every save of ours (each save notifies);
+    // through a pooler it cannot, and the save counter is asked instead.
+    void Listen();
+    // The notifications that arrived, without waiting: whether one is of another save.
+    bool HeardOtherSave();
+    // The save counter, at most once a second: whether it moved past ours.
+    bool PolledOtherSave();
 
     std::string m_strShown;  // the address without its password, for messages
     std::unique_ptr<ServerConnection> m_pConn;
@@ -64,6 +73,9 @@ private:
     long long m_nGeneration = 0;  // the store's save counter as last read or written; -1: unknown
     long long m_nEpoch = 0;       // how many times its whole content was replaced
     KnownRecords m_known;
+    int m_nListening = 0;        // the session that LISTENs; 0: none
+    bool m_bHeardOther = false;  // a notification of another save came
+    std::chrono::steady_clock::time_point m_lastPoll;
     std::vector<int> m_freeRanges;  // first ids of ranges taken and not yet given, highest first
     int m_nRangesAsked = 1;         // how many ranges the next request takes
     // What the id sources given to contents reach; a content may outlive the backend.

@@ -173,6 +173,7 @@ ServerConnection::~ServerConnection() {
 
 void ServerConnection::Reconnect() {
     PQreset(m_pConn);
+    ++m_nSession;
     LeavePipeline();
     m_bServerEnding = false;
     if (!IsConnected())

@@ -86,6 +86,11 @@ public:
     // "schema".name, for a parameter of type regclass.
     std::string Qualified(const char* name) const { return m_strQuoted + "." + name; }
     bool IsConnected() const { return PQstatus(m_pConn) == CONNECTION_OK; }
+    // A pooler stands between: the session of one transaction may serve others next, and
+    // what is set on it (a LISTEN) is not ours to keep.
+    bool IsPooled() const { return m_bPooled; }
+    // Which session this is: every reconnect starts another, without the state of the last.
+    int Session() const { return m_nSession; }
     // One new try to reach a server that went away since the last call.
     void Reconnect();
     // When the server now running was started (pg_postmaster_start_time), as read at the
@@ -133,7 +138,8 @@ private:
     SessionLimits m_sessionLimits;
     WaitOutcome m_waits;
     bool m_bPooled = false;  // a pooler stands between this connection and the server
-    int m_nServerPid = 0;    // the server's process of the current transaction, when pooled
+    int m_nSession = 1;
+    int m_nServerPid = 0;  // the server's process of the current transaction, when pooled
     std::string m_strServerStart;
     bool m_bServerEnding = false;  // the server sent word that it ends the session
 };

@@ -7,41 +7,13 @@
 #include "server/ServerArray.h"
 #include "server/ServerBatch.h"
 #include "server/ServerSchema.h"
+#include "NameColumns.h"
 #include "StoreAccess.h"
 #include "ValueCodec.h"
 
 namespace kesdpm {
 namespace {
 
-// The column holding the name of a user material: for each definition of the user library,
-// the property whose parameter alias is "Name" (any case) in the definition of the same name
-// elsewhere, else column 2, as the catalogue reads names. Definitions of other libraries
-// hold no user materials and are absent.
-std::unordered_map<const CKesDPMDPD*, int> NameColumns(const StoreContent* content) {
-    std::unordered_map<const CKesDPMDPD*, int> columns;
-    if (content == nullptr) return columns;
-    const CString user(u"User");
-    const CString nameParam(u"Name");
-    for (const auto& library : content->Libraries()) {
-        if (StoreAccess::Name(*library) != user) continue;
-        for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
-            int column = 2;
-            for (const auto& other : content->Libraries()) {
-                if (other.get() == library.get()) continue;
-                for (const CKesDPMDPD* system : StoreAccess::Dpds(*other)) {
-                    if (StoreAccess::Name(*system) != StoreAccess::Name(*dpd)) continue;
-                    for (const CKesDPM_DPD_Property* p : StoreAccess::Properties(*system)) {
-                        if (StoreAccess::ParamAlias(*p).CompareNoCase(nameParam) == 0) {
-                            column = p->GetObjectId();
-                        }
-                    }
-                }
-            }
-            columns[dpd] = column;
-        }
-    }
-    return columns;
-}
 
 // The rows an INSERT, UPDATE or DELETE of a batch changed.
 long long RowsChanged(const PGresult& answer) {

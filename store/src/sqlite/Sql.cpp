@@ -115,4 +115,8 @@ void Configure(sqlite3* db) {
     Exec(db, "PRAGMA trusted_schema=OFF");
 }
 
+NoBusyWait::NoBusyWait(sqlite3* db) : m_pDb(db) { sqlite3_busy_timeout(db, 0); }
+
+NoBusyWait::~NoBusyWait() { sqlite3_busy_timeout(m_pDb, kBusyTimeoutMs); }
+
 }  // namespace kesdpm

@@ -166,4 +166,17 @@ private:
 // The settings every connection of ours has, whatever the file.
 void Configure(sqlite3* db);
 
+// While it lives, the connection gives up at once on a lock another program holds, in
+// place of the save's wait: for a look that may simply come again later.
+class NoBusyWait {
+public:
+    explicit NoBusyWait(sqlite3* db);
+    ~NoBusyWait();
+    NoBusyWait(const NoBusyWait&) = delete;
+    NoBusyWait& operator=(const NoBusyWait&) = delete;
+
+private:
+    sqlite3* m_pDb;
+};
+
 }  // namespace kesdpm

@@ -1,6 +1,8 @@
 #include "sqlite/SqliteBackend.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "HistoryCodec.h"
 #include "LocalUser.h"
 #include "sqlite/FileHistory.h"
+#include "sqlite/FileMergeCheck.h"
 #include "sqlite/StoreFileChecks.h"
 #include "sqlite/StoreFileReader.h"
 #include "sqlite/StoreSchema.h"
@@ -23,6 +26,19 @@ std::string OpenMessage(const std::string& path, const SqlError& e) {
     return e.message.find(path) != std::string::npos
                ? e.message
                : "cannot open store " + Quoted(path) + ": " + e.message;
+}
+
+// SQLite's change counter, bytes 24 to 27 of the header: it moves with every commit of any
+// program. Read without a lock, so that a look never waits for another program's save;
+// -1 when the file cannot be read.
+long long HeaderCounter(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    unsigned char bytes[4] = {};
+    const ssize_t got = ::pread(fd, bytes, sizeof bytes, 24);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof bytes)) return -1;
+    return static_cast<long long>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
 }
 
 }  // namespace
@@ -133,7 +149,29 @@ KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& erro
         error = OpenMessage(m_strPath, e);
         return e.status;
     }
+    m_bBehind = false;
+    m_nSeenCounter = -1;
     return KES::eOk;
+}
+
+bool SqliteBackend::HasOtherSaves() {
+    if (m_bBehind) return true;
+    if (m_newFile.IsPending() || m_openRead.IsOpen()) return false;
+    const long long counter = HeaderCounter(m_strPath);
+    if (counter >= 0 && counter == m_nSeenCounter) return false;
+    // The header moved (a save, or another program taking ids): the save counter tells.
+    long long generation = 0;
+    try {
+        const NoBusyWait quick(m_connection.Get());
+        Transaction read(m_connection.Get(), Transaction::Kind::eRead);
+        generation = ReadGeneration(m_connection.Get());
+        read.Commit();
+    } catch (const SqlError&) {
+        return false;  // locked or unreadable now: the next look asks again
+    }
+    m_nSeenCounter = counter;
+    m_bBehind = generation != m_nGeneration;
+    return m_bBehind;
 }
 
 void SqliteBackend::ReconnectForWriting() {
@@ -162,17 +200,17 @@ KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats
             ReconnectForWriting();
         }
         Transaction write(m_connection.Get(), Transaction::Kind::eWrite);
-        // Another program that saved since we read would lose its work to ours.
-        if (ReadGeneration(m_connection.Get()) != m_nGeneration) {
-            throw SqlError{KES::eConflict,
-                           "the store file was changed by another program since it was opened"};
-        }
+        // Others that saved since we read keep their work: ours lands on top of theirs only
+        // where it writes none of what they wrote.
+        const long long current = ReadGeneration(m_connection.Get());
+        const bool onTop = current != m_nGeneration;
+        if (onTop) FileMergeCheck(m_connection.Get(), changes).Run();
         const bool upgrading = m_nSchema < kSchemaVersion;
         if (upgrading) UpgradeInTransaction();
         StoreWriter writer(m_connection.Get());
         writer.Apply(changes);
         // A loaded history may hold revisions beyond the counter: the store's go on after them.
-        long long generation = m_nGeneration + 1;
+        long long generation = current + 1;
         if (changes.loadedHistory != nullptr) {
             for (const CKesDPMHistoryEntry& entry : *changes.loadedHistory)
                 generation = std::max(generation, entry.revision + 1);
@@ -183,6 +221,8 @@ KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats
                          LocalUserAtHost());
         write.Commit();
         m_nGeneration = generation;
+        m_bBehind = m_bBehind || onTop;
+        m_nSeenCounter = -1;
         if (upgrading) {
             m_nSchema = kSchemaVersion;
             std::error_code ignored;

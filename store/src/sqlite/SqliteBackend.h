@@ -28,8 +28,10 @@ public:
     KES::ErrorStatus Write(const ChangeSet& changes, SaveStats& stats, std::string& error) override;
     bool NeedsWholeContent() const override;
     bool CanReadAgain() const override { return true; }
-    // New ids are the content's own: the file has one writer at a time.
+    // New ids are the content's own; a new record whose id another program gave its own
+    // meanwhile takes another at the save (FileMergeCheck).
     void AttachContent(StoreContent& /*content*/) override {}
+    bool HasOtherSaves() override;
     ServerCause LastCause() const override { return ServerCause::eNone; }
     KES::ErrorStatus ReadHistory(const CKesDPMHistoryQuery& query,
                                  std::vector<CKesDPMHistoryEntry>& entries,
@@ -58,6 +60,12 @@ private:
     Transaction m_openRead;
     PageCheck m_pageCheck;        // started by Open for a large file, finished by ReadAll
     long long m_nGeneration = 0;  // the file's save counter as last read or written
+    // Other programs saved what this content lacks: seen in the file, or a save of ours
+    // landed on top of theirs.
+    bool m_bBehind = false;
+    // SQLite's change counter in the file's header when the save counter was last compared;
+    // -1: to be compared at the next look.
+    long long m_nSeenCounter = -1;
     bool m_bReconnect = false;    // the connection must be opened again on m_strPath
     int m_nSchema = 0;            // the schema the file has (kSchemaWithoutHistory: no history)
 };

@@ -1,5 +1,7 @@
 #include "sqlite/StoreWriter.h"
 
+#include <unordered_set>
+
 #include "sqlite/Sql.h"
 #include "ValueCodec.h"
 
@@ -115,6 +117,23 @@ void StoreWriter::ReplaceAll(const StoreContent& content) {
     }
 }
 
+long long StoreWriter::MoveOthersAfter(const ListChange& list, int dpdKey, long long pos) {
+    std::unordered_set<int> written;
+    written.reserve(list.records.size());
+    for (const CKesDPM_DPD_Serial* record : list.records) written.insert(record->GetObjectId());
+    std::vector<int> others;
+    Statement rows(m_pDb, "SELECT id FROM serials WHERE dpd = ? ORDER BY pos");
+    rows.Bind(1, dpdKey);
+    while (rows.Step()) {
+        const int id = rows.Id(0, "record id");
+        if (written.count(id) == 0) others.push_back(id);
+    }
+    rows.Reset();
+    Statement move(m_pDb, "UPDATE serials SET pos = ? WHERE id = ?");
+    for (const int id : others) m_nRows += move.Bind(1, pos++).Bind(2, id).Run();
+    return pos;
+}
+
 void StoreWriter::Apply(const ChangeSet& changes) {
     if (changes.replaceAll != nullptr) {
         ReplaceAll(*changes.replaceAll);
@@ -150,6 +169,9 @@ void StoreWriter::Apply(const ChangeSet& changes) {
             for (const CKesDPM_DPD_Serial* record : list.records) {
                 PutSerial(upsert, *record, dpdKey, pos++);
             }
+            // Records another program added to this list since this one read it keep their
+            // order, after the list this save wrote whole.
+            if (list.rewrite) pos = MoveOthersAfter(list, dpdKey, pos);
             if (!changes.CreatesDefinition(list.dpd)) ++m_nDefinitions;
         }
     }

@@ -23,6 +23,9 @@ public:
 
 private:
     void ReplaceAll(const StoreContent& content);
+    // Gives the records of the list's definition that the list does not hold places from
+    // `pos` on, in their order; the next free place.
+    long long MoveOthersAfter(const ListChange& list, int dpdKey, long long pos);
     void PutSerial(Statement& insert, const CKesDPM_DPD_Serial& serial, int dpdKey, long long pos);
 
     sqlite3* m_pDb;

@@ -88,6 +88,7 @@ public:
     bool NeedsWholeContent() const override { return m_pInner->NeedsWholeContent(); }
     bool CanReadAgain() const override { return m_pInner->CanReadAgain(); }
     void AttachContent(kesdpm::StoreContent& content) override { m_pInner->AttachContent(content); }
+    bool HasOtherSaves() override { return m_pInner->HasOtherSaves(); }
     // A failure made here has no cause behind it.
     kesdpm::ServerCause LastCause() const override {
         return m_bFailedHere ? kesdpm::ServerCause::eNone : m_pInner->LastCause();
