@@ -75,6 +75,7 @@ public:
 
     // Definitions
     static int Key(const CKesDPMDPD& d) { return d.m_nKey; }
+    static void SetKey(CKesDPMDPD& d, int key) { d.m_nKey = key; }
     static std::vector<CKesDPM_DPD_Property*>& Properties(CKesDPMDPD& d) { return d.m_arrProperty; }
     static const std::vector<CKesDPM_DPD_Property*>& Properties(const CKesDPMDPD& d) {
         return d.m_arrProperty;

@@ -72,6 +72,7 @@ public:
         // to overflow.
         if (key >= m_nNextKey) m_nNextKey = key < INT_MAX ? key + 1 : INT_MAX;
     }
+    int NextKey() const { return m_nNextKey; }
     // An object id no property, product or record holds: max + 1, or the smallest free
     // positive id once max has reached the top of the range.
     int NewObjectId();

@@ -1,8 +1,7 @@
 // Many programs on one store at once, as in an office where every workstation uses the same
 // library. A program's save never loses another's saved work, never writes half, and
-// programs that change different materials all save. On the file store a save refused
-// because another program saved first is read again and redone by kesmaterial; on the
-// server only a change of the same material is refused.
+// programs that change different materials all save: on a file as on the server only a
+// change of the same material is refused (and kesmaterial then reads again and redoes).
 
 #include <nlohmann/json.hpp>
 
@@ -195,11 +194,9 @@ TEST_P(SharedStoreTest, ASaveOverAnotherProgramsChangeIsRefused) {
     EXPECT_EQ(SaveHere(), KES::eConflict) << Store().GetLastError();
     EXPECT_NE(Store().GetLastError().find("another program"), std::string::npos)
         << Store().GetLastError();
-    // The server tells which material, as users know it.
-    if (OnServer()) {
-        EXPECT_NE(Store().GetLastError().find("(GUID " + guid + ")"), std::string::npos)
-            << Store().GetLastError();
-    }
+    // Which material, as users know it.
+    EXPECT_NE(Store().GetLastError().find("(GUID " + guid + ")"), std::string::npos)
+        << Store().GetLastError();
     Store().Close();
     EXPECT_EQ(Materials().at(guid).density, "200");
 }
@@ -235,14 +232,14 @@ TEST_P(SharedStoreTest, MaterialsTradeNamesInOneSaveAndInOneImport) {
     EXPECT_EQ(materials.at(c).name, "乙");
 }
 
-// The rest: what only a store that knows each record's version can tell apart.
+// The rest: a server's own batches and many programs at once.
 class ServerStoreTest : public SharedStoreTest {};
 INSTANTIATE_TEST_SUITE_P(Backends, ServerStoreTest, ::testing::Values("server"),
                          [](const ::testing::TestParamInfo<std::string>& test) {
                              return test.param;
                          });
 
-TEST_P(ServerStoreTest, ChangesOfDifferentMaterialsBothSave) {
+TEST_P(SharedStoreTest, ChangesOfDifferentMaterialsBothSave) {
     const std::string mine = New("风管管材", {"密度=100"});
     const std::string theirs = New("风管管材", {"密度=100"});
     OpenHere();
@@ -255,7 +252,7 @@ TEST_P(ServerStoreTest, ChangesOfDifferentMaterialsBothSave) {
     EXPECT_EQ(materials.at(theirs).density, "222");
 }
 
-TEST_P(ServerStoreTest, DeletingWhatAnotherProgramChangedIsRefused) {
+TEST_P(SharedStoreTest, DeletingWhatAnotherProgramChangedIsRefused) {
     const std::string guid = New("风管管材", {"密度=100"});
     OpenHere();
     ASSERT_EQ(Kesmaterial(m_store, {"set", guid, "密度=200"}).exitCode, 0);
@@ -271,7 +268,7 @@ TEST_P(ServerStoreTest, DeletingWhatAnotherProgramChangedIsRefused) {
 }
 
 // Two programs that add and delete materials of one type at once: both saves land whole.
-TEST_P(ServerStoreTest, AdditionsAndDeletionsInOneTypeByTwoProgramsMerge) {
+TEST_P(SharedStoreTest, AdditionsAndDeletionsInOneTypeByTwoProgramsMerge) {
     const std::string mineGone = New("风管管材");
     const std::string theirsGone = New("风管管材");
     const std::string kept = New("风管管材");
@@ -333,7 +330,7 @@ TEST_P(ServerStoreTest, AWholeLibraryRefusedNearItsEndWritesNothingAndTheNextSav
 
 // Each program checked the name against the materials it read; the store checks it against
 // what was saved meanwhile.
-TEST_P(ServerStoreTest, TwoProgramsNeverBothSaveOneNameInOneType) {
+TEST_P(SharedStoreTest, TwoProgramsNeverBothSaveOneNameInOneType) {
     OpenHere();
     New("风管管材", {"名称=同名"});
     CMaterialTypeItem* pType = m_manage->GetItemSetByType(CString(u"风管管材"));

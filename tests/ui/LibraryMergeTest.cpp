@@ -259,11 +259,9 @@ TEST_P(LibraryMergeTest, AfterTheListIsCancelledEveryCommandWorksAndOkAsksAgain)
 }
 
 // Two materials trade names in the dialog (through a third name, as the editor allows it)
-// while another program adds one: the first OK saves the swap, on the server on its own, on
-// a file after the offer to bring the work over, which comes once and never again for a save
-// that cannot succeed.
+// while another program adds one: the first OK saves the swap on its own, with no offer to
+// bring the work over.
 TEST_P(LibraryMergeTest, NamesTradedInTheDialogSaveAtTheFirstOk) {
-    if (GetParam() == "file") kes::testing::AnswerNextMessageBox(IDYES);
     const auto rename = [](CDlgPipeLibManage& dlg, const char16_t* from, const char16_t* to) {
         ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, from}));
         DriveEditDialog([to](CDlgPipeLibPropEdit& edit) {
@@ -284,10 +282,7 @@ TEST_P(LibraryMergeTest, NamesTradedInTheDialogSaveAtTheFirstOk) {
     CManageMaterialTool tool;
     EXPECT_TRUE(tool.ManageMaterial(nullptr, true));
 
-    ASSERT_EQ(MessageBoxes().size(), GetParam() == "file" ? 1U : 0U);
-    if (!MessageBoxes().empty()) {
-        EXPECT_EQ(MessageBoxes()[0].text, CString(kOffer));
-    }
+    EXPECT_EQ(MessageBoxes().size(), 0U) << "another material: both save";
     EXPECT_EQ(StoredNames("风管管材"),
               (std::vector<std::string>{"自定义铝板", "自定义钢板", "别人的钢板"}));
     const std::string steel = StoredSteel();  // the material that was the steel

@@ -398,21 +398,25 @@ TEST_F(EndToEndTest, AMaterialMadeInTheDialogIsInTheStoreForAnotherProcess) {
     EXPECT_NE(show.out.find("\t7777\n"), std::string::npos) << show.out;
 }
 
-// Another program saves into the store file while the dialog is open: OK refuses to write
-// over its work, says so, and keeps the dialog open when the user does not want the changes
-// brought over (LibraryMergeTest has the merge); pressing OK again changes nothing.
+// Another program saves a change of the very material the dialog changed: OK refuses to
+// write over its work, says so, and keeps the dialog open when the user does not want the
+// changes brought over (LibraryMergeTest has the merge); pressing OK again changes nothing.
+// Saves of other materials both land (LiveStoreTest).
 TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
-    // On a server the other program's material and the dialog's both save (SharedStoreTest).
-    if (TestStores::OnServer()) GTEST_SKIP() << "changes of different materials both save";
+    const ChildResult made =
+        RunKesmaterial(m_dir, {"--store", m_store, "new", "风管管材", "名称=共用钢板"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    std::string guid = made.out;
+    while (!guid.empty() && guid.back() == '\n') guid.pop_back();
     ChildResult other;
     DriveLibraryDialog([&](CDlgPipeLibManage& dlg) {
-        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct}));
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, u"共用钢板"}));
         DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
-            EXPECT_TRUE(ChangeRow(edit, u"名称", u"我的钢板"));
+            EXPECT_TRUE(ChangeRow(edit, u"密度", u"7001"));
             EXPECT_TRUE(PressButton(edit, IDOK));
         });
-        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgNewMaterial));
-        other = RunKesmaterial(m_dir, {"--store", m_store, "new", "保温材料", "名称=别人的岩棉"});
+        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgEditMaterial));
+        other = RunKesmaterial(m_dir, {"--store", m_store, "set", guid, "密度=7002"});
         for (int press = 0; press < 2; ++press) {
             kes::testing::AnswerNextMessageBox(IDNO);
             EXPECT_TRUE(PressButton(dlg, IDOK));
@@ -430,11 +434,10 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
         EXPECT_EQ(box.type, MB_YESNO | MB_ICONQUESTION);
     }
 
-    // The other program's material is in the file, the dialog's is not.
-    const ChildResult insulation = RunKesmaterial(m_dir, {"--store", m_store, "list", "保温材料"});
-    EXPECT_NE(insulation.out.find("\t别人的岩棉\t"), std::string::npos) << insulation.out;
-    const ChildResult ducts = RunKesmaterial(m_dir, {"--store", m_store, "list", "风管管材"});
-    EXPECT_EQ(ducts.out.find("我的钢板"), std::string::npos) << ducts.out;
+    // The other program's value is in the store, the dialog's is not.
+    const ChildResult show = RunKesmaterial(m_dir, {"--store", m_store, "show", guid});
+    EXPECT_NE(show.out.find("\t7002\n"), std::string::npos) << show.out;
+    EXPECT_EQ(show.out.find("\t7001\n"), std::string::npos) << show.out;
 }
 
 // A store without a catalogue: the management command opens no dialog, and tells that from

@@ -90,18 +90,37 @@ void FileMergeCheck::CheckNew(const CKesDPM_DPD_Serial& serial) {
 }
 
 void FileMergeCheck::CheckDefinitions() {
-    Statement row(m_pDb, "SELECT 1 FROM dpds WHERE key = ?1 OR (library = ?2 AND name = ?3)");
+    // The change set's definitions belong to the content being saved, which the store holds.
+    auto& content = const_cast<StoreContent&>(*m_changes.content);
+    Statement named(m_pDb, "SELECT key FROM dpds WHERE library = ? AND name = ?");
+    Statement keyed(m_pDb, "SELECT 1 FROM dpds WHERE key = ?");
     for (const NewDefinition& created : m_changes.newDefinitions) {
-        row.Bind(1, StoreAccess::Key(*created.dpd))
-            .Bind(2, StoreAccess::Key(*created.library))
-            .Bind(3, StoreAccess::Name(*created.dpd));
-        const bool taken = row.Step();
-        row.Reset();
-        if (taken) {
-            throw SqlError{KES::eConflict, "definition '" +
-                                               StoreAccess::Name(*created.dpd).ToUtf8() +
-                                               "' was made by another program"};
+        auto& dpd = const_cast<CKesDPMDPD&>(*created.dpd);
+        named.Bind(1, StoreAccess::Key(*created.library)).Bind(2, StoreAccess::Name(dpd));
+        const bool bTheirs = named.Step();
+        const long long theirs = bTheirs ? named.Int64(0) : 0;
+        named.Reset();
+        // Both programs made the first material of a type: this one's join the other's
+        // definition, whose row stays as it is.
+        if (bTheirs) {
+            if (theirs < INT_MIN || theirs > INT_MAX) ThrowDamaged("definition key out of range");
+            StoreAccess::SetKey(dpd, static_cast<int>(theirs));
+            continue;
         }
+        keyed.Bind(1, StoreAccess::Key(dpd));
+        const bool bTaken = keyed.Step();
+        keyed.Reset();
+        if (!bTaken) continue;
+        // Another program's new definition took the next key; ours was never saved.
+        Statement largest(m_pDb, "SELECT coalesce(max(key), 0) FROM dpds");
+        const long long inFile = largest.Step() ? largest.Int64(0) : 0;
+        const long long fresh = std::max<long long>(inFile + 1, content.NextKey());
+        if (fresh >= INT_MAX) {
+            throw SqlError{KES::eConflict, "definition '" + StoreAccess::Name(dpd).ToUtf8() +
+                                               "' finds no free key left in the store"};
+        }
+        StoreAccess::SetKey(dpd, static_cast<int>(fresh));
+        content.NoteKey(static_cast<int>(fresh));
     }
 }
 

@@ -32,6 +32,8 @@ private:
     void CheckRead(int id);
     // A new record whose id another program gave a record of its own takes another.
     void CheckNew(const CKesDPM_DPD_Serial& serial);
+    // A new definition of a name another program made too joins that one; one whose key
+    // another program's definition took takes another.
     void CheckDefinitions();
     void CheckNames();
     [[noreturn]] void Conflict(const CKesDPMDPD* dpd, const CKesDPM_DPD_Serial& serial,

@@ -140,15 +140,20 @@ void StoreWriter::Apply(const ChangeSet& changes) {
         return;
     }
     if (!changes.newDefinitions.empty()) {
+        // One that another program made meanwhile, of the same name, is there already
+        // (FileMergeCheck gave ours its key).
         Statement insert(m_pDb,
-                         "INSERT INTO dpds(key, library, seq, name) VALUES(?1, ?2, "
-                         "(SELECT coalesce(max(seq), -1) + 1 FROM dpds WHERE library = ?2), ?3)");
+                         "INSERT INTO dpds(key, library, seq, name) SELECT ?1, ?2, "
+                         "(SELECT coalesce(max(seq), -1) + 1 FROM dpds WHERE library = ?2), ?3 "
+                         "WHERE NOT EXISTS (SELECT 1 FROM dpds WHERE key = ?1 AND library = ?2 "
+                         "AND name = ?3)");
         for (const NewDefinition& created : changes.newDefinitions) {
-            m_nRows += insert.Bind(1, StoreAccess::Key(*created.dpd))
-                           .Bind(2, StoreAccess::Key(*created.library))
-                           .Bind(3, StoreAccess::Name(*created.dpd))
-                           .Run();
-            ++m_nDefinitions;
+            const int inserted = insert.Bind(1, StoreAccess::Key(*created.dpd))
+                                     .Bind(2, StoreAccess::Key(*created.library))
+                                     .Bind(3, StoreAccess::Name(*created.dpd))
+                                     .Run();
+            m_nRows += inserted;
+            if (inserted > 0) ++m_nDefinitions;
         }
     }
     if (!changes.deletedSerialIds.empty()) {
