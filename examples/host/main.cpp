@@ -143,7 +143,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kes_example_host STORE [--conflict]\n");
+        std::fprintf(stderr, "usage: kes_example_host STORE [--others]\n");
         return 2;
     }
     const std::string path = argv[1];
