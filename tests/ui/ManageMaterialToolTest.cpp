@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -438,6 +439,95 @@ TEST_F(EndToEndTest, OkAfterAnotherProgramSavedSaysSoAndKeepsTheDialogOpen) {
     const ChildResult show = RunKesmaterial(m_dir, {"--store", m_store, "show", guid});
     EXPECT_NE(show.out.find("\t7002\n"), std::string::npos) << show.out;
     EXPECT_EQ(show.out.find("\t7001\n"), std::string::npos) << show.out;
+}
+
+// What the dialog shows under the duct type of the user side.
+std::vector<CString> UserDucts(CDlgPipeLibManage& dlg) {
+    return ChildTexts(dlg.GetTree(), FindNode(dlg.GetTree(), {kUserRoot, kDuct}));
+}
+
+// Events pass, as the user waits, until `shown` holds or the limit, far above the two
+// seconds the dialog takes, has passed.
+bool WaitInDialog(const std::function<bool()>& shown) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!shown()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        kes::testing::ProcessEvents(50);
+    }
+    return true;
+}
+
+bool Contains(const std::vector<CString>& texts, const CString& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The open dialog, with no changes of its own, shows another program's save by itself: the
+// tree filled again, the selected material still selected, the search still applied, and
+// a note in the title.
+TEST_F(EndToEndTest, TheOpenDialogShowsAnotherProgramsSave) {
+    for (const char* name : {"钢板甲", "钢板乙"}) {
+        const ChildResult made = RunKesmaterial(
+            m_dir, {"--store", m_store, "new", "风管管材", std::string("名称=") + name});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
+    ChildResult other;
+    CString strTitle;
+    DriveLibraryDialog([&](CDlgPipeLibManage& dlg) {
+        ASSERT_TRUE(kes::testing::TypeText(dlg.GetFindField(), u"钢板"));
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, u"钢板乙"}));
+        ASSERT_NE(dlg.GetCurItem(), nullptr);
+        const CString strChosen = dlg.GetCurItem()->GetGUID();
+        other = RunKesmaterial(m_dir, {"--store", m_store, "new", "风管管材", "名称=钢板丙"});
+        RunKesmaterial(m_dir, {"--store", m_store, "new", "风管管材", "名称=别的"});
+        EXPECT_TRUE(WaitInDialog([&] { return Contains(UserDucts(dlg), u"钢板丙"); }))
+            << "the tree shows the other program's material";
+        EXPECT_FALSE(Contains(UserDucts(dlg), u"别的")) << "the search is still applied";
+        CString strSearch;
+        dlg.GetFindField().GetWindowText(strSearch);
+        EXPECT_EQ(strSearch, CString(u"钢板"));
+        ASSERT_NE(dlg.GetCurItem(), nullptr);
+        EXPECT_EQ(dlg.GetCurItem()->GetGUID(), strChosen) << "the selection is kept";
+        EXPECT_EQ(dlg.GetTree().GetItemText(dlg.GetTree().GetSelectedItem()), CString(u"钢板乙"));
+        dlg.GetWindowText(strTitle);
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    CManageMaterialTool tool;
+    EXPECT_FALSE(tool.ManageMaterial(nullptr, true));
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_NE(strTitle.Find(u"其他程序已更新材料库"), -1) << strTitle.ToUtf8();
+    EXPECT_TRUE(kes::testing::MessageBoxes().empty());
+}
+
+// With changes of its own the dialog keeps what it shows and only notes the other save;
+// its OK then saves beside it.
+TEST_F(EndToEndTest, TheDialogWithChangesNotesAnotherProgramsSaveAndOkSavesBoth) {
+    CString strTitle;
+    std::vector<CString> shown;
+    DriveLibraryDialog([&](CDlgPipeLibManage& dlg) {
+        ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct}));
+        DriveEditDialog([](CDlgPipeLibPropEdit& edit) {
+            EXPECT_TRUE(ChangeRow(edit, u"名称", u"我的钢板"));
+            EXPECT_TRUE(PressButton(edit, IDOK));
+        });
+        ASSERT_TRUE(ClickButton(dlg, CDlgPipeLibManage::kMsgNewMaterial));
+        const ChildResult other =
+            RunKesmaterial(m_dir, {"--store", m_store, "new", "风管管材", "名称=别人的钢板"});
+        ASSERT_EQ(other.exitCode, 0) << other.err;
+        EXPECT_TRUE(WaitInDialog([&] {
+            dlg.GetWindowText(strTitle);
+            return strTitle.Find(u"其他程序已更新材料库") != -1;
+        }));
+        shown = UserDucts(dlg);
+        EXPECT_TRUE(PressButton(dlg, IDOK));
+        EXPECT_TRUE(dlg.HasEnded());
+    });
+    CManageMaterialTool tool;
+    EXPECT_TRUE(tool.ManageMaterial(nullptr, true));
+    EXPECT_EQ(shown, std::vector<CString>{u"我的钢板"}) << "no reload under the dialog's changes";
+    EXPECT_TRUE(kes::testing::MessageBoxes().empty());
+    const ChildResult ducts = RunKesmaterial(m_dir, {"--store", m_store, "list", "风管管材"});
+    EXPECT_NE(ducts.out.find("\t我的钢板\t"), std::string::npos) << ducts.out;
+    EXPECT_NE(ducts.out.find("\t别人的钢板\t"), std::string::npos) << ducts.out;
 }
 
 // A store without a catalogue: the management command opens no dialog, and tells that from

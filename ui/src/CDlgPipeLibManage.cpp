@@ -34,6 +34,7 @@ ON_WM_SIZE()
 ON_WM_GETMINMAXINFO()
 ON_NOTIFY(SBN_DRAGGED, IDC_SPLITTER_PIPELIB, &CDlgPipeLibManage::OnSplitterDragged)
 ON_NOTIFY(NM_DBLCLK, IDC_TREE_PIPELIB, &CDlgPipeLibManage::OnDblclkTree)
+ON_MESSAGE(WM_TIMER, &CDlgPipeLibManage::OnTimerMessage)
 END_MESSAGE_MAP()
 
 namespace {
@@ -162,6 +163,7 @@ BOOL CDlgPipeLibManage::OnInitDialog() {
     HTREEITEM hSelected = m_treeLib.GetSelectedItem();
     m_treeLib.SelectItem(m_treeLib.GetRootItem());
     if (hSelected != nullptr) m_treeLib.SelectItem(hSelected);
+    StartFollowing();
     // The dialog opens with the focus in the tree (FillTree), as before the search field
     // came first in the Tab order; Ctrl+F reaches the field.
     return FALSE;

@@ -47,6 +47,8 @@ inline constexpr char16_t kRenamedHead[] = u"以下材料与其他程序保存�
 // The file cannot be written (and what a save says when the store gives no cause).
 inline constexpr char16_t kSaveFailedText[] = u"材料保存失败，请检查材料库文件是否可写。";
 inline constexpr char16_t kChangedByOthersText[] = u"材料库已被其他程序修改，本次修改未保存。";
+// The title's note once another program's save is in the dialog, or waits for its OK.
+inline constexpr char16_t kOthersSavedNote[] = u"其他程序已更新材料库";
 
 inline constexpr char16_t kServerReadOnlyText[] = u"材料库服务器只允许读取，本次修改未保存。";
 inline constexpr char16_t kNoRightText[] =

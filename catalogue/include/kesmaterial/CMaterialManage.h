@@ -30,10 +30,10 @@ struct MergeAccess;
 /// used by one thread at a time, while no other thread uses the store.
 ///
 /// Lifetime: a catalogue holds the state of the store it was built from. When the store
-/// moves on (another catalogue's save, Reload, DiscardWork, Close, Open) the catalogue is
-/// stale: its Save and New are refused with KES::eStale and change nothing; everything else
-/// keeps answering from what it holds, and no pointer it hands out dangles. Init builds it
-/// again.
+/// moves on (another catalogue's save, Reload, DiscardWork, Close, Open, or another
+/// program's save taken in by a later Init) the catalogue is stale: its Save and New are refused
+/// with KES::eStale and change nothing; everything else keeps answering from what it holds, and no
+/// pointer it hands out dangles. Init builds it again.
 class KESMATERIAL_API CMaterialManage {
 public:
     /// The four material kinds callers ask for by value; any other value is the empty name.
@@ -53,7 +53,9 @@ public:
     /// Empties the catalogue and builds it from the store's "User" library, its DPC "材质"
     /// and the system library that the DPC's first include names. False when the store is
     /// not open or lacks one of them; the store's GetLastStatus tells which (KES::eNoStore,
-    /// KES::eNotFound).
+    /// KES::eNotFound). First the store takes in other programs' saves, unless this process
+    /// holds unsaved work (CKesDPMManager::CheckOtherSaves); while the catalogue holds edits
+    /// not yet saved, it holds such take-ins off.
     bool Init();
     /// Appends the types of a system library, with the user library beside it (either may
     /// be null: no types, or no user materials). Both stay the store's.
@@ -82,7 +84,7 @@ public:
     bool Save();
     /// Whether the store has moved on since Init (see CMaterialTypeItem::IsStale).
     bool IsStale();
-    // Whether any type holds edits not yet saved (CMaterialTypeItem::HasUnsavedWork).
+    /// Whether any type holds edits not yet saved (CMaterialTypeItem::HasUnsavedWork).
     bool HasUnsavedWork();
 
     /// The density of an air-duct material by display name: "name(系统)" searches the

@@ -132,9 +132,9 @@ public:
     /// Reload, DiscardWork, Close or Open): Save and New are refused, and everything else
     /// answers from what the catalogue holds. Init again to build on the store as it is now.
     bool IsStale();
-    // Whether the type holds edits that its next Save would write: materials added, changed,
-    // deleted or moved since the last Save. While any catalogue does, the store takes in no
-    // other program's save (CKesDPMManager::CheckOtherSaves).
+    /// Whether the type holds edits that its next Save would write: materials added, changed,
+    /// deleted or moved since the last Save. While any catalogue does, the store takes in no
+    /// other program's save (CKesDPMManager::CheckOtherSaves).
     bool HasUnsavedWork();
 
     /// @name Order of the user list

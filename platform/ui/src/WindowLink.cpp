@@ -70,6 +70,28 @@ void WindowLink::DetachObjects() {
         m_temporary->m_hWnd = nullptr;
         m_temporary.reset();
     }
+    for (auto& [id, timer] : m_timers) timer->Stop();
+    m_timers.clear();
+}
+
+void WindowLink::SetTimer(UINT_PTR id, UINT elapse) {
+    const int event = static_cast<int>(id);
+    auto& timer = m_timers[id];
+    if (!timer) {
+        timer = std::make_unique<wxTimer>(m_window, event);
+        wxWindow* window = m_window;
+        m_window->Bind(
+            wxEVT_TIMER, [window, id](wxTimerEvent&) { ::SendMessage(window, WM_TIMER, id, 0); },
+            event);
+    }
+    timer->Start(static_cast<int>(elapse));
+}
+
+bool WindowLink::KillTimer(UINT_PTR id) {
+    const auto found = m_timers.find(id);
+    if (found == m_timers.end()) return false;
+    found->second->Stop();
+    return true;  // the timer stays for another SetTimer of that id, bound once
 }
 
 void DetachWindowTree(wxWindow* root) {

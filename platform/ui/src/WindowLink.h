@@ -3,9 +3,11 @@
 // for a window that has none, the style bits, the icons and the client size last reported
 // as WM_SIZE. The window owns its link, so the link goes when the window goes.
 
+#include <map>
 #include <memory>
 
 #include <wx/clntdata.h>
+#include <wx/timer.h>
 #include <wx/gdicmn.h>
 #include <wx/window.h>
 
@@ -29,8 +31,12 @@ public:
     CWnd* Temporary();
     bool Bind(CWnd& wnd);
     void Unbind(CWnd& wnd);
-    // Clears the handles of every object bound to the window.
+    // Clears the handles of every object bound to the window, and stops its timers.
     void DetachObjects();
+    // WM_TIMER to the window's object every `elapse` ms, from the event loop; an id set
+    // again starts anew.
+    void SetTimer(UINT_PTR id, UINT elapse);
+    bool KillTimer(UINT_PTR id);
 
     DWORD style = 0;
     DWORD exStyle = 0;
@@ -46,6 +52,7 @@ private:
     wxWindow* m_window;
     CWnd* m_permanent = nullptr;
     std::unique_ptr<CWnd> m_temporary;
+    std::map<UINT_PTR, std::unique_ptr<wxTimer>> m_timers;
 };
 
 // Unbinds the objects of a window and of all its descendants: used before the layer deletes

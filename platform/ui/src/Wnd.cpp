@@ -171,6 +171,17 @@ LRESULT CWnd::Default() {
 
 void CWnd::OnSize(UINT, int, int) { Default(); }
 
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse) {
+    if (m_hWnd == nullptr) return 0;
+    kes::ui::WindowLink::Ensure(m_hWnd).SetTimer(nIDEvent, nElapse);
+    return nIDEvent;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
+    kes::ui::WindowLink* link = kes::ui::WindowLink::Find(m_hWnd);
+    return link != nullptr && link->KillTimer(nIDEvent) ? TRUE : FALSE;
+}
+
 void CWnd::GetWindowRect(LPRECT lpRect) const {
     if (lpRect == nullptr) return;
     if (m_hWnd == nullptr) {

@@ -14,7 +14,6 @@
 namespace kesdpm {
 namespace {
 
-
 // The rows an INSERT, UPDATE or DELETE of a batch changed.
 long long RowsChanged(const PGresult& answer) {
     // libpq's signature wants a mutable result; it only reads it.
@@ -161,10 +160,14 @@ void ServerWriter::AddDefinitions(const std::vector<NewDefinition>& created) {
         const int libKey = StoreAccess::Key(*definition.library);
         const CString& name = StoreAccess::Name(*definition.dpd);
         const ServerResult existing =
-            m_conn.Run("SELECT 1 FROM {S}.dpds WHERE library = $1 AND name = $2",
-                       Params().Add(libKey).Add(name));
+            m_conn.Run("SELECT key FROM {S}.dpds WHERE library = $1 AND name = $2",
+                       Params().Add(libKey).Add(name), true);
+        // Both programs made the first material of a type: this one's join the other's
+        // definition (the content being saved is the store's own).
         if (PQntuples(existing.get()) > 0) {
-            ThrowConflict("definition '" + name.ToUtf8() + "' was made by another program");
+            StoreAccess::SetKey(const_cast<CKesDPMDPD&>(*definition.dpd),
+                                Int4(existing.get(), 0, 0));
+            continue;
         }
         m_conn.Run(
             "INSERT INTO {S}.dpds(key, library, seq, name) VALUES($1, $2, "

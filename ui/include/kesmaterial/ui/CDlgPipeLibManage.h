@@ -2,6 +2,7 @@
 /// @file
 /// "材料库", the material library dialog.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -216,6 +217,14 @@ protected:
     void RecordCommand(std::unique_ptr<CMaterialUndoStep> pStep,
                        const kesmaterial::ui::LibraryView& before, bool bEdit = false);
     void ApplyCommand(kesmaterial::ui::LibraryCommand& command, bool bRedo);
+    // Other programs' saves (CDlgPipeLibManageFollow.cpp): every half second the dialog
+    // asks the store; with no changes of its own it shows what they saved (the tree filled
+    // again, the selection and the search kept) and says so in its title; with changes it
+    // only says so, and OK saves as ever.
+    void StartFollowing();
+    kes::win::LRESULT OnTimerMessage(kes::win::WPARAM wParam, kes::win::LPARAM lParam);
+    void FollowOtherSaves();
+    void NoteOtherSaves();
     // Selects what the view names and shows its page, giving up a search that hides it.
     void ShowView(const kesmaterial::ui::LibraryView& view);
     kes::win::HTREEITEM FindViewNode(const kesmaterial::ui::LibraryView& view);
@@ -282,6 +291,9 @@ protected:
     std::vector<kes::win::DWORD_PTR> m_vecItemData;
     std::vector<char> m_vecShown;
     std::unique_ptr<kesmaterial::ui::LibraryUndoHistory> m_pUndo;
+    std::uint64_t m_nOtherSavesSeen = 0;  // the store's count of other saves taken in, shown
+    CString m_strTitle;                   // the title before any note
+    bool m_bOtherSavesNoted = false;
 
     /// @endcond
 public:

@@ -99,6 +99,11 @@ public:
 
     void OnSize(kes::win::UINT nType, int cx, int cy);
 
+    // WM_TIMER (wParam: nIDEvent) to this object every nElapse ms from the event loop, until
+    // KillTimer or the window goes; an id set again starts anew. 0 when there is no window.
+    kes::win::UINT_PTR SetTimer(kes::win::UINT_PTR nIDEvent, kes::win::UINT nElapse);
+    kes::win::BOOL KillTimer(kes::win::UINT_PTR nIDEvent);
+
 protected:
     static const ::kes::ui::MessageMap* GetThisMessageMap();
     virtual const ::kes::ui::MessageMap* GetMessageMap() const;
