@@ -66,8 +66,8 @@ private:
     // SQLite's change counter in the file's header when the save counter was last compared;
     // -1: to be compared at the next look.
     long long m_nSeenCounter = -1;
-    bool m_bReconnect = false;    // the connection must be opened again on m_strPath
-    int m_nSchema = 0;            // the schema the file has (kSchemaWithoutHistory: no history)
+    bool m_bReconnect = false;  // the connection must be opened again on m_strPath
+    int m_nSchema = 0;          // the schema the file has (kSchemaWithoutHistory: no history)
 };
 
 }  // namespace kesdpm
