@@ -87,7 +87,7 @@ std::vector<double> OtherSaveLatencies(const std::string& store, int trials) {
         int status = 0;
         waitpid(child, &status, 0);
         if (got != static_cast<ssize_t>(sizeof saved) || saved <= 0 || seen < 0) {
-            std::fprintf(stderr, "(m): trial %d: the other process's save %s\n", trial,
+            std::fprintf(stderr, "(n): trial %d: the other process's save %s\n", trial,
                          saved <= 0 ? "failed" : "was never shown");
             return {};
         }

@@ -1,5 +1,5 @@
 #pragma once
-// (m): how long after another process's commit a host's lookup shows what it saved. The
+// (n): how long after another process's commit a host's lookup shows what it saved. The
 // host is this process with the store open and no unsaved work, asking its drop-down list
 // every 10 ms as a timer would; the other process is a child that opens the same store,
 // adds a material and saves, and tells the moment its save returned.

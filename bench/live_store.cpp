@@ -1,8 +1,8 @@
 // Other programs' saves on a store file:
-// (l) the change check a lookup makes (CKesDPMManager::CheckOtherSaves) when nothing
+// (m) the change check a lookup makes (CKesDPMManager::CheckOtherSaves) when nothing
 //     changed, against the lookup itself ((b): MaterialTool::GetMaterialName): as shipped
 //     (one look every 250 ms, a clock reading in between) and looking at every call;
-// (m) from another process's commit to a host's lookup showing what it saved (median of
+// (n) from another process's commit to a host's lookup showing what it saved (median of
 //     the trials; the server's is in bench_server_store).
 //
 // bench_live_store [--data FOLDER] [--sizes N,...] [--trials N] [--smoke]
@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
         const double look = CheckSeconds(reps, 1000);
         Store().SetOtherSavesInterval(CKesDPMManager::kDefaultOtherSavesInterval);
         std::printf(
-            "(l) %d materials: the check as shipped / the lookup: %.3f us / %.3f ms = %.5f "
+            "(m) %d materials: the check as shipped / the lookup: %.3f us / %.3f ms = %.5f "
             "(target <= 0.02); looking at every call: %.2f us = %.4f\n",
             size, throttled * 1e6, lookup * 1e3, throttled / lookup, look * 1e6, look / lookup);
         Store().Close();
     }
 
-    // (m) on a copy of the smallest store, which the trials' materials go into.
+    // (n) on a copy of the smallest store, which the trials' materials go into.
     std::string error;
     const std::string cached = bench::CachedStoreFile(1000, data, error);
     if (cached.empty()) {
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     std::vector<double> sorted = latencies;
     std::sort(sorted.begin(), sorted.end());
     std::printf(
-        "(m) file: another process's commit to a host's lookup showing it, %zu trials: median "
+        "(n) file: another process's commit to a host's lookup showing it, %zu trials: median "
         "%.0f ms (target < 1000), slowest %.0f ms\n",
         sorted.size(), Median(latencies) * 1e3, sorted.back() * 1e3);
     return 0;

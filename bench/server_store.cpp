@@ -521,15 +521,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::printf(
-        "\n(m) another process's commit to a host's lookup showing it, the host asking every\n"
+        "\n(n) another process's commit to a host's lookup showing it, the host asking every\n"
         "    10 ms on the store of %d materials (the server's notifications)\n",
         o.sizes.front());
     if (CKesDPMManager::GetKesDPMManager()->Open(uris.front()) != KES::eOk)
-        Die("cannot open the store for (m)");
+        Die("cannot open the store for (n)");
     const std::vector<double> latencies =
         bench::OtherSaveLatencies(uris.front(), o.smoke ? 3 : 100);
     CKesDPMManager::GetKesDPMManager()->Close();
-    if (latencies.empty()) Die("(m) failed");
+    if (latencies.empty()) Die("(n) failed");
     const double latency = Median(latencies);
     std::printf("trials	median ms	slowest ms\n%zu\t%.0f\t%.0f\n", latencies.size(),
                 latency * 1e3, *std::max_element(latencies.begin(), latencies.end()) * 1e3);
@@ -551,7 +551,7 @@ int main(int argc, char** argv) {
     const double importRatio = imports.server.whole / imports.file.whole;
     std::printf("(k) import of %d on the server / into a file\t%s\t<= 2\t%s\n", imports.materials,
                 Ratio(importRatio).c_str(), importRatio <= 2 ? "met" : "NOT met");
-    std::printf("(m) commit to a lookup showing it, median\t%.0f ms\t< 1000 ms\t%s\n",
+    std::printf("(n) commit to a lookup showing it, median\t%.0f ms\t< 1000 ms\t%s\n",
                 latency * 1e3, latency < 1.0 ? "met" : "NOT met");
     return 0;
 }
