@@ -17,8 +17,10 @@ struct SaveActions {
     std::vector<std::pair<CString, CKesDPMHistoryAction>> byGuid;
 
     CKesDPMHistoryAction For(const CString& guid, CKesDPMHistoryAction natural) const {
+        // A move named says which record moved (Names), not what the save did to it.
         for (const auto& [named, action] : byGuid) {
-            if (named.CompareNoCase(guid) == 0) return action;
+            if (action != CKesDPMHistoryAction::eMove && named.CompareNoCase(guid) == 0)
+                return action;
         }
         return all.value_or(natural);
     }

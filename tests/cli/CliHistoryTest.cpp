@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "CliRunner.h"
 #include "kes/testing/TestServer.h"
 
@@ -235,6 +237,26 @@ TEST_F(CliHistoryTest, DumpAndLoadCarryTheHistoryAndADocumentWithoutOneKeepsTheS
     const auto kept = History();
     ASSERT_EQ(kept.size(), before.size() + 1);
     EXPECT_EQ(kept.back()[3], "load");
+}
+
+TEST_F(CliHistoryTest, TheJsonDocumentHoldsEveryEntryWithItsChanges) {
+    const std::string guid = Guid(RunOn(m_store, {"new", "风管管材", "名称=壬", "密度=7000"}));
+    ASSERT_EQ(RunOn(m_store, {"set", guid, "密度=7100", "缩写=SJ"}).exitCode, 0);
+    const CliResult json = RunOn(m_store, {"history", guid, "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    ASSERT_EQ(document.size(), 2u);
+    const auto lines = History({guid});
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(document[i]["revision"].get<long long>(), std::stoll(lines[i][0]));
+        EXPECT_EQ(document[i]["time"], lines[i][1]);
+        EXPECT_EQ(document[i]["who"], Who());
+        EXPECT_EQ(document[i]["action"], lines[i][3]);
+        EXPECT_EQ(document[i]["guid"], guid);
+    }
+    EXPECT_EQ(document[1]["changes"],
+              nlohmann::json::parse(R"([{"property": "缩写", "old": "-", "new": "SJ"},
+                                        {"property": "密度", "old": "7000", "new": "7100"}])"));
 }
 
 TEST_F(CliHistoryTest, PruningRemovesTheOlderEntriesAndIsRecorded) {

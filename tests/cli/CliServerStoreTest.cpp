@@ -755,6 +755,13 @@ TEST_F(CliServerRightsTest, TheHistoryNamesTheRoleAndOnlyTheLibrarianRemovesEntr
                                 ".history WHERE seq = 77"),
               engineer + ",true");
 
+    // A save the server refuses (an engineer's load of the whole library) leaves no entry.
+    const std::string counted = TestServer::Value(count);
+    const CliResult dump = Run({"--store", m_engineerUri, "dump"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(Run({"--store", m_engineerUri, "load", "-"}, dump.out).exitCode, 3);
+    EXPECT_EQ(TestServer::Value(count), counted);
+
     // Pruning: refused to the engineer, done and recorded for the librarian.
     const std::string before = TestServer::Value(count);
     const CliResult refused =

@@ -141,6 +141,36 @@ TEST_F(LibraryHistoryTest, ARestoreThatCancelGoesWithAndOneThatUndoTakesBackSave
     EXPECT_EQ(entries.back().action, CKesDPMHistoryAction::eSet);
 }
 
+// Two neighbours swapped read either way: the history names the one the user moved.
+TEST_F(LibraryHistoryTest, AMoveIsRecordedForTheMaterialTheUserMoved) {
+    const struct {
+        const char16_t* moved;
+        kes::win::UINT button;
+        const char16_t* other;
+    } cases[] = {
+        {kAluminiumName, CDlgPipeLibManage::kMsgMoveUp, kSteelName},
+        {kAluminiumName, CDlgPipeLibManage::kMsgMoveDown, kSteelName},  // back
+        {kSteelName, CDlgPipeLibManage::kMsgMoveDown, kAluminiumName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.moved).ToUtf8());
+        const CString moved = UserMaterial(m_manage, kDuct, c.moved)->GetGUID();
+        const CString other = UserMaterial(m_manage, kDuct, c.other)->GetGUID();
+        const std::size_t movedBefore = HistoryOf(moved).size();
+        const std::size_t otherBefore = HistoryOf(other).size();
+        Run(true, [&](CDlgPipeLibManage& dlg) {
+            ASSERT_TRUE(ClickNode(dlg, {kUserRoot, kDuct, c.moved}));
+            ASSERT_TRUE(ClickButton(dlg, c.button));
+            EXPECT_TRUE(PressButton(dlg, IDOK));
+        });
+        const auto entries = HistoryOf(moved);
+        ASSERT_EQ(entries.size(), movedBefore + 1);
+        EXPECT_EQ(entries.back().action, CKesDPMHistoryAction::eMove);
+        EXPECT_EQ(HistoryOf(other).size(), otherBefore);
+        StartCatalogue(m_manage);
+    }
+}
+
 TEST_F(LibraryHistoryTest, TheEntryOfADeleteIsNoStateToRestore) {
     // The dialog itself refuses the entry of a delete (the state it holds is the material
     // before it went), whichever material it lists.

@@ -109,6 +109,8 @@ void CDlgPipeLibManage::MoveSelected(bool bUp) {
     auto pStep = std::make_unique<CMaterialUndoStep>();
     pStep->NoteBefore(*pType, *pItem, false);
     if (!pType->MoveUser(pItem, nTo)) return;
+    // The one the user moved, where the history could read a swap either way.
+    m_arrMoved.push_back(pItem->GetGUID());
 
     // Right before or after the neighbour, as in the list: the hidden ones keep their places
     // in the tree too.

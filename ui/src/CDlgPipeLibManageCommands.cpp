@@ -126,13 +126,16 @@ bool CDlgPipeLibManage::SaveResponsively() {
             return m_bCancelAsked;
         });
         // Named now, not when restored: a Cancel in between must leave nothing behind.
+        CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
         for (const CString& strGuid : m_arrRestored)
-            CKesDPMManager::GetKesDPMManager()->SetSaveAction(CKesDPMHistoryAction::eRestore,
-                                                              strGuid);
+            store.SetSaveAction(CKesDPMHistoryAction::eRestore, strGuid);
+        for (const CString& strGuid : m_arrMoved)
+            store.SetSaveAction(CKesDPMHistoryAction::eMove, strGuid);
         bSaved = m_pManage->Save();
     }
     if (bSaved) {
         m_arrRestored.clear();
+        m_arrMoved.clear();
         CKesDPMManager::GetKesDPMManager()->ForgetSaveActions();
     }
     m_bSaving = false;

@@ -203,8 +203,9 @@ public:
     KES::ErrorStatus PruneHistory(const std::string& before, long long& pruned);
     /// What the next successful SaveWork's history entries say it did (eImport, eRestore):
     /// to the material of `guid`, or with an empty GUID to every material; without it each
-    /// entry says what the save did to its material (eNew, eSet, eDelete, eMove). DiscardWork
-    /// and Reload forget it.
+    /// entry says what the save did to its material (eNew, eSet, eDelete, eMove). eMove with a
+    /// GUID says which material moved where a new order could be read either way (two
+    /// neighbours swapped). DiscardWork and Reload forget it.
     void SetSaveAction(CKesDPMHistoryAction action, const CString& guid = CString());
     /// Forgets what SetSaveAction named, for a caller whose save turned out to write nothing
     /// (a catalogue with nothing to save calls no SaveWork), so that no later save takes it.

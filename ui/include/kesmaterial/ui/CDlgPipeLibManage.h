@@ -279,6 +279,7 @@ protected:
     CString m_strFind;
     // The GUIDs of the materials 历史… restored: the save of OK calls their entries restores.
     std::vector<CString> m_arrRestored;
+    std::vector<CString> m_arrMoved;  // the materials the user moved, for the same save
     // The material a command made or renamed under the search, shown until the search text
     // changes (KeepSearchTrue); compared with node data only, never followed.
     const CMaterialLibItem* m_pShownBeyondSearch = nullptr;
