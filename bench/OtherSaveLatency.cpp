@@ -63,6 +63,9 @@ std::vector<double> OtherSaveLatencies(const std::string& store, int trials) {
     for (int trial = 0; trial < trials; ++trial) {
         const CString name =
             CString::FromUtf8("延迟" + std::to_string(::getpid()) + "-" + std::to_string(trial));
+        // A host's lookups come at any moment of the store's interval between looks: the
+        // trials start spread over it, not just after the look that took the last one in.
+        std::this_thread::sleep_for(std::chrono::milliseconds((trial * 37) % 250));
         int pipe[2];
         if (::pipe(pipe) != 0) return {};
         std::fflush(nullptr);

@@ -2,7 +2,8 @@
 // (n): how long after another process's commit a host's lookup shows what it saved. The
 // host is this process with the store open and no unsaved work, asking its drop-down list
 // every 10 ms as a timer would; the other process is a child that opens the same store,
-// adds a material and saves, and tells the moment its save returned.
+// adds a material and saves, and tells the moment its save returned. The trials start at
+// moments spread over the store's 250 ms between looks.
 
 #include <string>
 #include <vector>

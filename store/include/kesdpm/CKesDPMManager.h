@@ -251,7 +251,8 @@ public:
     void SetOtherSavesInterval(std::chrono::milliseconds interval);
     /// Held while a catalogue is built from the store's objects, so that no other thread's
     /// CheckOtherSaves replaces them meanwhile. Several threads hold it at once. A host
-    /// that reads store objects directly on several threads holds it too.
+    /// that reads store objects directly on several threads holds it too, but not around a
+    /// catalogue's Init or a lookup, which take it themselves.
     std::shared_lock<std::shared_mutex> LockForReading() const;
     /// For the layers above the store: `holdsWork` tells whether they hold unsaved work of
     /// their own (a catalogue with edits), during which the store takes in no other
