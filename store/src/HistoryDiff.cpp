@@ -20,8 +20,9 @@ struct SavedPlace {
 
 class HistoryDiff {
 public:
-    HistoryDiff(const StoreContent& content, const SaveActions& actions)
-        : m_content(content), m_actions(actions) {}
+    HistoryDiff(const StoreContent& content, const SaveActions& actions,
+                const std::vector<const CKesDPMDPD*>* changedLists)
+        : m_content(content), m_actions(actions), m_pChangedLists(changedLists) {}
 
     std::vector<CKesDPMHistoryEntry> Run();
 
@@ -36,6 +37,36 @@ private:
                  std::vector<CKesDPMHistoryChange>& out) const;
     static void State(const CKesDPMDPD& dpd, int index, const CKesDPM_DPD_Serial& serial,
                       const ValueBlock* values, CKesDPMHistoryState& state);
+    // A record's index in its list: one look along the list for a save of one record, an
+    // index of the list for a save of many (an import).
+    int PlaceOf(const CKesDPMDPD& owner, const CKesDPM_DPD_Serial& serial) {
+        const auto& list = StoreAccess::Serials(owner);
+        auto& looks = m_looks[&owner];
+        if (++looks.count <= 2) {
+            const auto at = std::find(list.begin(), list.end(), &serial);
+            return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+        }
+        if (looks.index.empty()) {
+            looks.index.reserve(list.size());
+            for (std::size_t i = 0; i < list.size(); ++i)
+                looks.index.emplace(list[i], static_cast<int>(i));
+        }
+        const auto it = looks.index.find(&serial);
+        return it == looks.index.end() ? -1 : it->second;
+    }
+    struct ListLooks {
+        int count = 0;
+        std::unordered_map<const CKesDPM_DPD_Serial*, int> index;
+    };
+    std::unordered_map<const CKesDPMDPD*, ListLooks> m_looks;
+
+    // Looked up once per column and save: an import changes thousands of records.
+    const CString& PropertyName(int column) const {
+        auto it = m_names.find(column);
+        if (it == m_names.end())
+            it = m_names.emplace(column, HistoryPropertyName(m_content, column)).first;
+        return it->second;
+    }
     const StoreContent::ModifiedRecord* ModifiedOf(const CKesDPM_DPD_Serial& serial) const {
         const auto it = m_modified.find(&serial);
         return it == m_modified.end() ? nullptr : it->second;
@@ -43,8 +74,10 @@ private:
 
     const StoreContent& m_content;
     const SaveActions& m_actions;
+    const std::vector<const CKesDPMDPD*>* m_pChangedLists;
     std::unordered_map<const CKesDPM_DPD_Serial*, const StoreContent::ModifiedRecord*> m_modified;
     std::vector<CKesDPMHistoryEntry> m_entries;
+    mutable std::unordered_map<int, CString> m_names;
 };
 
 // The records of `order` (saved places, in the list's new order) that keep their order with
@@ -80,8 +113,7 @@ void HistoryDiff::Changes(const ValueBlock* before, const ValueBlock* after,
     const auto add = [&](int column) {
         const std::u16string_view oldValue = ValueBlock::ValueOf(before, column);
         const std::u16string_view newValue = ValueBlock::ValueOf(after, column);
-        if (oldValue != newValue)
-            out.push_back({HistoryPropertyName(m_content, column), oldValue, newValue});
+        if (oldValue != newValue) out.push_back({PropertyName(column), oldValue, newValue});
     };
     if (after != nullptr) {
         for (std::uint32_t i = 0; i < after->Count(); ++i) add(after->Slots()[i].column);
@@ -118,60 +150,67 @@ std::vector<CKesDPMHistoryEntry> HistoryDiff::Run() {
     };
     std::vector<Joined> joined;  // came into a changed list
     std::unordered_set<const CKesDPM_DPD_Serial*> seen;
-    for (const auto& library : m_content.Libraries()) {
-        for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
-            const auto& current = StoreAccess::Serials(*dpd);
-            const auto& saved = StoreAccess::SavedSerials(*dpd);
-            if (std::equal(current.begin(), current.end(), saved.begin(), saved.end())) continue;
-            std::unordered_map<const CKesDPM_DPD_Serial*, int> savedIndex;
-            for (std::size_t i = 0; i < saved.size(); ++i)
-                savedIndex.emplace(saved[i], static_cast<int>(i));
-            std::vector<int> order;  // saved places of the records kept, in the new order
-            std::vector<int> newIndex;
-            for (std::size_t i = 0; i < current.size(); ++i) {
-                const auto it = savedIndex.find(current[i]);
-                if (it == savedIndex.end()) {
-                    joined.push_back({dpd, static_cast<int>(i), current[i]});
-                    continue;
-                }
-                order.push_back(it->second);
-                newIndex.push_back(static_cast<int>(i));
-                savedIndex.erase(it);
+    std::vector<const CKesDPMDPD*> lists;
+    if (m_pChangedLists != nullptr) {
+        lists = *m_pChangedLists;
+    } else {
+        for (const auto& library : m_content.Libraries()) {
+            for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
+                const auto& current = StoreAccess::Serials(*dpd);
+                const auto& saved = StoreAccess::SavedSerials(*dpd);
+                if (!std::equal(current.begin(), current.end(), saved.begin(), saved.end()))
+                    lists.push_back(dpd);
             }
-            for (const auto& [serial, index] : savedIndex)
-                left.emplace(serial, SavedPlace{dpd, index});
-            // A record the caller says it moved is the one that moved; among the others the
-            // fewest moved that explain the new order (a swap of two names either).
-            std::vector<bool> named(order.size(), false);
-            std::vector<int> others;
-            for (std::size_t k = 0; k < order.size(); ++k) {
-                named[k] = m_actions.Names(
-                    CString(StoreAccess::Guid(*current[static_cast<std::size_t>(newIndex[k])])),
-                    CKesDPMHistoryAction::eMove);
-                if (!named[k]) others.push_back(order[k]);
+        }
+    }
+    for (const CKesDPMDPD* dpd : lists) {
+        const auto& current = StoreAccess::Serials(*dpd);
+        const auto& saved = StoreAccess::SavedSerials(*dpd);
+        std::unordered_map<const CKesDPM_DPD_Serial*, int> savedIndex;
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            savedIndex.emplace(saved[i], static_cast<int>(i));
+        std::vector<int> order;  // saved places of the records kept, in the new order
+        std::vector<int> newIndex;
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            const auto it = savedIndex.find(current[i]);
+            if (it == savedIndex.end()) {
+                joined.push_back({dpd, static_cast<int>(i), current[i]});
+                continue;
             }
-            const std::vector<bool> keptOthers = KeptInOrder(others);
-            std::vector<bool> kept(order.size(), false);
-            for (std::size_t k = 0, o = 0; k < order.size(); ++k) {
-                kept[k] = named[k] ? order[k] == newIndex[k] : keptOthers[o++];
-            }
-            for (std::size_t k = 0; k < order.size(); ++k) {
-                if (kept[k]) continue;
-                const CKesDPM_DPD_Serial& serial = *current[static_cast<std::size_t>(newIndex[k])];
-                const StoreContent::ModifiedRecord* m = ModifiedOf(serial);
-                std::vector<CKesDPMHistoryChange> changes;
-                if (m != nullptr)
-                    Changes(StoreAccess::Values(m->savedValues), StoreAccess::Values(serial),
-                            changes);
-                const bool valuesChanged = !changes.empty();
-                changes.push_back({kPlace, PlaceText(order[k]), PlaceText(newIndex[k])});
-                CKesDPMHistoryEntry& entry =
-                    Add(valuesChanged ? CKesDPMHistoryAction::eSet : CKesDPMHistoryAction::eMove,
-                        serial);
-                entry.changes = std::move(changes);
-                State(*dpd, newIndex[k], serial, StoreAccess::Values(serial), entry.state);
-                seen.insert(&serial);
-            }
+            order.push_back(it->second);
+            newIndex.push_back(static_cast<int>(i));
+            savedIndex.erase(it);
+        }
+        for (const auto& [serial, index] : savedIndex) left.emplace(serial, SavedPlace{dpd, index});
+        // A record the caller says it moved is the one that moved; among the others the
+        // fewest moved that explain the new order (a swap of two names either).
+        std::vector<bool> named(order.size(), false);
+        std::vector<int> others;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            named[k] = m_actions.Names(
+                CString(StoreAccess::Guid(*current[static_cast<std::size_t>(newIndex[k])])),
+                CKesDPMHistoryAction::eMove);
+            if (!named[k]) others.push_back(order[k]);
+        }
+        const std::vector<bool> keptOthers = KeptInOrder(others);
+        std::vector<bool> kept(order.size(), false);
+        for (std::size_t k = 0, o = 0; k < order.size(); ++k) {
+            kept[k] = named[k] ? order[k] == newIndex[k] : keptOthers[o++];
+        }
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (kept[k]) continue;
+            const CKesDPM_DPD_Serial& serial = *current[static_cast<std::size_t>(newIndex[k])];
+            const StoreContent::ModifiedRecord* m = ModifiedOf(serial);
+            std::vector<CKesDPMHistoryChange> changes;
+            if (m != nullptr)
+                Changes(StoreAccess::Values(m->savedValues), StoreAccess::Values(serial), changes);
+            const bool valuesChanged = !changes.empty();
+            changes.push_back({kPlace, PlaceText(order[k]), PlaceText(newIndex[k])});
+            CKesDPMHistoryEntry& entry = Add(
+                valuesChanged ? CKesDPMHistoryAction::eSet : CKesDPMHistoryAction::eMove, serial);
+            entry.changes = std::move(changes);
+            State(*dpd, newIndex[k], serial, StoreAccess::Values(serial), entry.state);
+            seen.insert(&serial);
         }
     }
     for (const Joined& j : joined) {
@@ -236,10 +275,7 @@ std::vector<CKesDPMHistoryEntry> HistoryDiff::Run() {
         if (changes.empty()) continue;
         CKesDPMHistoryEntry& entry = Add(CKesDPMHistoryAction::eSet, serial);
         entry.changes = std::move(changes);
-        const auto& list = StoreAccess::Serials(*owner);
-        const auto at = std::find(list.begin(), list.end(), &serial);
-        State(*owner, at == list.end() ? -1 : static_cast<int>(at - list.begin()), serial,
-              StoreAccess::Values(serial), entry.state);
+        State(*owner, PlaceOf(*owner, serial), serial, StoreAccess::Values(serial), entry.state);
     }
     for (const StoreContent::LeftOut& damaged : m_content.Damaged()) {
         if (!damaged.removed) continue;
@@ -266,14 +302,15 @@ CString HistoryPropertyName(const StoreContent& content, int column) {
     return CString::FromUtf8("#" + std::to_string(column));
 }
 
-std::vector<CKesDPMHistoryEntry> DiffForHistory(const StoreContent& content, bool replacesAll,
-                                                const SaveActions& actions) {
+std::vector<CKesDPMHistoryEntry> DiffForHistory(
+    const StoreContent& content, bool replacesAll, const SaveActions& actions,
+    const std::vector<const CKesDPMDPD*>* changedLists) {
     if (replacesAll) {
         std::vector<CKesDPMHistoryEntry> entries(1);
         entries[0].action = CKesDPMHistoryAction::eLoad;
         return entries;
     }
-    return HistoryDiff(content, actions).Run();
+    return HistoryDiff(content, actions, changedLists).Run();
 }
 
 }  // namespace kesdpm

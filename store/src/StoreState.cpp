@@ -143,8 +143,9 @@ ChangeSet StoreState::CollectChanges() const {
         if (content.m_bHasLoadedHistory) changes.loadedHistory = &content.m_loadedHistory;
         return changes;
     }
-    std::unordered_set<int> placed;  // records written with a new place
-    std::vector<int> removed;        // left a saved list
+    std::vector<const CKesDPMDPD*> changedLists;  // for the history, which looks at them again
+    std::unordered_set<int> placed;               // records written with a new place
+    std::vector<int> removed;                     // left a saved list
     for (const auto& library : content.Libraries()) {
         for (const CKesDPMDPD* dpd : StoreAccess::Dpds(*library)) {
             if (!StoreAccess::Saved(*dpd)) changes.newDefinitions.push_back({library.get(), dpd});
@@ -154,6 +155,7 @@ ChangeSet StoreState::CollectChanges() const {
             // Addresses only: a list that a save put back unchanged costs no look at its records.
             if (std::equal(current.begin(), current.end(), savedList.begin(), savedList.end()))
                 continue;
+            changedLists.push_back(dpd);
             std::vector<int> saved;
             saved.reserve(savedList.size());
             for (const CKesDPM_DPD_Serial* serial : savedList)
@@ -211,7 +213,8 @@ ChangeSet StoreState::CollectChanges() const {
             changes.updatedSerials.push_back(serial);
         }
     }
-    if (!changes.IsEmpty()) changes.history = DiffForHistory(content, false, m_saveActions);
+    if (!changes.IsEmpty())
+        changes.history = DiffForHistory(content, false, m_saveActions, &changedLists);
     return changes;
 }
 
