@@ -42,7 +42,14 @@ bool CMaterialManage::HasUnsavedWork() {
     return false;
 }
 
-bool CMaterialManage::Init() {
+bool CMaterialManage::Init() { return InitTypes(nullptr); }
+
+bool CMaterialManage::InitKind(MATERIAL_TYIPE eType) {
+    const CString strTypeName = TypeNameOf(eType);
+    return InitTypes(&strTypeName);
+}
+
+bool CMaterialManage::InitTypes(const CString* pOnlyType) {
     if (m_pDPMManager == nullptr) return false;
     // What other programs saved is taken in first, so that the catalogue is built from it.
     // The edits of this catalogue go with its rebuilding anyway.
@@ -84,12 +91,18 @@ bool CMaterialManage::Init() {
             return fail(status, "the system library of the material collection is missing");
         }
     }
-    if (!Init(pSysLib, pUserLib)) return fail(KES::eFailed, "the system library is unreadable");
+    if (!AddTypes(pSysLib, pUserLib, pOnlyType))
+        return fail(KES::eFailed, "the system library is unreadable");
     m_pDPMManager->SetLastStatus(KES::eOk);
     return true;
 }
 
 bool CMaterialManage::Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib) {
+    return AddTypes(pSysLib, pUserLib, nullptr);
+}
+
+bool CMaterialManage::AddTypes(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib,
+                               const CString* pOnlyType) {
     // Taken before anything is read: the state every type builds on.
     if (m_pState == nullptr) {
         m_pState = std::make_shared<kesmaterial::detail::CatalogueState>();
@@ -102,6 +115,12 @@ bool CMaterialManage::Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager
     for (const CString& strName : names) {
         CKesDPMDPD* pSysDPD = nullptr;
         if (pSysLib->GetDPD(strName, pSysDPD) != KES::eOk || pSysDPD == nullptr) return false;
+        // Every definition is still looked up, so that one the store cannot give ends the
+        // start-up as it ends a whole one; only the first type of the name is built.
+        if (pOnlyType != nullptr &&
+            (pSysDPD->GetDPDName() != *pOnlyType || GetItemSetByType(*pOnlyType) != nullptr)) {
+            continue;
+        }
         // A type without a user definition is normal: the first new material makes one.
         CKesDPMDPD* pUserDPD = nullptr;
         if (pUserLib != nullptr) pUserLib->GetDPD(strName, pUserDPD);

@@ -2,6 +2,7 @@
 
 #include "kesmaterial/CMaterialManage.h"
 #include "CatalogueNames.h"
+#include "LookupAccess.h"
 
 namespace MaterialTool {
 
@@ -16,22 +17,23 @@ void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater)
         return CString(std::move(text));
     };
 
-    CMaterialManage manage;
-    manage.Init();  // a failed start-up simply yields fewer or no types
-
-    CMaterialTypeItem* pType = nullptr;
+    // Only the kind's type is built: the others would be read and dropped unseen.
+    CMaterialManage::MATERIAL_TYIPE eType = CMaterialManage::MATERIAL_DUCT_WATER;
     CString strLeaveOut;  // system names containing it are left out
     if (strKind.CompareNoCase(kMaterialKinds[0]) == 0) {
-        pType = bWater ? manage.GetDuctWaterSet() : manage.GetDuctWindSet();
+        eType = bWater ? CMaterialManage::MATERIAL_DUCT_WATER : CMaterialManage::MATERIAL_DUCT_WIND;
     } else if (strKind.CompareNoCase(kMaterialKinds[1]) == 0) {
-        pType = manage.GetKeepHotSet();
+        eType = CMaterialManage::MATERIAL_KEEP_HOT;
         strLeaveOut = bWater ? u"风" : u"水";
     } else if (strKind.CompareNoCase(kMaterialKinds[2]) == 0) {
-        pType = manage.GetFireProofSet();
+        eType = CMaterialManage::MATERIAL_FIRE_PROOF;
         strLeaveOut = bWater ? u"风" : u"水";
-    } else {
-        pType = manage.GetDuctWaterSet();
     }
+
+    CMaterialManage manage;
+    // A failed start-up simply yields no type.
+    kesmaterial::detail::LookupAccess::InitKind(manage, eType);
+    CMaterialTypeItem* pType = manage.GetItemSetByType(eType);
     if (pType == nullptr) return;
 
     for (int i = 0; i < pType->GetCountSys(); ++i) {

@@ -189,13 +189,29 @@ TEST_F(Lookups, NoTypeOrNoCatalogueAppendsNothing) {
         {"no 材质 DPC",
          Document({Library("User", {}), Library("System", {DuctSystem({DuctRecord("s1", "钢")})})}),
          "管材"},
+        // A type is named by its first system record: without one the catalogue has no
+        // air-duct type, though the definition and user materials of that name are there.
+        {"an air-duct definition without system records",
+         Catalogue({Definition("保温材料", {Property(20, "名称", "Name")}, {5},
+                               {Serial(5, "k1", {{20, "岩棉"}})}),
+                    Definition("风管管材", DuctProperties(), {1}, {})},
+                   {Definition("风管管材", {}, {}, {DuctRecord("u1", "风甲")})}),
+         "管材"},
+        {"an include naming no library",
+         Catalogue({DuctSystem({DuctRecord("s1", "钢")})}, {}, {"Missing"}), "管材"},
     };
     for (const Case& c : cases) {
         LoadStore(c.document);
+        CMaterialManage whole;
+        whole.Init();
+        const KES::ErrorStatus initStatus = Store()->GetLastStatus();
+        Store()->SetLastStatus(KES::eInvalid);
         CStringArray names;
         names.Add(u"甲");
         MaterialTool::GetMaterialName(CString::FromUtf8(c.kind), names, false);
         EXPECT_EQ(Names(names), Texts({"甲"})) << c.what;
+        EXPECT_EQ(Store()->GetLastStatus(), initStatus)
+            << c.what << ": the lookup reports its start-up as a whole catalogue's Init does";
     }
     Store()->Close();
     CStringArray names;

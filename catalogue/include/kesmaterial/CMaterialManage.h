@@ -14,6 +14,7 @@ class CKesDPMLibraryManager;
 namespace kesmaterial::detail {
 struct CatalogueState;
 struct MergeAccess;
+struct LookupAccess;
 }  // namespace kesmaterial::detail
 
 /// The material catalogue: one CMaterialTypeItem per definition of the store's system
@@ -102,6 +103,15 @@ protected:
 private:
     // Hands a merged catalogue over in place of this one's content.
     friend struct kesmaterial::detail::MergeAccess;
+    // Builds the one type a lookup of display names reads.
+    friend struct kesmaterial::detail::LookupAccess;
+    // Init and Init(pSysLib, pUserLib), with only the type of the name `*pOnlyType` built
+    // when it is given: the others are looked up as Init looks them up, and left out.
+    bool InitTypes(const CString* pOnlyType);
+    // Init with only the type of that kind built.
+    bool InitKind(MATERIAL_TYIPE eType);
+    bool AddTypes(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib,
+                  const CString* pOnlyType);
     std::vector<std::unique_ptr<CMaterialTypeItem>> m_arrType;
     CKesDPMManager* m_pDPMManager = nullptr;  // the store's
     std::shared_ptr<kesmaterial::detail::CatalogueState> m_pState;

@@ -13,8 +13,9 @@ namespace MaterialTool {
 /// "防火包覆" (any other kind lists the water-pipe materials), system materials first.
 /// bWater is true in a water-pipe setting: "管材" then lists the water-pipe materials in
 /// place of the air-duct ones, and "保温层" and "防火包覆" leave out the system materials
-/// whose name holds "风" (without bWater: "水"). Reads the whole catalogue from the store on every
-/// call, into a catalogue of its own; several threads may call it at once over an open store.
+/// whose name holds "风" (without bWater: "水"). Reads the kind's type from the store on every
+/// call, into a catalogue of its own that holds only that type; several threads may call it
+/// at once over an open store.
 /// Nothing is appended when the store holds no catalogue.
 KESMATERIAL_API void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater);
 
