@@ -1,5 +1,7 @@
 #include "kesmaterial/MaterialTool.h"
 
+#include <utility>
+
 #include "kesmaterial/CMaterialManage.h"
 #include "CatalogueNames.h"
 #include "LookupAccess.h"
@@ -39,9 +41,9 @@ void GetMaterialName(const CString& strKind, CStringArray& arrName, bool bWater)
     for (int i = 0; i < pType->GetCountSys(); ++i) {
         CMaterialLibItem* pItem = pType->GetItemSys(i);
         if (pItem == nullptr) continue;
-        const CString strName = DisplayName(pItem);
+        CString strName = DisplayName(pItem);
         if (!strLeaveOut.IsEmpty() && strName.Find(strLeaveOut) >= 0) continue;
-        arrName.Add(strName);
+        arrName.Add(std::move(strName));
     }
     for (int i = 0; i < pType->GetCountUser(); ++i) {
         CMaterialLibItem* pItem = pType->GetItemUser(i);

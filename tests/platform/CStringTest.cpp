@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "kes/CString.h"
@@ -82,4 +84,12 @@ TEST(CStringArray, KeepsOrderAndAppends) {
     ASSERT_EQ(a.GetSize(), 3);
     EXPECT_EQ(a[0], CString(u"b"));
     EXPECT_EQ(a[2], CString(u"c"));
+
+    // A text handed over and one copied end up alike, each at the position Add gives.
+    const CString kept(u"镀锌钢板-项目0042-03(系统)");
+    CString handed = kept;
+    EXPECT_EQ(a.Add(std::move(handed)), 3);
+    EXPECT_EQ(a.Add(kept), 4);
+    EXPECT_EQ(a[3], kept);
+    EXPECT_EQ(a[4], kept);
 }

@@ -2,6 +2,7 @@
 /// @file
 /// Ordered array of texts, read by position.
 
+#include <utility>
 #include <vector>
 
 #include "kes/CString.h"
@@ -25,6 +26,11 @@ public:
     /// Appends a text; its position.
     int Add(const CString& value) {
         m_items.push_back(value);
+        return GetSize() - 1;
+    }
+    /// Appends a text, taken over without a copy; its position.
+    int Add(CString&& value) {
+        m_items.push_back(std::move(value));
         return GetSize() - 1;
     }
     /// Appends every text of `other`, in its order.
