@@ -56,9 +56,12 @@ void CDlgPipeLibManage::FollowOtherSaves() {
     kes::win::HTREEITEM hMaterialNode = nullptr;
     const bool bUserSide = GetSelNodes(hTypeNode, hMaterialNode);
     const CString strChosen = m_pCurItem != nullptr ? m_pCurItem->GetGUID() : CString();
-    if (m_pageProp.GetSafeHwnd() != nullptr) m_pageProp.ShowMaterial(nullptr, nullptr, true);
-    m_pCurItem = nullptr;
-    if (!m_pManage->Init()) return;
+    // The nodes hold the types by address: they let go before Init destroys them.
+    LetGoOfCatalogue();
+    if (!m_pManage->Init()) {
+        FillTree();
+        return;
+    }
     ShowMergedCatalogue(strChosen, bUserSide);
     UpdateSelection();
     NoteOtherSaves();

@@ -123,9 +123,7 @@ bool CDlgPipeLibManage::DecidePendingConflicts() {
     return true;
 }
 
-void CDlgPipeLibManage::ShowMergedCatalogue(const CString& strChosen, bool bUserSide) {
-    // Every node and the page still point into what the catalogue held before: they let go
-    // of it before the tree changes its selection on the way.
+void CDlgPipeLibManage::LetGoOfCatalogue() {
     if (m_pageProp.GetSafeHwnd() != nullptr) m_pageProp.ShowMaterial(nullptr, nullptr, true);
     std::vector<HTREEITEM> pending = {m_treeLib.GetRootItem()};
     while (!pending.empty()) {
@@ -137,6 +135,12 @@ void CDlgPipeLibManage::ShowMergedCatalogue(const CString& strChosen, bool bUser
         }
     }
     m_pCurItem = nullptr;
+}
+
+void CDlgPipeLibManage::ShowMergedCatalogue(const CString& strChosen, bool bUserSide) {
+    // Every node and the page still point into what the catalogue held before: they let go
+    // of it before the tree changes its selection on the way.
+    LetGoOfCatalogue();
     // The commands worked on the catalogue that is gone.
     m_pUndo->Clear();
     UpdateUndoButtons();

@@ -26,6 +26,8 @@ FileMergeCheck::FileMergeCheck(sqlite3* db, const ChangeSet& changes)
         m_modified.emplace(modified.serial, &modified);
 }
 
+FileMergeCheck::~FileMergeCheck() = default;
+
 void FileMergeCheck::Conflict(const CKesDPMDPD* dpd, const CKesDPM_DPD_Serial& serial,
                               const std::string& what) const {
     std::string text = "material";
@@ -53,7 +55,13 @@ void FileMergeCheck::CheckRead(int id) {
         shape = modified->second->savedShape;
         image = modified->second->savedImage;
     }
-    Statement row(m_pDb, "SELECT dpd, guid, product, shape, image, vals FROM serials WHERE id = ?");
+    if (!m_row) {
+        // Made with new: the statement's text must stay a literal (SqlText).
+        m_row.reset(new Statement(
+            m_pDb, "SELECT dpd, guid, product, shape, image, vals FROM serials WHERE id = ?"));
+    }
+    Statement& row = *m_row;
+    row.Reset();
     row.Bind(1, id);
     if (!row.Step()) {
         Conflict(read->second.dpd, serial, "was deleted by another program");
@@ -69,9 +77,12 @@ void FileMergeCheck::CheckRead(int id) {
 }
 
 void FileMergeCheck::CheckNew(const CKesDPM_DPD_Serial& serial) {
-    Statement row(m_pDb, "SELECT 1 FROM serials WHERE id = ?");
-    row.Bind(1, serial.GetObjectId());
-    if (!row.Step()) return;
+    if (!m_idTaken) m_idTaken.reset(new Statement(m_pDb, "SELECT 1 FROM serials WHERE id = ?"));
+    m_idTaken->Reset();
+    m_idTaken->Bind(1, serial.GetObjectId());
+    const bool bTaken = m_idTaken->Step();
+    m_idTaken->Reset();
+    if (!bTaken) return;
     // Both programs gave a new record the next id. Ours was never saved, so nothing but this
     // content knows its id: it takes one that neither the file nor the content holds.
     Statement largest(m_pDb,

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,9 +16,12 @@
 
 namespace kesdpm {
 
+class Statement;
+
 class FileMergeCheck {
 public:
     FileMergeCheck(sqlite3* db, const ChangeSet& changes);
+    ~FileMergeCheck();
 
     // Inside the save's write transaction, before anything is written; throws an SqlError
     // with eConflict naming the first material another program took.
@@ -45,6 +49,9 @@ private:
     std::unordered_map<const CKesDPM_DPD_Serial*, const StoreContent::ModifiedRecord*> m_modified;
     std::unordered_map<const CKesDPMDPD*, int> m_names;
     std::vector<unsigned char> m_values;
+    // Prepared once for the records of a large save.
+    std::unique_ptr<Statement> m_row;
+    std::unique_ptr<Statement> m_idTaken;
 };
 
 }  // namespace kesdpm

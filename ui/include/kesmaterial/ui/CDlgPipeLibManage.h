@@ -197,6 +197,8 @@ protected:
     bool DecidePendingConflicts();
     // The tree and the page over the merged catalogue, the material of that GUID selected.
     void ShowMergedCatalogue(const CString& strChosen, bool bUserSide);
+    // The page and every node let go of the catalogue's types and materials, before they go.
+    void LetGoOfCatalogue();
     // After a failed save, Cancel also drops whatever the store still holds unsaved, so
     // that no later save of the host writes it.
     void OnCancel() override;
