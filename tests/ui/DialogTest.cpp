@@ -2,6 +2,9 @@
 // driver, resource lookup, message dispatch, sizes and styles. A module library's own
 // registration is in ExtensionLibraryTest.cpp.
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <stdexcept>
@@ -38,6 +41,7 @@ public:
     int m_nOkClicks = 0;
     bool m_bMapOk = false;
     std::optional<std::pair<WPARAM, LPARAM>> m_userMessage;
+    std::vector<WPARAM> m_timers;  // the id of each WM_TIMER, in order
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
@@ -54,6 +58,10 @@ protected:
         m_userMessage = std::make_pair(wParam, lParam);
         return 42;
     }
+    afx_msg LRESULT OnTimerMessage(WPARAM wParam, LPARAM) {
+        m_timers.push_back(wParam);
+        return 0;
+    }
     afx_msg void OnBnClickedOk() {
         ++m_nOkClicks;
         if (!m_bMapOk) CDialog::OnOK();
@@ -67,6 +75,7 @@ IMPLEMENT_DYNAMIC(CProbeDialog, CDialog)
 BEGIN_MESSAGE_MAP(CProbeDialog, CDialog)
 ON_WM_SIZE()
 ON_MESSAGE(WM_USER + 5, &CProbeDialog::OnUser5)
+ON_MESSAGE(WM_TIMER, &CProbeDialog::OnTimerMessage)
 ON_BN_CLICKED(IDOK, &CProbeDialog::OnBnClickedOk)
 END_MESSAGE_MAP()
 
@@ -158,6 +167,42 @@ TEST_F(DialogTest, OkCancelEscapeAndCloseBoxEndTheDialog) {
         EXPECT_EQ(dlg.m_nInitCalls, 1);
         EXPECT_EQ(dlg.m_nOkClicks, c.result == IDOK ? 1 : 0);
     }
+}
+
+// A timer sends WM_TIMER with its id from the event loop until it is killed; one set again
+// starts anew, and a window that goes with its timers running takes them along.
+TEST_F(DialogTest, TimersSendTheirIdUntilKilled) {
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) kes::testing::ProcessEvents(10);
+        return done();
+    };
+    CProbeDialog dlg(IDD_PIPELIB_PROPEDIT);
+    DriveNextModal([&](CDialog& d) {
+        EXPECT_EQ(d.SetTimer(7, 20), 7U);
+        EXPECT_EQ(d.SetTimer(9, 30), 9U);
+        EXPECT_TRUE(waitFor([&] {
+            return std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 7U) >= 3 &&
+                   std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 9U) >= 2;
+        }));
+        EXPECT_TRUE(d.KillTimer(7));
+        EXPECT_FALSE(d.KillTimer(8)) << "no such timer";
+        dlg.m_timers.clear();
+        EXPECT_TRUE(
+            waitFor([&] { return std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 9U) >= 3; }));
+        EXPECT_EQ(std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 7U), 0)
+            << "a killed timer sends nothing";
+        EXPECT_EQ(d.SetTimer(7, 20), 7U);
+        dlg.m_timers.clear();
+        EXPECT_TRUE(waitFor([&] {
+            return std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 7U) >= 1;
+        })) << "set again";
+        d.EndDialog(IDOK);  // timers still running
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    CWnd unbound;
+    EXPECT_EQ(unbound.SetTimer(1, 10), 0U) << "no window, no timer";
+    kes::testing::ProcessEvents(100);  // nothing arrives for the window that went
 }
 
 // A handler mapped for BN_CLICKED of IDOK takes the click instead of OnOK; the dialog stays
