@@ -7,7 +7,7 @@
 #include <chrono>
 #include <memory>
 
-#include "ReliabilityFixture.h"
+#include "BothBackendsFixture.h"
 #include "kes/testing/OtherSaves.h"
 #include "kes/testing/TestServer.h"
 #include "kesdpm/CKesDPMManager.h"
@@ -30,44 +30,25 @@ constexpr std::chrono::seconds kWaitLimit{10};
 
 CKesDPMManager& Store() { return *CKesDPMManager::GetKesDPMManager(); }
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-class LiveStoreTest : public ReliabilityTest, public ::testing::WithParamInterface<std::string> {
+class LiveStoreTest : public BothBackendsTest {
 protected:
+    LiveStoreTest() : BothBackendsTest("live") {}
+
     void SetUp() override {
-        ReliabilityTest::SetUp();
-        Store().Close();
-        if (GetParam() == "server") {
-            if (!TestServer::Available()) GTEST_SKIP() << "no test server (run through ctest)";
-            m_store = TestServer::StoreUri(TestServer::UniqueName("live"));
-        } else {
-            m_store = Temp("store.db").string();
-        }
-        const RunResult made = Kesmaterial(m_store, {"init"});
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        BothBackendsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         m_mine = New({"名称=我的", "密度=100"});
         m_theirs = New({"名称=他们的", "密度=100"});
         ASSERT_EQ(Store().Open(m_store), KES::eOk) << Store().GetLastError();
     }
-    void TearDown() override {
-        Store().Close();
-        ReliabilityTest::TearDown();
-    }
-
     // Another program: kesmaterial, to its end.
     void Other(const std::vector<std::string>& args) {
         const RunResult run = Kesmaterial(m_store, args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
+    // A new air-duct material.
     std::string New(const std::vector<std::string>& values) {
-        std::vector<std::string> args = {"new", "风管管材"};
-        args.insert(args.end(), values.begin(), values.end());
-        const RunResult made = Kesmaterial(m_store, args);
-        EXPECT_EQ(made.exitCode, 0) << made.err;
-        return Trimmed(made.out);
+        return BothBackendsTest::New("风管管材", values);
     }
     // What the host's drop-down list shows now, as a host asks it.
     static bool Listed(const char16_t* name) {
@@ -94,15 +75,11 @@ protected:
         return shown.out.substr(at + key.size(), shown.out.find('\n', at) - at - key.size());
     }
 
-    std::string m_store;
     std::string m_mine;
     std::string m_theirs;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, LiveStoreTest, ::testing::Values("file", "server"),
-                         [](const ::testing::TestParamInfo<std::string>& test) {
-                             return test.param;
-                         });
+KES_BOTH_BACKENDS(LiveStoreTest);
 
 // With the store's own interval between looks: the host only asks its drop-down list.
 TEST_P(LiveStoreTest, ALookupShowsAMaterialAnotherProgramSavedWithNoCallOfTheHosts) {

@@ -71,6 +71,9 @@ private:
     std::filesystem::path m_dir;
 };
 
+// `text` without the line ends a program printed after it.
+std::string Trimmed(std::string text);
+
 // The program's error for a refused command: one line, "kesmaterial: ...".
 void ExpectOneErrorLine(const RunResult& result);
 

@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "ReliabilityFixture.h"
+#include "BothBackendsFixture.h"
 #include "kes/testing/TestServer.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesmaterial/CMaterialLibItem.h"
@@ -79,39 +79,10 @@ std::map<std::string, Stored> UserMaterials(const std::string& dump) {
     return materials;
 }
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-class SharedStoreTest : public ReliabilityTest, public ::testing::WithParamInterface<std::string> {
+class SharedStoreTest : public BothBackendsTest {
 protected:
-    void SetUp() override {
-        ReliabilityTest::SetUp();
-        Store().Close();
-        if (GetParam() == "server") {
-            if (!TestServer::Available()) GTEST_SKIP() << "no test server (run through ctest)";
-            m_store = TestServer::StoreUri(TestServer::UniqueName("shared"));
-        } else {
-            m_store = Temp("store.db").string();
-        }
-        const RunResult made = Kesmaterial(m_store, {"init"});
-        ASSERT_EQ(made.exitCode, 0) << made.err;
-    }
-    void TearDown() override {
-        Store().Close();
-        ReliabilityTest::TearDown();
-    }
+    SharedStoreTest() : BothBackendsTest("shared") {}
 
-    bool OnServer() const { return GetParam() == "server"; }
-
-    std::string New(const std::string& type, const std::vector<std::string>& values = {}) {
-        std::vector<std::string> args = {"new", type};
-        args.insert(args.end(), values.begin(), values.end());
-        const RunResult made = Kesmaterial(m_store, args);
-        EXPECT_EQ(made.exitCode, 0) << made.err;
-        return Trimmed(made.out);
-    }
     std::map<std::string, Stored> Materials() { return UserMaterials(Dump(m_store)); }
 
     // This process as a second workstation: the store and its catalogue, open.
@@ -130,14 +101,10 @@ protected:
     // Saves here; the store's status.
     KES::ErrorStatus SaveHere() { return m_manage->Save() ? KES::eOk : Store().GetLastStatus(); }
 
-    std::string m_store;
     std::unique_ptr<CMaterialManage> m_manage;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, SharedStoreTest, ::testing::Values("file", "server"),
-                         [](const ::testing::TestParamInfo<std::string>& test) {
-                             return test.param;
-                         });
+KES_BOTH_BACKENDS(SharedStoreTest);
 
 // Three programs, each 50 changes of its own material, then each 50 new materials of one
 // type: every run succeeds, and the store ends with every one of them.

@@ -27,11 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kType = "风管管材";
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
 // The server's log from `offset` on.
 std::string LogSince(std::uintmax_t offset) {
     const std::string log = ReadBytes(TestServer::LogPath());
