@@ -19,14 +19,13 @@ int RunDump(CommandContext& context) {
     context.Progress("writing the document");
     CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
     // Without the history the document is the content alone, the same for the same store
-    // whatever saves led to it.
-    std::string document;
+    // whatever saves led to it. It is written as the store is read, never whole in memory.
     if (!history) {
-        document = store.DumpDocument();
-    } else if (store.DumpDocumentWithHistory(document) != KES::eOk) {
+        store.DumpDocument(context.Out());
+    } else if (store.DumpDocumentWithHistory(context.Out()) != KES::eOk) {
         return context.Fail(kExitStore, store.GetLastError());
     }
-    context.Out() << document << '\n';
+    context.Out() << '\n';
     return context.FlushOutput();
 }
 

@@ -45,12 +45,19 @@ int RunExport(CommandContext& context) {
     }
 
     context.Progress(file == "-" ? "writing the materials file" : "writing " + SourceName(file));
-    const std::string bytes =
-        options->bCsv
-            ? exchange::WriteMaterialsCsv(*types.front(), exchange::ExportType(*types.front()))
-            : exchange::WriteMaterialsJson(exchange::ExportMaterials(manage, types));
+    if (options->bCsv) {
+        const std::string bytes =
+            exchange::WriteMaterialsCsv(*types.front(), exchange::ExportType(*types.front()));
+        context.EndProgress();
+        return WriteOutputFile(context, file, bytes);
+    }
+    // Written as the catalogue is read, never whole in memory. A progress line on the
+    // terminal is already kept away from a file written to standard output.
+    const int status = WriteOutputFile(context, file, [&](std::ostream& out) {
+        exchange::WriteMaterialsJson(manage, types, out);
+    });
     context.EndProgress();
-    return WriteOutputFile(context, file, bytes);
+    return status;
 }
 
 }  // namespace kesmaterial

@@ -69,9 +69,16 @@ bool ReadInputFile(const std::string& name, std::string& text, std::string& erro
 }
 
 int WriteOutputFile(CommandContext& context, const std::string& name, const std::string& bytes) {
+    return WriteOutputFile(context, name, [&bytes](std::ostream& out) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
+}
+
+int WriteOutputFile(CommandContext& context, const std::string& name,
+                    const std::function<void(std::ostream&)>& write) {
     errno = 0;
     if (name == "-") {
-        context.Out() << bytes;
+        write(context.Out());
         context.Out().flush();
         if (!context.Out()) {
             const int code = errno;
@@ -81,7 +88,7 @@ int WriteOutputFile(CommandContext& context, const std::string& name, const std:
         return kExitOk;
     }
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out) write(out);
     if (out) out.close();
     if (!out) {
         const int code = errno;

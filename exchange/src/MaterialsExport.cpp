@@ -2,28 +2,54 @@
 
 #include <unordered_set>
 
+#include "MaterialsJsonWriter.h"
+
 namespace kesmaterial::exchange {
 
-TypeEntry ExportType(CMaterialTypeItem& type) {
-    TypeEntry entry;
-    entry.strTypeName = type.GetTypeName();
+namespace {
+
+// The type's properties as a file names them: the first of each name.
+std::vector<CMaterialTypeProp*> ExportedProps(CMaterialTypeItem& type) {
     std::vector<CMaterialTypeProp*> props;
     std::unordered_set<CString> names;
     for (int i = 0; i < type.GetCountProp(); ++i) {
         CMaterialTypeProp* pProp = type.GetItemProp(i);
         if (names.insert(pProp->GetPropName()).second) props.push_back(pProp);
     }
-    for (int i = 0; i < type.GetCountUser(); ++i) {
-        CMaterialLibItem* pItem = type.GetItemUser(i);
-        MaterialEntry material;
-        material.strGuid = pItem->GetGUID();
-        for (CMaterialTypeProp* pProp : props) {
-            // The editor shows the first value under the property's id; so does the file.
-            if (CMaterialLibPropVal* pVal = pItem->GetPropW(pProp->GetPropId())) {
-                material.values.push_back({pProp->GetPropName(), pVal->GetPropVal(), {}});
-            }
+    return props;
+}
+
+MaterialEntry ExportMaterial(CMaterialLibItem& item, const std::vector<CMaterialTypeProp*>& props) {
+    MaterialEntry material;
+    material.strGuid = item.GetGUID();
+    for (CMaterialTypeProp* pProp : props) {
+        // The editor shows the first value under the property's id; so does the file.
+        if (CMaterialLibPropVal* pVal = item.GetPropW(pProp->GetPropId())) {
+            material.values.push_back({pProp->GetPropName(), pVal->GetPropVal(), {}});
         }
-        entry.materials.push_back(std::move(material));
+    }
+    return material;
+}
+
+std::vector<CMaterialTypeItem*> ExportedTypes(CMaterialManage& manage,
+                                              const std::vector<CMaterialTypeItem*>& types) {
+    if (!types.empty()) return types;
+    std::vector<CMaterialTypeItem*> withUsers;
+    for (int i = 0; i < manage.GetCount(); ++i) {
+        CMaterialTypeItem* pType = manage.GetItem(i);
+        if (pType->GetCountUser() > 0) withUsers.push_back(pType);
+    }
+    return withUsers;
+}
+
+}  // namespace
+
+TypeEntry ExportType(CMaterialTypeItem& type) {
+    TypeEntry entry;
+    entry.strTypeName = type.GetTypeName();
+    const std::vector<CMaterialTypeProp*> props = ExportedProps(type);
+    for (int i = 0; i < type.GetCountUser(); ++i) {
+        entry.materials.push_back(ExportMaterial(*type.GetItemUser(i), props));
     }
     return entry;
 }
@@ -31,15 +57,21 @@ TypeEntry ExportType(CMaterialTypeItem& type) {
 MaterialsFile ExportMaterials(CMaterialManage& manage,
                               const std::vector<CMaterialTypeItem*>& types) {
     MaterialsFile file;
-    if (!types.empty()) {
-        for (CMaterialTypeItem* pType : types) file.types.push_back(ExportType(*pType));
-        return file;
-    }
-    for (int i = 0; i < manage.GetCount(); ++i) {
-        CMaterialTypeItem* pType = manage.GetItem(i);
-        if (pType->GetCountUser() > 0) file.types.push_back(ExportType(*pType));
-    }
+    for (CMaterialTypeItem* pType : ExportedTypes(manage, types))
+        file.types.push_back(ExportType(*pType));
     return file;
+}
+
+void WriteMaterialsJson(CMaterialManage& manage, const std::vector<CMaterialTypeItem*>& types,
+                        std::ostream& out) {
+    MaterialsJsonWriter writer(out);
+    for (CMaterialTypeItem* pType : ExportedTypes(manage, types)) {
+        writer.BeginType(pType->GetTypeName());
+        const std::vector<CMaterialTypeProp*> props = ExportedProps(*pType);
+        for (int i = 0; i < pType->GetCountUser(); ++i)
+            writer.Material(ExportMaterial(*pType->GetItemUser(i), props));
+    }
+    writer.End();
 }
 
 }  // namespace kesmaterial::exchange

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "MaterialsJsonWriter.h"
 
 #include "Refused.h"
 #include "Shown.h"
@@ -276,8 +279,6 @@ bool FileReader::end_object() {
     return true;
 }
 
-std::string Utf8(const CString& text) { return text.ToUtf8(); }
-
 }  // namespace
 
 bool ReadMaterialsJson(std::string_view bytes, MaterialsFile& file, std::string& error) {
@@ -310,29 +311,14 @@ bool ReadMaterialsJson(std::string_view bytes, MaterialsFile& file, Refusal& ref
 }
 
 std::string WriteMaterialsJson(const MaterialsFile& file) {
-    Json document;
-    document["format"] = kMaterialsFormat;
-    document["version"] = kMaterialsVersion;
-    Json types = Json::array();
+    std::ostringstream text;
+    MaterialsJsonWriter writer(text);
     for (const TypeEntry& type : file.types) {
-        Json materials = Json::array();
-        for (const MaterialEntry& material : type.materials) {
-            Json values = Json::object();
-            for (const MaterialValue& value : material.values) {
-                values[Utf8(value.strProp)] = Utf8(value.strValue);
-            }
-            Json item;
-            item["guid"] = Utf8(material.strGuid);
-            item["values"] = std::move(values);
-            materials.push_back(std::move(item));
-        }
-        Json group;
-        group["type"] = Utf8(type.strTypeName);
-        group["materials"] = std::move(materials);
-        types.push_back(std::move(group));
+        writer.BeginType(type.strTypeName);
+        for (const MaterialEntry& material : type.materials) writer.Material(material);
     }
-    document["types"] = std::move(types);
-    return document.dump(2, ' ', false) + "\n";
+    writer.End();
+    return std::move(text).str();
 }
 
 }  // namespace kesmaterial::exchange

@@ -1,5 +1,7 @@
 #include "kesdpm/CKesDPMManager.h"
 
+#include <sstream>
+
 #include "server/PostgresBackend.h"
 #include "sqlite/SqliteBackend.h"
 #include "MemoryBackend.h"
@@ -367,9 +369,16 @@ void CKesDPMManager::ForgetSaveActions() { m_pState->ForgetSaveActions(); }
 
 ErrorStatus CKesDPMManager::DumpDocumentWithHistory(std::string& json) {
     json.clear();
+    std::ostringstream text;
+    const ErrorStatus status = DumpDocumentWithHistory(text);
+    if (status == KES::eOk) json = std::move(text).str();
+    return status;
+}
+
+ErrorStatus CKesDPMManager::DumpDocumentWithHistory(std::ostream& out) {
     const kesdpm::StoreContent& content = m_pState->Content();
     if (content.m_bHasLoadedHistory) {
-        json = kesdpm::DumpStoreDocument(content, &content.m_loadedHistory);
+        kesdpm::WriteStoreDocument(content, &content.m_loadedHistory, out);
         return Succeed();
     }
     std::vector<CKesDPMHistoryEntry> history;
@@ -377,12 +386,16 @@ ErrorStatus CKesDPMManager::DumpDocumentWithHistory(std::string& json) {
         const ErrorStatus status = GetHistory(CKesDPMHistoryQuery{}, history);
         if (status != KES::eOk) return status;
     }
-    json = kesdpm::DumpStoreDocument(content, &history);
+    kesdpm::WriteStoreDocument(content, &history, out);
     return Succeed();
 }
 
 std::string CKesDPMManager::DumpDocument() const {
     return kesdpm::DumpStoreDocument(m_pState->Content());
+}
+
+void CKesDPMManager::DumpDocument(std::ostream& out) const {
+    kesdpm::WriteStoreDocument(m_pState->Content(), nullptr, out);
 }
 
 const std::string& CKesDPMManager::GetLastError() const { return ThreadStatus().message; }

@@ -1,6 +1,7 @@
 // The store document: round trips, and refusals that name the place and change nothing.
 
 #include <ostream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "StoreFixture.h"
@@ -235,6 +236,80 @@ TEST_F(StoreDocumentTest, AMemberGivenTwiceCountsWithItsLastValueOrIsRefused) {
               KES::eBadDocument);
     EXPECT_EQ(Store().GetLastError().rfind("document: not valid JSON: parse error at line 1", 0),
               0u);
+}
+
+// The document is written a record at a time; its bytes must still be the pretty print of the
+// whole tree, empty lists and objects, history and text that needs escapes included.
+TEST_F(StoreDocumentTest, TheWrittenDocumentIsThePrettyPrintOfItsWholeTree) {
+    Json sparse = Json::parse(kSmallDocument);
+    sparse["units"] = Json::array();
+    sparse["templates"] = Json::array();
+    sparse["libraries"][1]["dpds"][0]["serials"][0]["values"] = Json::object();
+    sparse["libraries"][1]["dpds"][0]["serials"][1]["values"]["2"] = "引号\"、反斜杠\\、换行\n";
+    sparse["libraries"][1]["dpds"].push_back({{"name", "空"},
+                                              {"properties", Json::array()},
+                                              {"products", Json::array()},
+                                              {"serials", Json::array()}});
+    Json withHistory = Json::parse(kSmallDocument);
+    withHistory["history"] = Json::array(
+        {{{"revision", 1},
+          {"time", "2027-01-03T06:24:47Z"},
+          {"who", "甲@host"},
+          {"action", "new"},
+          {"guid", "a1"},
+          {"what", Json::parse(R"({"changes": [["名称", "", "镀锌钢板"]], "definition": "风管管材",
+                                 "image": 1, "place": 0, "product": 1, "shape": 1,
+                                 "values": [[2, "镀锌钢板"]]})")}},
+         {{"revision", 2},
+          {"time", "2027-01-03T06:25:00Z"},
+          {"who", "乙@host"},
+          {"action", "delete"},
+          {"guid", "a1"},
+          {"what", Json::parse(R"({"changes": [], "definition": "风管管材", "image": 1,
+                                 "place": 0, "product": 1, "shape": 1, "values": []})")}}});
+    Json noHistory = Json::parse(kSmallDocument);
+    noHistory["history"] = Json::array();
+    Json noLibraries = Json::parse(kSmallDocument);
+    noLibraries["libraries"] = Json::array();
+    const struct {
+        const char* what;
+        std::string document;
+        bool bWithHistory;
+    } cases[] = {
+        {"the small document", kSmallDocument, false},
+        {"empty lists and values, escapes", sparse.dump(), false},
+        {"no libraries", noLibraries.dump(), false},
+        {"history entries", withHistory.dump(), true},
+        {"an empty history", noHistory.dump(), true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Store().LoadDocument(c.document), KES::eOk)
+            << c.what << ": " << Store().GetLastError();
+        std::string text = Store().DumpDocument();
+        if (c.bWithHistory) {
+            ASSERT_EQ(Store().DumpDocumentWithHistory(text), KES::eOk) << c.what;
+        }
+        EXPECT_EQ(text, Json::parse(text).dump(2)) << c.what;
+        std::ostringstream streamed;
+        if (c.bWithHistory) {
+            ASSERT_EQ(Store().DumpDocumentWithHistory(streamed), KES::eOk) << c.what;
+        } else {
+            Store().DumpDocument(streamed);
+        }
+        EXPECT_EQ(streamed.str(), text) << c.what;
+        // What was loaded is what was written: nothing left out on the way.
+        Json expected = Json::parse(c.document);
+        const Json written = Json::parse(text);
+        EXPECT_EQ(written["units"], expected["units"]) << c.what;
+        EXPECT_EQ(written["libraries"].size(), expected["libraries"].size()) << c.what;
+        if (c.bWithHistory) {
+            EXPECT_EQ(written["history"], expected["history"]) << c.what;
+        }
+    }
+    // A store without a document is written whole too.
+    Store().OpenInMemory();
+    const std::string empty = Store().DumpDocument();
+    EXPECT_EQ(empty, Json::parse(empty).dump(2));
 }
 
 TEST_F(StoreDocumentTest, LibrariesAreListedInDocumentOrder) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -213,6 +214,10 @@ public:
     /// The store document with the store's history in it (DumpDocument without one); the
     /// status of reading the history.
     KES::ErrorStatus DumpDocumentWithHistory(std::string& json);
+    /// The same document written to `out` as the store is read, one record or entry at a
+    /// time, so that a large store's document never stands in memory whole. Nothing is
+    /// written when the history cannot be read; the stream's state says whether the rest was.
+    KES::ErrorStatus DumpDocumentWithHistory(std::ostream& out);
 
     /// @name Other programs' saves
     /// A host keeps its store open all day while others save into the same file or server.
@@ -314,6 +319,9 @@ public:
     /// The whole content as a store document, the unsaved changes included; what
     /// LoadDocument takes back.
     std::string DumpDocument() const;
+    /// The same document written to `out` as the content is read, one record at a time,
+    /// without the whole text in memory; the stream's state says whether it was written.
+    void DumpDocument(std::ostream& out) const;
 
     /// The status of the last call of this thread that reports one: Open, Create,
     /// OpenInMemory, Close, LoadDocument, SaveWork, DiscardWork, Reload, and the layers above

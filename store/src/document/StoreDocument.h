@@ -2,6 +2,7 @@
 // The store document (JSON): the whole store in one text, for load and dump.
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,10 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
 // `history`, the document carries those entries too.
 std::string DumpStoreDocument(const StoreContent& content,
                               const std::vector<CKesDPMHistoryEntry>* history = nullptr);
+
+// The same document written to `out` as the content is read, without the whole text in
+// memory; the stream's state says whether it was written.
+void WriteStoreDocument(const StoreContent& content,
+                        const std::vector<CKesDPMHistoryEntry>* history, std::ostream& out);
 
 }  // namespace kesdpm

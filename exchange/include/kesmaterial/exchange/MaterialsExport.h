@@ -2,6 +2,7 @@
 /// @file
 /// The user materials of a catalogue as a materials file, and one type's as CSV.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,12 @@ KESMATERIAL_EXCHANGE_API TypeEntry ExportType(CMaterialTypeItem& type);
 /// materials, in catalogue order.
 KESMATERIAL_EXCHANGE_API MaterialsFile
 ExportMaterials(CMaterialManage& manage, const std::vector<CMaterialTypeItem*>& types = {});
+
+/// The materials of ExportMaterials written to `out` as a materials file as they are read,
+/// one material at a time: the same bytes as WriteMaterialsJson of ExportMaterials, without
+/// the whole file in memory. The stream's state says whether it was written.
+KESMATERIAL_EXCHANGE_API void WriteMaterialsJson(CMaterialManage& manage,
+                                                 const std::vector<CMaterialTypeItem*>& types,
+                                                 std::ostream& out);
 
 }  // namespace kesmaterial::exchange
