@@ -2,6 +2,7 @@
 
 #include "ExitCode.h"
 #include "RecordOutput.h"
+#include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesdpm/GuidText.h"
 #include "kesdpm/StoreLocation.h"
@@ -92,6 +93,19 @@ int SaveCatalogue(CommandContext& context, CMaterialManage& manage) {
     const KES::ErrorStatus status = CKesDPMManager::GetKesDPMManager()->GetLastStatus();
     context.NoteRefusal(status);
     return context.Fail(kExitStore, reason.empty() ? "cannot save the store" : reason);
+}
+
+int SaveNewMaterial(CommandContext& context, CMaterialManage& manage, CMaterialLibItem& made) {
+    std::string& printed = context.Tries().printed;
+    if (printed.empty()) {
+        WriteRecord(context.Out(), made.GetGUID());
+        if (const int status = context.FlushOutput(); status != kExitOk) return status;
+        printed = made.GetGUID().ToUtf8();
+    } else if (CKesDPM_DPD_Serial* pSerial = made.GetSerial()) {
+        pSerial->SetGuid(CString::FromUtf8(printed));
+        made.SetGUID(CString::FromUtf8(printed));
+    }
+    return SaveCatalogue(context, manage);
 }
 
 std::string Quoted(const CString& text) { return "'" + FieldText(text) + "'"; }

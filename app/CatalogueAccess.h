@@ -54,6 +54,12 @@ JsonDocument ListJson(CMaterialLibItem& item, bool bSys);
 // Saves the catalogue: 0, or exit status 3 with the store's reason.
 int SaveCatalogue(CommandContext& context, CMaterialManage& manage);
 
+// Saves a catalogue that `made` was added to (by new or copy). The GUID is the script's only
+// handle on the material: it is printed before the save, and when it cannot be printed
+// nothing is saved, so that a retry makes no duplicate. A try redone after another program's
+// save gives the material the GUID the first try printed.
+int SaveNewMaterial(CommandContext& context, CMaterialManage& manage, CMaterialLibItem& made);
+
 // A text for messages: `text` in single quotes, escaped as an output field so that the
 // message stays one line.
 std::string Quoted(const CString& text);

@@ -40,18 +40,9 @@ int RunCopy(CommandContext& context) {
         status != kExitOk) {
         return status;
     }
-    // As with new: no copy is saved whose GUID could not be printed, and one redone after
-    // another program's save is the copy already printed (under the copy name free now).
-    std::string& made = context.Tries().printed;
-    if (made.empty()) {
-        WriteRecord(context.Out(), pCopy->GetGUID());
-        if (const int status = context.FlushOutput(); status != kExitOk) return status;
-        made = pCopy->GetGUID().ToUtf8();
-    } else if (CKesDPM_DPD_Serial* pSerial = pCopy->GetSerial()) {
-        pSerial->SetGuid(CString::FromUtf8(made));
-        pCopy->SetGUID(CString::FromUtf8(made));
-    }
-    return SaveCatalogue(context, manage);
+    // A copy redone after another program's save is the copy already printed, under the copy
+    // name free now.
+    return SaveNewMaterial(context, manage, *pCopy);
 }
 
 }  // namespace kesmaterial

@@ -47,19 +47,7 @@ int RunNew(CommandContext& context) {
         status != kExitOk) {
         return status;
     }
-    // The GUID is the script's only handle on the material: when it cannot be printed the
-    // material is not saved either, so that a retry makes no duplicate.
-    std::string& made = context.Tries().printed;
-    if (made.empty()) {
-        WriteRecord(context.Out(), pNew->GetGUID());
-        if (const int status = context.FlushOutput(); status != kExitOk) return status;
-        made = pNew->GetGUID().ToUtf8();
-    } else if (CKesDPM_DPD_Serial* pSerial = pNew->GetSerial()) {
-        // Redone after another program's save: the material is the one already printed.
-        pSerial->SetGuid(CString::FromUtf8(made));
-        pNew->SetGUID(CString::FromUtf8(made));
-    }
-    return SaveCatalogue(context, manage);
+    return SaveNewMaterial(context, manage, *pNew);
 }
 
 }  // namespace kesmaterial
