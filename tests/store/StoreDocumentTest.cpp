@@ -1,5 +1,6 @@
 // The store document: round trips, and refusals that name the place and change nothing.
 
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <nlohmann/json.hpp>
@@ -310,6 +311,75 @@ TEST_F(StoreDocumentTest, TheWrittenDocumentIsThePrettyPrintOfItsWholeTree) {
     Store().OpenInMemory();
     const std::string empty = Store().DumpDocument();
     EXPECT_EQ(empty, Json::parse(empty).dump(2));
+}
+
+// Records and history entries are checked as the parser completes them, the rest after;
+// a document with several faults is still refused for the one met first in the reader's
+// order (the document's members, then each library's, then its records, then the history),
+// whatever their order in the text.
+TEST_F(StoreDocumentTest, OfSeveralFaultsTheFirstInTheReadersOrderIsNamed) {
+    const auto with = [](const std::function<void(Json&)>& change) {
+        Json document = Json::parse(kSmallDocument);
+        change(document);
+        return document.dump();
+    };
+    const auto badSerial = [](Json& d) { d["libraries"][1]["dpds"][0]["serials"][1]["id"] = "x"; };
+    const std::string badEntry =
+        R"([{"revision": 0, "time": "2027-01-03T06:24:47Z", "who": "a", "action": "new",
+             "guid": "a1", "what": {}}])";
+    // The history first in the text, a record's fault after it.
+    std::string historyFirst = with(badSerial);
+    historyFirst.replace(historyFirst.find("\"format\""), 0, "\"history\": " + badEntry + ", ");
+    // A definition's records before its name.
+    std::string recordsFirst =
+        R"({"format": "kesdpm", "version": 1, "units": [], "templates": [], "libraries": [
+             {"name": "S", "dpcs": [], "dpds": [{"serials": [{"product": "p", "values": {}}],
+              "products": [], "properties": [], "name": 5}]}]})";
+    const struct {
+        const char* what;
+        std::string document;
+        std::string message;
+    } cases[] = {
+        {"an unknown member after the libraries", with([&](Json& d) {
+             badSerial(d);
+             d["extra"] = 1;
+         }),
+         "document: unknown member \"extra\""},
+        {"a wrong version after the libraries", with([&](Json& d) {
+             badSerial(d);
+             d.erase("version");
+             d["version"] = 2;
+         }),
+         "version: unsupported version 2 (this program reads version 1)"},
+        {"the record's fault before the history's", historyFirst,
+         "libraries[1].dpds[0].serials[1].id: expected an integer"},
+        {"the definition's name before its records", recordsFirst,
+         "libraries[0].dpds[0].name: expected a string"},
+        {"the first faulty record of a list", with([](Json& d) {
+             auto& serials = d["libraries"][1]["dpds"][0]["serials"];
+             serials[2]["product"] = "later";
+             serials[1]["values"] = 3;
+         }),
+         "libraries[1].dpds[0].serials[1].values: expected an object"},
+        {"text that is no JSON after a faulty record", with(badSerial) + " ,",
+         "document: not valid JSON: parse error at line 1, column "},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Store().LoadDocument(c.document), KES::eBadDocument) << c.what;
+        EXPECT_EQ(Store().GetLastError().substr(0, c.message.size()), c.message) << c.what;
+    }
+    // Of a record list given twice, the last counts, as for any member.
+    std::string twice =
+        with([](Json& d) { d["libraries"][1]["dpds"][0]["serials"][0]["product"] = "bad"; });
+    const std::string serials = "\"serials\":";
+    twice.replace(twice.find(serials), 0, serials + "[{\"values\": 1}],");
+    ASSERT_EQ(Store().LoadDocument(twice), KES::eBadDocument);
+    EXPECT_EQ(Store().GetLastError(),
+              "libraries[1].dpds[0].serials[0].product: expected an integer");
+    std::string good = kSmallDocument;
+    good.replace(good.find("\"serials\""), 0, "\"serials\": [{\"values\": 1}], ");
+    ASSERT_EQ(Store().LoadDocument(good), KES::eOk) << Store().GetLastError();
+    EXPECT_EQ(Serials(FindDpd(u"System", u"风管管材")).size(), 3u);
 }
 
 TEST_F(StoreDocumentTest, LibrariesAreListedInDocumentOrder) {

@@ -1,5 +1,8 @@
 // The store document's reader: checks the whole document and builds the store's content
-// from it, refusing the first fault with its place.
+// from it, refusing the first fault with its place. The text is parsed once: the records and
+// history entries are checked and made one at a time as they come, the rest stays as a small
+// tree that is checked after, in the same order as ever, so that a document with several
+// faults is refused for the same one.
 
 #include <algorithm>
 #include <climits>
@@ -7,6 +10,7 @@
 
 #include "ContentCheck.h"
 #include "document/DuplicateKeyFinder.h"
+#include "document/RecordStreamer.h"
 #include "Guid.h"
 #include "HistoryCodec.h"
 #include "document/StoreDocument.h"
@@ -21,6 +25,7 @@ using docformat::Json;
 using docformat::kFormat;
 using docformat::kVersion;
 using docformat::Quote;
+using docformat::RecordStreamer;
 
 // Thrown inside this file only: the first fault found, with its place.
 struct DocumentError {
@@ -41,9 +46,31 @@ std::string Child(const std::string& path, const char* name) {
 
 class DocumentReader {
 public:
-    std::unique_ptr<StoreContent> Read(const Json& document);
+    DocumentReader() : m_pContent(std::make_unique<StoreContent>()) {}
+    // An element of a long list as the parser completes it: checked and made now, taken
+    // into the content when Read comes to its list.
+    void OnElement(RecordStreamer::ListKind kind, std::size_t list, const std::string& path,
+                   const Json& element);
+    std::unique_ptr<StoreContent> Read(const Json& skeleton);
 
 private:
+    struct ReleaseBlock {
+        void operator()(ValueBlock* block) const { block->Release(); }
+    };
+    // A record checked and made but not yet in its definition.
+    struct PreparedSerial {
+        int id = 0;
+        int product = 0;
+        int shape = 0;
+        int image = 0;
+        std::unique_ptr<ValueBlock, ReleaseBlock> values;
+    };
+    struct StreamedList {
+        std::vector<PreparedSerial> serials;
+        std::vector<CKesDPMHistoryEntry> history;
+        std::string fault;  // the first element's that failed; the elements after are not kept
+    };
+
     const Json& Object(const Json& value, const std::string& path, bool isRoot = false);
     const Json& Array(const Json& value, const std::string& path);
     // A member that must be there, and no member that the format does not know.
@@ -56,13 +83,40 @@ private:
     int ObjectId(const Json& value, const std::string& path);
 
     void ReadLibrary(const Json& value, const std::string& path);
-    void ReadHistoryEntry(const Json& value, const std::string& path);
+    CKesDPMHistoryEntry ReadHistoryEntry(const Json& value, const std::string& path);
     void ReadDpd(const Json& value, const std::string& path, CKesDPMLibraryManager& library);
-    void ReadSerial(const Json& value, const std::string& path, CKesDPMDPD& dpd);
+    PreparedSerial ReadSerial(const Json& value, const std::string& path);
+    // The list that stands in the skeleton's array at `value`, once it is known to be one.
+    StreamedList& Streamed(const Json& value);
 
     std::unique_ptr<StoreContent> m_pContent;
     std::vector<CKesDPM_DPD_Serial*> m_withoutId;  // records that get an id at the end
+    std::vector<StreamedList> m_lists;
 };
+
+void DocumentReader::OnElement(RecordStreamer::ListKind kind, std::size_t list,
+                               const std::string& path, const Json& element) {
+    if (list >= m_lists.size()) m_lists.resize(list + 1);
+    StreamedList& streamed = m_lists[list];
+    if (!streamed.fault.empty()) return;
+    try {
+        if (kind == RecordStreamer::ListKind::Serials) {
+            streamed.serials.push_back(ReadSerial(element, path));
+        } else {
+            streamed.history.push_back(ReadHistoryEntry(element, path));
+        }
+    } catch (const DocumentError& e) {
+        streamed.fault = e.message;
+    } catch (const Json::exception& e) {
+        streamed.fault = std::string("document: ") + e.what();
+    }
+}
+
+DocumentReader::StreamedList& DocumentReader::Streamed(const Json& value) {
+    const auto list = value.at(0).get<std::size_t>();
+    if (list >= m_lists.size()) m_lists.resize(list + 1);
+    return m_lists[list];
+}
 
 const Json& DocumentReader::Object(const Json& value, const std::string& path, bool isRoot) {
     if (!value.is_object()) Refuse(isRoot ? "document" : path, "expected an object");
@@ -126,7 +180,6 @@ int DocumentReader::ObjectId(const Json& value, const std::string& path) {
 }
 
 std::unique_ptr<StoreContent> DocumentReader::Read(const Json& document) {
-    m_pContent = std::make_unique<StoreContent>();
     Object(document, "", true);
     OnlyMembers(document, "", {"format", "version", "units", "templates", "libraries", "history"});
     const Json& format = Member(document, "", "format");
@@ -162,8 +215,9 @@ std::unique_ptr<StoreContent> DocumentReader::Read(const Json& document) {
     if (const Json* history = Optional(document, "history")) {
         Array(*history, "history");
         m_pContent->m_bHasLoadedHistory = true;
-        for (std::size_t i = 0; i < history->size(); ++i)
-            ReadHistoryEntry((*history)[i], Item("history", i));
+        StreamedList& entries = Streamed(*history);
+        if (!entries.fault.empty()) throw DocumentError{entries.fault};
+        m_pContent->m_loadedHistory = std::move(entries.history);
     }
 
     for (CKesDPM_DPD_Serial* serial : m_withoutId) {
@@ -178,7 +232,7 @@ std::unique_ptr<StoreContent> DocumentReader::Read(const Json& document) {
     return std::move(m_pContent);
 }
 
-void DocumentReader::ReadHistoryEntry(const Json& value, const std::string& path) {
+CKesDPMHistoryEntry DocumentReader::ReadHistoryEntry(const Json& value, const std::string& path) {
     const Json& object = Object(value, path);
     OnlyMembers(object, path, {"revision", "time", "who", "action", "guid", "what"});
     CKesDPMHistoryEntry entry;
@@ -195,7 +249,7 @@ void DocumentReader::ReadHistoryEntry(const Json& value, const std::string& path
     const Json& what = Object(Member(object, path, "what"), Child(path, "what"));
     if (!DecodeHistoryWhat(what.dump(), entry))
         Refuse(Child(path, "what"), "expected changes and a state as dump writes them");
-    m_pContent->m_loadedHistory.push_back(std::move(entry));
+    return entry;
 }
 
 void DocumentReader::ReadLibrary(const Json& value, const std::string& path) {
@@ -256,10 +310,18 @@ void DocumentReader::ReadDpd(const Json& value, const std::string& path,
     }
 
     const std::string serialsPath = Child(path, "serials");
-    const Json& serials = Array(Member(object, path, "serials"), serialsPath);
-    StoreAccess::Serials(dpd).reserve(serials.size());
-    for (std::size_t i = 0; i < serials.size(); ++i)
-        ReadSerial(serials[i], Item(serialsPath, i), dpd);
+    StreamedList& serials = Streamed(Array(Member(object, path, "serials"), serialsPath));
+    if (!serials.fault.empty()) throw DocumentError{serials.fault};
+    StoreAccess::Serials(dpd).reserve(serials.serials.size());
+    for (PreparedSerial& prepared : serials.serials) {
+        CKesDPM_DPD_Serial* serial = m_pContent->MakeSerial(prepared.id);
+        StoreAccess::SetIds(*serial, prepared.product, prepared.shape, prepared.image);
+        StoreAccess::SetValues(*serial, prepared.values.release());
+        if (prepared.id == 0) m_withoutId.push_back(serial);
+        StoreAccess::Serials(dpd).push_back(serial);
+        StoreAccess::SetOwner(*serial, dpd);
+    }
+    std::vector<PreparedSerial>().swap(serials.serials);
 }
 
 // A column key is a column number written the one way a dump writes it.
@@ -280,7 +342,8 @@ bool ParseColumn(const std::string& key, int& column) {
     return true;
 }
 
-void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKesDPMDPD& dpd) {
+DocumentReader::PreparedSerial DocumentReader::ReadSerial(const Json& value,
+                                                          const std::string& path) {
     const Json& object = Object(value, path);
     OnlyMembers(object, path, {"id", "guid", "product", "shape", "image", "values"});
     const Json* idValue = Optional(object, "id");
@@ -297,8 +360,6 @@ void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKes
 
     const std::string valuesPath = Child(path, "values");
     const Json& values = Object(Member(object, path, "values"), valuesPath);
-    CKesDPM_DPD_Serial* serial = m_pContent->MakeSerial(id);
-    StoreAccess::SetIds(*serial, product, shape, image);
     std::vector<ValueBlock::Slot> slots;
     std::u16string text;
     slots.reserve(values.size());
@@ -311,12 +372,11 @@ void DocumentReader::ReadSerial(const Json& value, const std::string& path, CKes
     }
     ValueBlock* block = ValueBlock::Make(guid, static_cast<std::uint32_t>(slots.size()),
                                          static_cast<std::uint32_t>(text.size()));
+    PreparedSerial prepared{id, product, shape, image,
+                            std::unique_ptr<ValueBlock, ReleaseBlock>(block)};
     std::copy(slots.begin(), slots.end(), block->Slots());
     std::copy(text.begin(), text.end(), block->Text());
-    StoreAccess::SetValues(*serial, block);
-    if (id == 0) m_withoutId.push_back(serial);
-    StoreAccess::Serials(dpd).push_back(serial);
-    StoreAccess::SetOwner(*serial, dpd);
+    return prepared;
 }
 
 }  // namespace
@@ -336,7 +396,9 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
                 ", column " + std::to_string(column);
         return nullptr;
     }
-    Json document;
+    DocumentReader reader;
+    Json skeleton;
+    std::string parseError;
     try {
         if (bUniqueKeys) {
             DuplicateKeyFinder finder;
@@ -346,9 +408,18 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
                 return nullptr;
             }
         }
-        document = Json::parse(json.begin(), json.end());
-    } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number too large
-        std::string what = e.what();
+        RecordStreamer streamer(skeleton, [&reader](RecordStreamer::ListKind kind, std::size_t list,
+                                                    std::size_t /*index*/, const std::string& path,
+                                                    const Json& element) {
+            reader.OnElement(kind, list, path, element);
+        });
+        Json::sax_parse(json.begin(), json.end(), &streamer);
+        parseError = streamer.ParseError();
+    } catch (const Json::exception& e) {  // out_of_range for a number too large, and the like
+        parseError = e.what();
+    }
+    if (!parseError.empty()) {
+        std::string what = std::move(parseError);
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
         if (const auto end = what.find("] ");
             what.rfind("[json.exception", 0) == 0 && end != std::string::npos) {
@@ -359,8 +430,7 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
         return nullptr;
     }
     try {
-        DocumentReader reader;
-        return reader.Read(document);
+        return reader.Read(skeleton);
     } catch (const DocumentError& e) {
         error = e.message;
     } catch (const Json::exception& e) {
