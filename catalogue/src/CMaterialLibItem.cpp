@@ -57,6 +57,8 @@ CMaterialLibItem& CMaterialLibItem::operator=(CMaterialLibItem& other) {
     m_bModified = other.m_bModified;
     // After the plain copy of the flag, so a differing fire flag leaves the target marked.
     SetIsFire(other.m_bFire);
+    // It may hold the other's record now, and its plain-copied marks told nobody.
+    NoteRecordChanged();
     return *this;
 }
 
@@ -111,11 +113,12 @@ void CMaterialLibItem::EnsureValues() {
     // m_nMaterialId is still the one Init read: every change of it makes the values first.
     for (const KesLong nPropId : ids) {
         auto pVal = std::make_unique<CMaterialLibPropVal>();
-        pVal->SetMaterialItem(this);
         pVal->SetMaterialId(m_nMaterialId);
         pVal->SetPropId(nPropId);
         pVal->SetPropVal(values.GetValue(nPropId));
         pVal->SetModified(false);
+        // Linked last: the made values are as the record holds them, no change to note.
+        pVal->SetMaterialItem(this);
         m_arrPropVal.push_back(std::move(pVal));
     }
 }
@@ -129,7 +132,11 @@ bool CMaterialLibItem::AnyValueModified() {
 }
 
 CKesDPM_DPD_Serial* CMaterialLibItem::GetSerial() { return m_pSerial; }
-void CMaterialLibItem::SetSerial(CKesDPM_DPD_Serial* pSerial) { m_pSerial = pSerial; }
+void CMaterialLibItem::SetSerial(CKesDPM_DPD_Serial* pSerial) {
+    if (pSerial == m_pSerial) return;
+    m_pSerial = pSerial;
+    NoteRecordChanged();
+}
 
 KesLong CMaterialLibItem::GetMaterialId() { return m_nMaterialId; }
 
@@ -138,6 +145,7 @@ void CMaterialLibItem::SetMaterialId(KesLong nMaterialId) {
     EnsureValues();
     AssignMaterialId(nMaterialId);
     m_bModified = true;
+    NoteChanged();
     for (const auto& pVal : m_arrPropVal) {
         if (pVal != nullptr) pVal->SetMaterialId(nMaterialId);
     }
@@ -151,6 +159,7 @@ void CMaterialLibItem::SetMaterialName(CString strName) {
         pVal->SetPropVal(strName);
     AssignName(std::move(strName));
     m_bModified = true;
+    NoteChanged();
 }
 
 KesLong CMaterialLibItem::GetTypeId() { return m_nTypeId; }
@@ -159,6 +168,7 @@ void CMaterialLibItem::SetTypeId(KesLong nTypeId) {
     if (nTypeId == m_nTypeId) return;
     m_nTypeId = nTypeId;
     m_bModified = true;
+    NoteChanged();
 }
 
 bool CMaterialLibItem::IsSys() { return m_bSys; }
@@ -167,6 +177,7 @@ void CMaterialLibItem::SetIsSys(bool bSys) {
     if (bSys == m_bSys) return;
     m_bSys = bSys;
     m_bModified = true;
+    NoteChanged();
 }
 
 bool CMaterialLibItem::IsFire() { return m_bFire; }
@@ -175,6 +186,7 @@ void CMaterialLibItem::SetIsFire(bool bFire) {
     if (bFire == m_bFire) return;
     m_bFire = bFire;
     m_bModified = true;
+    NoteChanged();
 }
 
 CString CMaterialLibItem::GetGUID() { return CString(GuidView()); }
@@ -184,10 +196,22 @@ void CMaterialLibItem::SetGUID(CString strGUID) {
     m_strGUID = std::move(strGUID);
     m_bGuidFromSnapshot = false;
     m_bModified = true;
+    NoteChanged();
 }
 
 bool CMaterialLibItem::IsModified() { return m_bModified; }
-void CMaterialLibItem::SetModified(bool bModified) { m_bModified = bModified; }
+void CMaterialLibItem::SetModified(bool bModified) {
+    m_bModified = bModified;
+    if (bModified) NoteChanged();
+}
+
+void CMaterialLibItem::NoteChanged() {
+    if (m_pUserListOwner != nullptr) m_pUserListOwner->NoteUserMaterialChanged(this);
+}
+
+void CMaterialLibItem::NoteRecordChanged() {
+    if (m_pUserListOwner != nullptr) m_pUserListOwner->NoteUserListChanged();
+}
 
 CMaterialTypeItem* CMaterialLibItem::GetTypeItem() { return m_pTypeItem; }
 void CMaterialLibItem::SetTypeItem(CMaterialTypeItem* pTypeItem) { m_pTypeItem = pTypeItem; }
@@ -205,6 +229,11 @@ CMaterialLibPropVal* CMaterialLibItem::GetItem(int i) {
 void CMaterialLibItem::AddProp(CMaterialLibPropVal* pVal) {
     EnsureValues();
     m_arrPropVal.emplace_back(pVal);
+    // A value that names another material (or none) tells this one nothing of its changes:
+    // every save of its list goes through the whole list.
+    if (pVal != nullptr && pVal->GetMaterialItem() != this) m_bUnlinkedValue = true;
+    if (pVal != nullptr && pVal->IsModified()) NoteChanged();
+    NoteRecordChanged();
 }
 
 CMaterialLibPropVal* CMaterialLibItem::GetPropW(KesLong nPropId) {

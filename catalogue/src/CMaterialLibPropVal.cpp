@@ -1,5 +1,6 @@
 #include "kesmaterial/CMaterialLibPropVal.h"
 
+#include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialTypeProp.h"
 
 CMaterialLibPropVal::CMaterialLibPropVal() = default;
@@ -30,6 +31,7 @@ void CMaterialLibPropVal::SetMaterialId(KesLong nMaterialId) {
     if (nMaterialId == m_nMaterialId) return;
     m_nMaterialId = nMaterialId;
     m_bModified = true;
+    NoteChanged();
 }
 
 KesLong CMaterialLibPropVal::GetPropId() { return m_nPropId; }
@@ -38,6 +40,7 @@ void CMaterialLibPropVal::SetPropId(KesLong nPropId) {
     if (nPropId == m_nPropId) return;
     m_nPropId = nPropId;
     m_bModified = true;
+    NoteChanged();
 }
 
 CString CMaterialLibPropVal::GetPropVal() { return m_strPropVal; }
@@ -46,10 +49,18 @@ void CMaterialLibPropVal::SetPropVal(CString strPropVal) {
     if (strPropVal == m_strPropVal) return;
     m_strPropVal = std::move(strPropVal);
     m_bModified = true;
+    NoteChanged();
 }
 
 bool CMaterialLibPropVal::IsModified() { return m_bModified; }
-void CMaterialLibPropVal::SetModified(bool bModified) { m_bModified = bModified; }
+void CMaterialLibPropVal::SetModified(bool bModified) {
+    m_bModified = bModified;
+    if (bModified) NoteChanged();
+}
+
+void CMaterialLibPropVal::NoteChanged() {
+    if (m_pMaterialItem != nullptr) m_pMaterialItem->NoteChanged();
+}
 
 CMaterialLibItem* CMaterialLibPropVal::GetMaterialItem() { return m_pMaterialItem; }
 void CMaterialLibPropVal::SetMaterialItem(CMaterialLibItem* pItem) { m_pMaterialItem = pItem; }

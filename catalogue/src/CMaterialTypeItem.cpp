@@ -9,6 +9,7 @@
 #include "kesdpm/CKesDPMManager.h"
 #include "CatalogueNames.h"
 #include "CatalogueState.h"
+#include "ChangedMaterials.h"
 #include "MaterialHandles.h"
 #include "Prefetch.h"
 #include "PropIdList.h"

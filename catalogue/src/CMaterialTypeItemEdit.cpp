@@ -196,16 +196,19 @@ kesmaterial::detail::UserListIndex& CMaterialTypeItem::EnsureIndex() {
 }
 
 void CMaterialTypeItem::IndexAdd(CMaterialLibItem* pItem) {
+    NoteUserListChanged();
     pItem->m_pUserListOwner = this;
     if (m_pUserIndex != nullptr) m_pUserIndex->Add(pItem->NameView(), pItem->m_nMaterialId);
 }
 
 void CMaterialTypeItem::IndexRemove(CMaterialLibItem* pItem) {
+    NoteUserListChanged();
     pItem->m_pUserListOwner = nullptr;
     if (m_pUserIndex != nullptr) m_pUserIndex->Remove(pItem->NameView(), pItem->m_nMaterialId);
 }
 
 void CMaterialTypeItem::IndexClear() {
+    NoteUserListChanged();
     for (const auto& pItem : m_arrUser) {
         if (pItem != nullptr) pItem->m_pUserListOwner = nullptr;
     }

@@ -23,6 +23,7 @@ bool CMaterialTypeItem::MoveUser(CMaterialLibItem* pItem, int nTo) {
         std::rotate(first + nTo, first + nFrom, first + nFrom + 1);
     }
     m_bOrderChanged = true;
+    NoteUserListChanged();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // a catalogue's save (CMaterialManage::Save): all or nothing, in the store and in the
 // catalogue.
 
+#include <cassert>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/MaterialValueCheck.h"
 #include "CatalogueState.h"
+#include "ChangedMaterials.h"
 #include "Prefetch.h"
 #include "UserOrder.h"
 
@@ -130,12 +132,11 @@ bool CMaterialTypeItem::CheckBeforeSave() {
                                m_strTypeName.ToUtf8() + "' cannot be saved: " + what.ToUtf8());
         return false;
     };
-    for (const auto& pOwned : m_arrUser) {
-        CMaterialLibItem& item = *pOwned;
+    const auto check = [&](CMaterialLibItem& item) {
         // What was loaded and not touched since is written back as it stands.
         const bool bChanged = item.m_nMaterialId <= 0 || item.m_bModified ||
                               (!item.m_arrPropVal.empty() && item.AnyValueModified());
-        if (!bChanged) continue;
+        if (!bChanged) return true;
         item.EnsureValues();
         for (const auto& pProp : m_arrProp) {
             if (pProp == nullptr) continue;
@@ -165,6 +166,19 @@ bool CMaterialTypeItem::CheckBeforeSave() {
                 return refuse(item, caption + u" “" + text + u"”: " + verdict.strMessage);
             }
         }
+        return true;
+    };
+    // A list as saved has no new material: only the marked ones can have changed.
+    CStoreList<CKesDPM_DPD_Serial*> current;
+    if (m_pUserDPD != nullptr && m_pUserDPD->GetAllSerial(current, 0) == KES::eOk &&
+        IsUserListAsSaved(current)) {
+        for (CMaterialLibItem* pItem : m_pChanged->Marked()) {
+            if (!check(*pItem)) return false;
+        }
+        return true;
+    }
+    for (const auto& pOwned : m_arrUser) {
+        if (!check(*pOwned)) return false;
     }
     return true;
 }
@@ -190,6 +204,7 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
         }
         save.listBefore.reserve(static_cast<std::size_t>(current.GetCount()));
         for (int i = 0; i < current.GetCount(); ++i) save.listBefore.push_back(current.GetAt(i));
+        if (IsUserListAsSaved(current)) return StageMarked(save, bPersist);
         const bool bMayHoldAll = m_arrKeptSerial.empty() && m_arrDelete.empty() &&
                                  m_setDroppedSerial.empty() &&
                                  static_cast<std::size_t>(current.GetCount()) <= m_arrUser.size();
@@ -221,6 +236,10 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
     // "Speed tricks").
     constexpr std::size_t kAhead = kesmaterial::detail::kSavePrefetchAhead;
     const auto nCurrent = static_cast<std::size_t>(current.GetCount());
+    std::vector<CMaterialLibItem*> order;
+    std::vector<CMaterialLibItem*> marked;
+    order.reserve(m_arrUser.size());
+    bool bAllLinked = true;
     for (std::size_t i = 0; i < m_arrUser.size(); ++i) {
         if (i + 2 * kAhead < m_arrUser.size()) {
             kesmaterial::detail::PrefetchObject(m_arrUser[i + 2 * kAhead].get(),
@@ -234,22 +253,10 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
             SettleKeptRecords(current, bPersist);
             bKeptSettled = true;
         }
-        if (pItem->m_nMaterialId <= 0) {
-            pItem->SetMaterialId(GetNewMaterialId());
-            bPersist = true;
-        }
-        const bool bValueMarked = !pItem->m_arrPropVal.empty() && pItem->AnyValueModified();
-        if (pSerial != nullptr) pSerial->SetOperatorType(kOperatorSaved);
-        if (pItem->m_bModified || bValueMarked) {
-            if (pSerial != nullptr) {
-                pItem->EnsureValues();
-                save.valuesBefore.emplace_back(pSerial, pSerial->GetValueSnapshot());
-                for (const auto& pVal : pItem->m_arrPropVal) {
-                    if (pVal != nullptr) pSerial->SetValue(pVal->GetPropVal(), pVal->GetPropId());
-                }
-            }
-            bPersist = true;
-        }
+        StageMaterial(*pItem, save, bPersist);
+        if (pItem->m_bModified || pItem->AnyValueModified()) marked.push_back(pItem);
+        bAllLinked = bAllLinked && pItem->m_pUserListOwner == this && !pItem->m_bUnlinkedValue;
+        order.push_back(pItem);
         if (m_pUserDPD != nullptr && pSerial != nullptr && !add(pSerial)) return false;
     }
     // Every record of the definition was its material's, in place: nothing is kept.
@@ -257,9 +264,63 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
         for (CKesDPM_DPD_Serial* pSerial : m_arrKeptSerial) {
             if (!add(pSerial)) return false;
         }
+        // What the next save compares its list with; a material that would not tell of its
+        // changes keeps every save going through the whole list.
+        CStoreList<CKesDPM_DPD_Serial*> written;
+        if (bAllLinked && m_pUserDPD->GetAllSerial(written, 0) == KES::eOk) {
+            if (m_pChanged == nullptr)
+                m_pChanged = std::make_unique<kesmaterial::detail::ChangedMaterials>();
+            m_pChanged->Propose(order, written, std::move(marked));
+        }
     }
     save.persist = bPersist;
     return true;
+}
+
+void CMaterialTypeItem::StageMaterial(CMaterialLibItem& item, kesmaterial::detail::TypeSave& save,
+                                      bool& bPersist) {
+    CKesDPM_DPD_Serial* pSerial = item.m_pSerial;
+    if (item.m_nMaterialId <= 0) {
+        item.SetMaterialId(GetNewMaterialId());
+        bPersist = true;
+    }
+    const bool bValueMarked = !item.m_arrPropVal.empty() && item.AnyValueModified();
+    if (pSerial != nullptr) pSerial->SetOperatorType(kOperatorSaved);
+    if (item.m_bModified || bValueMarked) {
+        if (pSerial != nullptr) {
+            item.EnsureValues();
+            save.valuesBefore.emplace_back(pSerial, pSerial->GetValueSnapshot());
+            for (const auto& pVal : item.m_arrPropVal) {
+                if (pVal != nullptr) pSerial->SetValue(pVal->GetPropVal(), pVal->GetPropId());
+            }
+        }
+        bPersist = true;
+    }
+}
+
+bool CMaterialTypeItem::StageMarked(kesmaterial::detail::TypeSave& save, bool bPersist) {
+    // The definition holds the list's records in the list's order already, with the order
+    // mark the last save settled for this very order; every record has been saved once.
+    m_bUserOrderMarkPending = m_bUserOrderMarked;
+    for (CMaterialLibItem* pItem : m_pChanged->Marked()) {
+        assert(pItem->m_pUserListOwner == this);
+        StageMaterial(*pItem, save, bPersist);
+    }
+    save.persist = bPersist;
+    return true;
+}
+
+void CMaterialTypeItem::NoteUserMaterialChanged(CMaterialLibItem* pItem) {
+    if (m_pChanged != nullptr) m_pChanged->Mark(pItem);
+}
+
+void CMaterialTypeItem::NoteUserListChanged() {
+    if (m_pChanged != nullptr) m_pChanged->ForgetList();
+}
+
+bool CMaterialTypeItem::IsUserListAsSaved(const CStoreList<CKesDPM_DPD_Serial*>& current) const {
+    return m_pChanged != nullptr && m_arrDelete.empty() && m_setDroppedSerial.empty() &&
+           m_pChanged->IsAsSaved(m_arrUser, current);
 }
 
 void CMaterialTypeItem::Unstage(kesmaterial::detail::TypeSave& save) {
@@ -274,6 +335,8 @@ void CMaterialTypeItem::Unstage(kesmaterial::detail::TypeSave& save) {
     }
     m_arrKeptSerial = std::move(save.keptBefore);
     if (save.persist || save.staged) m_bPendingPersist = true;
+    // The store is back where it was, and so may be some marks: settle all at the next save.
+    NoteUserListChanged();
     save = kesmaterial::detail::TypeSave{};
 }
 
@@ -284,6 +347,7 @@ void CMaterialTypeItem::FinishSave() {
     m_bAddedSinceSave = false;
     DestroyMaterials(m_arrDelete);
     m_setDroppedSerial.clear();
+    if (m_pChanged != nullptr) m_pChanged->Commit();
 }
 
 bool CMaterialTypeItem::Save() {

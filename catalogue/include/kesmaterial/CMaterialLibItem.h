@@ -126,6 +126,8 @@ protected:
 
 private:
     friend class CMaterialTypeItem;
+    // A value's mark is its material's too (NoteChanged).
+    friend class CMaterialLibPropVal;
     // Searches name and abbreviation without making every material's values.
     friend class CMaterialMatch;
     // Tells untouched values from edited ones without making them.
@@ -138,6 +140,10 @@ private:
     // list holds the material keeps its name and id index current.
     void AssignName(CString strName);
     void AssignMaterialId(KesLong nMaterialId);
+    // The material or one of its values got a mark; it took another record. The type whose
+    // user list holds it saves only what is marked while its list stays as saved.
+    void NoteChanged();
+    void NoteRecordChanged();
 
     // A catalogue is built for every drop-down list of the host, which shows a few names
     // and nothing else. So Init keeps a snapshot of the record's texts (its GUID and values
@@ -163,6 +169,8 @@ private:
     KesLong m_nTypeId = 0;
     bool m_bSys = true;
     bool m_bModified = false;
+    // It holds a value of AddProp that is not linked to it (NoteChanged).
+    bool m_bUnlinkedValue = false;
     CMaterialTypeItem* m_pTypeItem = nullptr;  // not owned
     CString m_strGUID;
     bool m_bFire = false;

@@ -39,6 +39,8 @@ private:
     KesLong m_nMaterialId = 0;
     KesLong m_nPropId = 0;
     CString m_strPropVal;
+    // A mark is its material's too, so that the save finds it without a walk.
+    void NoteChanged();
     bool m_bModified = false;
     CMaterialLibItem* m_pMaterialItem = nullptr;  // owner, not owned
 };

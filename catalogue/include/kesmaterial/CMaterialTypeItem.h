@@ -24,6 +24,7 @@ struct CatalogueState;
 struct TypeSave;
 struct MaterialTypeLink;
 class UserListIndex;
+class ChangedMaterials;
 struct MergeAccess;
 class MaterialHandles;
 }  // namespace kesmaterial::detail
@@ -221,6 +222,19 @@ private:
     // The names and ids of the user list; null until the first query. The materials of the
     // user list are those whose m_pUserListOwner is this.
     std::unique_ptr<kesmaterial::detail::UserListIndex> m_pUserIndex;
+    // The marked materials of the user list, so that a save of a list unchanged since the
+    // last one visits those only; null until the first save through the whole list.
+    std::unique_ptr<kesmaterial::detail::ChangedMaterials> m_pChanged;
+    // A material of the user list got a mark / the list changed otherwise (ChangedMaterials).
+    void NoteUserMaterialChanged(CMaterialLibItem* pItem);
+    void NoteUserListChanged();
+    // The user list and the definition's records are as the last save left them.
+    bool IsUserListAsSaved(const CStoreList<CKesDPM_DPD_Serial*>& current) const;
+    // Stage's pass over the marked materials alone, for a list as saved.
+    bool StageMarked(kesmaterial::detail::TypeSave& save, bool bPersist);
+    // Gives a material its id if it has none and writes its values into its record when it
+    // is marked; the part of Stage for one material, whichever pass visits it.
+    void StageMaterial(CMaterialLibItem& item, kesmaterial::detail::TypeSave& save, bool& bPersist);
 
     // Records of the user definition that no loaded material holds (their product is no
     // product of the system definition): written back untouched after the user list.
