@@ -424,10 +424,10 @@ int main(int argc, char** argv) {
                 Verdict(big.openInit / big.plainRead <= 1.5));
     std::printf("(b) GetMaterialName / open\t%s\t<= 0.25\t%s\n",
                 Ratio(big.names / big.open).c_str(), Verdict(big.names / big.open <= 0.25));
-    std::printf("(c) save %d / save %d\t%s\t<= 2, rows %d and %d\t%s\n", o.sizes.back(),
+    std::printf("(c) save %d / save %d\t%s\t<= 1.2, rows %d and %d\t%s\n", o.sizes.back(),
                 o.sizes.front(), Ratio(large.Seconds() / small.Seconds()).c_str(), large.rows,
                 small.rows,
-                Verdict(large.Seconds() / small.Seconds() <= 2 && large.rows == small.rows));
+                Verdict(large.Seconds() / small.Seconds() <= 1.2 && large.rows == small.rows));
     std::printf("(d) 2N / N\t%s\t<= 2.2\t%s\n", Ratio(grow2N / growN).c_str(),
                 Verdict(grow2N / growN <= 2.2));
     std::printf("(f) KiB per material\t%.2f\t<= 2\t%s\n", perBuilt / 1024,

@@ -168,23 +168,28 @@ bool CMaterialManage::IsStale() { return m_pState != nullptr && !m_pState->stamp
 bool CMaterialManage::Save() {
     if (IsStale()) return kesmaterial::detail::RefuseStale();
     // Before anything is staged: a refused material leaves every type as it was.
-    for (const auto& pType : m_arrType) {
-        if (!pType->CheckBeforeSave()) return false;
+    std::vector<kesmaterial::detail::TypeSave> saves(m_arrType.size());
+    for (std::size_t i = 0; i < m_arrType.size(); ++i) {
+        if (!m_arrType[i]->CheckBeforeSave(saves[i])) return false;
     }
     CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
-    std::vector<kesmaterial::detail::TypeSave> saves(m_arrType.size());
     // Taken back in the reverse order: a record a later type took from an earlier one's
     // list is free again when the earlier one puts its list back.
     const auto unstage = [&](std::size_t count) {
         for (std::size_t i = count; i-- > 0;) m_arrType[i]->Unstage(saves[i]);
     };
     bool bPersist = false;
+    bool bListWritten = false;
     for (std::size_t i = 0; i < m_arrType.size(); ++i) {
+        // A list written for an earlier type may be one this type reads too: it then goes
+        // through its whole list.
+        if (bListWritten) saves[i].markedOnly = false;
         if (!m_arrType[i]->Stage(saves[i])) {
             unstage(i + 1);
             return false;
         }
         bPersist = bPersist || saves[i].persist;
+        bListWritten = bListWritten || saves[i].staged;
     }
     if (bPersist) {
         if (m_pDPMManager == nullptr) {

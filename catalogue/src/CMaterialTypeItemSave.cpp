@@ -125,7 +125,7 @@ void CMaterialTypeItem::StageUserOrderMark(kesmaterial::detail::TypeSave& save, 
     }
 }
 
-bool CMaterialTypeItem::CheckBeforeSave() {
+bool CMaterialTypeItem::CheckBeforeSave(kesmaterial::detail::TypeSave& save) {
     const auto refuse = [this](CMaterialLibItem& item, const CString& what) {
         CKesDPMManager::GetKesDPMManager()->SetLastStatus(
             KES::eInvalid, "the user material '" + item.GetMaterialName().ToUtf8() + "' of '" +
@@ -170,8 +170,9 @@ bool CMaterialTypeItem::CheckBeforeSave() {
     };
     // A list as saved has no new material: only the marked ones can have changed.
     CStoreList<CKesDPM_DPD_Serial*> current;
-    if (m_pUserDPD != nullptr && m_pUserDPD->GetAllSerial(current, 0) == KES::eOk &&
-        IsUserListAsSaved(current)) {
+    save.markedOnly = m_pUserDPD != nullptr && m_pUserDPD->GetAllSerial(current, 0) == KES::eOk &&
+                      IsUserListAsSaved(current);
+    if (save.markedOnly) {
         for (CMaterialLibItem* pItem : m_pChanged->Marked()) {
             if (!check(*pItem)) return false;
         }
@@ -185,6 +186,8 @@ bool CMaterialTypeItem::CheckBeforeSave() {
 
 bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
     bool bPersist = m_bPendingPersist || m_bOrderChanged || !m_arrDelete.empty();
+    // CheckBeforeSave found the list and the definition's records as saved, just before.
+    if (save.markedOnly) return StageMarked(save, bPersist);
 
     // Records no material of the catalogue holds (their product is not shown) stay in the
     // definition; only the records of deleted materials drop out (SettleKeptRecords).
@@ -204,7 +207,6 @@ bool CMaterialTypeItem::Stage(kesmaterial::detail::TypeSave& save) {
         }
         save.listBefore.reserve(static_cast<std::size_t>(current.GetCount()));
         for (int i = 0; i < current.GetCount(); ++i) save.listBefore.push_back(current.GetAt(i));
-        if (IsUserListAsSaved(current)) return StageMarked(save, bPersist);
         const bool bMayHoldAll = m_arrKeptSerial.empty() && m_arrDelete.empty() &&
                                  m_setDroppedSerial.empty() &&
                                  static_cast<std::size_t>(current.GetCount()) <= m_arrUser.size();
@@ -352,9 +354,9 @@ void CMaterialTypeItem::FinishSave() {
 
 bool CMaterialTypeItem::Save() {
     if (IsStale()) return kesmaterial::detail::RefuseStale();
-    if (!CheckBeforeSave()) return false;
-    CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
     kesmaterial::detail::TypeSave save;
+    if (!CheckBeforeSave(save)) return false;
+    CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
     if (!Stage(save)) {
         Unstage(save);
         return false;

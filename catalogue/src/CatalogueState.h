@@ -22,6 +22,8 @@ struct CatalogueState {
 struct TypeSave {
     bool staged = false;   // the user definition was emptied and filled again
     bool persist = false;  // the store has work to write for this type
+    // The user list is as the last save left it: the save visits the marked materials only.
+    bool markedOnly = false;
     std::vector<CKesDPM_DPD_Serial*> listBefore;
     std::vector<CKesDPM_DPD_Serial*> keptBefore;
     // Every record whose values the save set, with what it held before, in the order set.

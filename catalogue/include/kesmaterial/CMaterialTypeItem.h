@@ -259,7 +259,8 @@ private:
     void StageUserOrderMark(kesmaterial::detail::TypeSave& save, bool& bPersist);
     // The new and changed user materials hold what the editor would let them hold, each name
     // once: false, with eInvalid naming the first that does not.
-    bool CheckBeforeSave();
+    // It also tells the save whether the list is as the last save left it (save.markedOnly).
+    bool CheckBeforeSave(kesmaterial::detail::TypeSave& save);
     // Materials of New not yet added nor destroyed, whose names the next New leaves alone.
     // A material tells its type when it goes; the type tells them when it goes first.
     friend class CMaterialLibItem;
