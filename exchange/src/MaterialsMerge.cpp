@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Merge.h"
 #include "Shown.h"
@@ -61,12 +62,14 @@ std::string MergeSummary::Line() const {
 namespace detail {
 
 bool Merge::Apply() {
-    // Every new material is made before anything changes: a store that refuses a type's
-    // user definition then leaves the catalogue as it was.
+    // The first new material of each type is made before anything changes: a store that
+    // refuses a type's user definition then leaves the catalogue as it was. The others are
+    // made as they are added, once their type's definition is there, so that few materials of
+    // New wait at a time (each New looks at the names of all that wait).
     std::vector<std::unique_ptr<CMaterialLibItem>> made(m_plans.size());
-    for (std::size_t i = 0; i < m_plans.size(); ++i) {
+    std::unordered_set<CMaterialTypeItem*> typesReady;
+    const auto makeNew = [&](std::size_t i) {
         EntryPlan& plan = m_plans[i];
-        if (plan.eAction != EntryPlan::Action::Add) continue;
         CMaterialLibItem* pItem = nullptr;
         plan.pType->New(pItem);
         if (pItem == nullptr) {
@@ -76,6 +79,13 @@ bool Merge::Apply() {
             return false;
         }
         made[i].reset(pItem);
+        return true;
+    };
+    for (std::size_t i = 0; i < m_plans.size(); ++i) {
+        EntryPlan& plan = m_plans[i];
+        if (plan.eAction != EntryPlan::Action::Add || !typesReady.insert(plan.pType).second)
+            continue;
+        if (!makeNew(i)) return false;
     }
     for (std::size_t i = 0; i < m_plans.size(); ++i) {
         EntryPlan& plan = m_plans[i];
@@ -86,6 +96,9 @@ bool Merge::Apply() {
                                           *pVal);
             }
         } else if (plan.eAction == EntryPlan::Action::Add) {
+            // New refuses only where its type's definition cannot be made, which the first
+            // loop made sure of.
+            if (made[i] == nullptr && !makeNew(i)) return false;
             CMaterialLibItem* pItem = made[i].get();
             if (plan.bKeepGuid && !plan.strGuid.IsEmpty()) {
                 pItem->GetSerial()->SetGuid(plan.strGuid);
