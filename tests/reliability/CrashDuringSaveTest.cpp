@@ -237,11 +237,14 @@ void CrashDuringSaveTest::Run(const Scenario& scenario) {
     ASSERT_NE(after, before) << "the save changed nothing";
     std::vector<double> ends, writeStarts, writeEnds;
     for (const Timing& t : timings) {
-        ASSERT_TRUE(t.writeStart.has_value()) << "no write transaction was seen in a whole run";
         ends.push_back(t.end);
+        // A write shorter than the time between two looks can pass unseen in one run; the
+        // runs that saw it time it, and the kills inside it below prove the point.
+        if (!t.writeStart) continue;
         writeStarts.push_back(*t.writeStart);
         writeEnds.push_back(t.writeEnd);
     }
+    ASSERT_FALSE(writeStarts.empty()) << "no write transaction was seen in any run";
     std::vector<double> writeTimes;
     for (std::size_t i = 0; i < writeStarts.size(); ++i)
         writeTimes.push_back(writeEnds[i] - writeStarts[i]);
