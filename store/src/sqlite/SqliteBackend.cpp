@@ -41,6 +41,12 @@ long long HeaderCounter(const std::string& path) {
     return static_cast<long long>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
 }
 
+// The save counter, within the write transaction of a save.
+void WriteGeneration(sqlite3* db, long long generation) {
+    Statement bump(db, "UPDATE meta SET value = ? WHERE key = 'generation'");
+    bump.Bind(1, generation).Run();
+}
+
 }  // namespace
 
 SqliteBackend::SqliteBackend(std::string path, Connection connection)
@@ -196,17 +202,12 @@ KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats
         return writable;
     }
     try {
-        if (m_bReconnect || sqlite3_db_readonly(m_connection.Get(), "main") == 1) {
-            ReconnectForWriting();
-        }
-        Transaction write(m_connection.Get(), Transaction::Kind::eWrite);
+        Transaction write = BeginWrite();
         // Others that saved since we read keep their work: ours lands on top of theirs only
         // where it writes none of what they wrote.
         const long long current = ReadGeneration(m_connection.Get());
         const bool onTop = current != m_nGeneration;
         if (onTop) FileMergeCheck(m_connection.Get(), changes).Run();
-        const bool upgrading = m_nSchema < kSchemaVersion;
-        if (upgrading) UpgradeInTransaction();
         StoreWriter writer(m_connection.Get());
         writer.Apply(changes);
         // A loaded history may hold revisions beyond the counter: the store's go on after them.
@@ -215,28 +216,19 @@ KES::ErrorStatus SqliteBackend::Write(const ChangeSet& changes, SaveStats& stats
             for (const CKesDPMHistoryEntry& entry : *changes.loadedHistory)
                 generation = std::max(generation, entry.revision + 1);
         }
-        Statement bump(m_connection.Get(), "UPDATE meta SET value = ? WHERE key = 'generation'");
-        bump.Bind(1, generation).Run();
+        WriteGeneration(m_connection.Get(), generation);
         WriteFileHistory(m_connection.Get(), changes, generation, HistoryTimeNow(),
                          LocalUserAtHost());
         write.Commit();
+        EndWrite(true);
         m_nGeneration = generation;
         m_bBehind = m_bBehind || onTop;
         m_nSeenCounter = -1;
-        if (upgrading) {
-            m_nSchema = kSchemaVersion;
-            std::error_code ignored;
-            std::filesystem::remove(UpgradeBackupPath(m_strPath), ignored);
-        }
         stats.rowsWritten = writer.Rows();
         stats.recordsWritten = writer.Records();
         stats.definitionsWritten = writer.Definitions();
     } catch (const SqlError& e) {
-        // The upgrade was rolled back with the save: the file is its own backup again.
-        if (m_nSchema < kSchemaVersion) {
-            std::error_code ignored;
-            std::filesystem::remove(UpgradeBackupPath(m_strPath), ignored);
-        }
+        EndWrite(false);
         if (IsStoreGone(file, reason)) {
             error = failed + reason;
             return KES::eRemoved;
@@ -276,6 +268,24 @@ void SqliteBackend::UpgradeInTransaction() {
     Exec(m_connection.Get(), kUpgradedVersion);
 }
 
+Transaction SqliteBackend::BeginWrite() {
+    if (m_bReconnect || sqlite3_db_readonly(m_connection.Get(), "main") == 1) {
+        ReconnectForWriting();
+    }
+    Transaction write(m_connection.Get(), Transaction::Kind::eWrite);
+    if (m_nSchema < kSchemaVersion) UpgradeInTransaction();
+    return write;
+}
+
+void SqliteBackend::EndWrite(bool bCommitted) {
+    if (m_nSchema >= kSchemaVersion) return;
+    // Committed, the upgrade holds; rolled back with the write, the file is its own backup
+    // again. Either way the copy goes.
+    if (bCommitted) m_nSchema = kSchemaVersion;
+    std::error_code ignored;
+    std::filesystem::remove(UpgradeBackupPath(m_strPath), ignored);
+}
+
 KES::ErrorStatus SqliteBackend::ReadHistory(const CKesDPMHistoryQuery& query,
                                             std::vector<CKesDPMHistoryEntry>& entries,
                                             std::string& error) {
@@ -306,18 +316,12 @@ KES::ErrorStatus SqliteBackend::PruneHistory(const std::string& before, long lon
         return writable;
     }
     try {
-        if (m_bReconnect || sqlite3_db_readonly(m_connection.Get(), "main") == 1) {
-            ReconnectForWriting();
-        }
-        Transaction write(m_connection.Get(), Transaction::Kind::eWrite);
-        const bool upgrading = m_nSchema < kSchemaVersion;
-        if (upgrading) UpgradeInTransaction();
+        Transaction write = BeginWrite();
         // A prune is a save of the store: it counts, and whoever saves next sees it.
         const long long current = ReadGeneration(m_connection.Get());
         const long long generation = current + 1;
         pruned = DeleteFileHistoryBefore(m_connection.Get(), before);
-        Statement bump(m_connection.Get(), "UPDATE meta SET value = ? WHERE key = 'generation'");
-        bump.Bind(1, generation).Run();
+        WriteGeneration(m_connection.Get(), generation);
         ChangeSet record;
         CKesDPMHistoryEntry& entry = record.history.emplace_back();
         entry.action = CKesDPMHistoryAction::ePrune;
@@ -325,19 +329,12 @@ KES::ErrorStatus SqliteBackend::PruneHistory(const std::string& before, long lon
         WriteFileHistory(m_connection.Get(), record, generation, HistoryTimeNow(),
                          LocalUserAtHost());
         write.Commit();
+        EndWrite(true);
         // The content read stays current when nobody else saved in between.
         if (current == m_nGeneration) m_nGeneration = generation;
-        if (upgrading) {
-            m_nSchema = kSchemaVersion;
-            std::error_code ignored;
-            std::filesystem::remove(UpgradeBackupPath(m_strPath), ignored);
-        }
     } catch (const SqlError& e) {
         pruned = 0;
-        if (m_nSchema < kSchemaVersion) {
-            std::error_code ignored;
-            std::filesystem::remove(UpgradeBackupPath(m_strPath), ignored);
-        }
+        EndWrite(false);
         error = failed + e.message;
         return e.status == KES::eBadFile ? KES::eIoError : e.status;
     }

@@ -50,6 +50,11 @@ private:
     // Inside the save's write transaction: a store of schema 1 gets its history tables,
     // with a copy of the file as it was beside it.
     void UpgradeInTransaction();
+    // The write transaction of a save or a prune: on a connection that can write, with a store
+    // of schema 1 upgraded inside it.
+    Transaction BeginWrite();
+    // After that transaction was committed or rolled back: the upgrade's state and its copy.
+    void EndWrite(bool bCommitted);
 
     std::string m_strPath;
     // Declared before the connection: the file is removed only after the connection closes.
