@@ -133,8 +133,10 @@ int RunImport(CommandContext& context) {
 
     exchange::MaterialsFile file;
     std::string encoding = "UTF-8";
-    if (!options->bCsv && !exchange::ReadMaterialsJson(bytes, file, error)) {
-        return context.Fail(kExitRejected, "cannot import " + SourceName(name) + ": " + error);
+    if (!options->bCsv) {
+        if (!exchange::ReadMaterialsJson(bytes, file, error))
+            return context.Fail(kExitRejected, "cannot import " + SourceName(name) + ": " + error);
+        bytes = std::string();  // the model holds all of it now
     }
     CMaterialManage manage;
     if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
@@ -169,6 +171,7 @@ int RunImport(CommandContext& context) {
         if (!exchange::ReadMaterialsCsv(bytes, *pType, file.types.back(), error, &encoding)) {
             return context.Fail(kExitRejected, "cannot import " + SourceName(name) + ": " + error);
         }
+        bytes = std::string();
     }
 
     // What the materials the merge may change held before it, so that a try redone after
@@ -184,6 +187,9 @@ int RunImport(CommandContext& context) {
     context.Progress("merging");
     const exchange::MergeReport report =
         exchange::MergeMaterials(manage, file, options->ePolicy, options->bDryRun);
+    // The catalogue and the report hold what the save and the output need; the file's model
+    // would only add its size to the save's.
+    file = exchange::MaterialsFile();
     if (report.IsRefused(options->ePolicy) || (!options->bDryRun && !report.bApplied)) {
         return ReportRefused(context, report);
     }

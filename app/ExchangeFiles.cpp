@@ -61,6 +61,10 @@ bool ReadInputFile(const std::string& name, std::string& text, std::string& erro
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         code = EISDIR;
     } else {
+        // A file of known size in one allocation: appending by doubling held up to twice the
+        // file at the peak of an import.
+        if (S_ISREG(info.st_mode) && info.st_size > 0)
+            text.reserve(text.size() + static_cast<std::size_t>(info.st_size));
         bRead = ReadDescriptor(fd, text, code);
     }
     close(fd);

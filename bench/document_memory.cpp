@@ -2,7 +2,9 @@
 // document, against the document's size: each command runs as a child process, and its
 // maximum resident set comes from wait4's rusage.
 //
-// bench_document_memory [N] [--limit S] [--smoke]   (default 100000 materials, 600 s a command)
+// bench_document_memory [N] [--limit S] [--keep DIR] [--smoke]
+//   (default 100000 materials, 600 s a command; --keep copies the inputs, the standard store,
+//   the document and the materials file, into DIR, for a profiler's run of one command)
 //
 // The document is the standard catalogue with N user materials. load reads it into a store
 // of the standard catalogue, dump writes that store's document again, export writes its user
@@ -125,10 +127,13 @@ void Report(const char* command, long long peak, long long own, const fs::path& 
 int main(int argc, char** argv) {
     int count = 100000;
     bool smoke = false;
+    fs::path keep;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--smoke")
             smoke = true;
+        else if (arg == "--keep" && i + 1 < argc)
+            keep = argv[++i];
         else if (arg == "--limit" && i + 1 < argc)
             g_commandLimit = std::chrono::seconds(std::atoi(argv[++i]));
         else
@@ -180,5 +185,16 @@ int main(int argc, char** argv) {
     Report("dump", run(loaded, {"dump"}, dumped), own, dumped, smoke);
     Report("export", run(loaded, {"export", materials}, ignored), own, materials, smoke);
     Report("import", run(imported, {"import", materials}, ignored), own, materials, smoke);
+    if (!keep.empty()) {
+        std::error_code failed;
+        fs::create_directories(keep, failed);
+        for (const fs::path& input : {standard, document, materials}) {
+            if (!failed) {
+                fs::copy_file(input, keep / input.filename(), fs::copy_options::overwrite_existing,
+                              failed);
+            }
+        }
+        if (failed) Die("the inputs into " + keep.string() + ": " + failed.message());
+    }
     return 0;
 }

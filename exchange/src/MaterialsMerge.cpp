@@ -169,7 +169,9 @@ MergeReport Merge::Run(const MaterialsFile& file, bool bDryRun) {
     PlaceNewMaterials();
     std::stable_sort(m_conflicts.begin(), m_conflicts.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    ListSteps();
+    // Only a dry run lists them: with the values that change, the steps of a large import
+    // held every value of the file once more.
+    if (bDryRun) ListSteps();
     for (auto& [plan, conflict] : m_conflicts) m_report.conflicts.push_back(std::move(conflict));
     for (const EntryPlan& plan : m_plans) {
         if (plan.eAction == EntryPlan::Action::Replace && plan.pTarget != nullptr)

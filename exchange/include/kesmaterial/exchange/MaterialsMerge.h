@@ -104,7 +104,7 @@ struct MergeReport {
     std::vector<MergeConflict> conflicts;  ///< Every conflict, in the file's order.
     MergeSummary summary;                  ///< what the merge does (or did)
     /// Every material that is added, replaced, renamed or skipped, in the file's order, with
-    /// the values that change; what a dry run lists.
+    /// the values that change: what a dry run lists. Empty after a merge that is no dry run.
     std::vector<MergeStep> steps;
     /// The user materials of the catalogue that a Replace gives the file's values, in a dry
     /// run too (the dialog keeps their values to undo the import).
