@@ -9,25 +9,111 @@ namespace {
 
 using nlohmann::json;
 
-std::string Utf8(const CString& text) { return text.ToUtf8(); }
+// A JSON string of `text` in UTF-8: only the quote, the backslash and the control characters
+// escaped, the short forms where JSON has them. Invalid UTF-16 becomes U+FFFD, as ToUtf8 makes
+// it.
+void AppendJsonText(std::string& out, const CString& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const std::u16string& units = text.str();
+    out += '"';
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t cp = units[i];
+        if (cp < 0x80) {
+            switch (cp) {
+                case u'"':
+                    out += "\\\"";
+                    break;
+                case u'\\':
+                    out += "\\\\";
+                    break;
+                case u'\b':
+                    out += "\\b";
+                    break;
+                case u'\f':
+                    out += "\\f";
+                    break;
+                case u'\n':
+                    out += "\\n";
+                    break;
+                case u'\r':
+                    out += "\\r";
+                    break;
+                case u'\t':
+                    out += "\\t";
+                    break;
+                default:
+                    if (cp < 0x20) {
+                        out += "\\u00";
+                        out += kHex[cp >> 4];
+                        out += kHex[cp & 0xF];
+                    } else {
+                        out += static_cast<char>(cp);
+                    }
+            }
+            continue;
+        }
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    out += '"';
+}
 
 CString Text(const json& value) { return CString::FromUtf8(value.get_ref<const std::string&>()); }
 
 }  // namespace
 
 std::string EncodeHistoryWhat(const CKesDPMHistoryEntry& entry) {
-    json changes = json::array();
-    for (const CKesDPMHistoryChange& change : entry.changes)
-        changes.push_back({Utf8(change.property), Utf8(change.oldValue), Utf8(change.newValue)});
-    json values = json::array();
-    for (const auto& [column, text] : entry.state.values) values.push_back({column, Utf8(text)});
-    const json what = {
-        {"changes", std::move(changes)}, {"definition", Utf8(entry.state.definition)},
-        {"place", entry.state.place},    {"product", entry.state.product},
-        {"shape", entry.state.shape},    {"image", entry.state.image},
-        {"values", std::move(values)}};
-    // Invalid UTF-16 has become U+FFFD already; replace keeps dump from throwing regardless.
-    return what.dump(-1, ' ', false, json::error_handler_t::replace);
+    // Written straight out, in the bytes a JSON library's compact dump of the same object
+    // gives (members in name order, no ASCII escapes): a tree for each entry was most of the
+    // cost of a save that adds many materials.
+    std::string what;
+    what.reserve(256);
+    what += "{\"changes\":[";
+    for (std::size_t i = 0; i < entry.changes.size(); ++i) {
+        const CKesDPMHistoryChange& change = entry.changes[i];
+        what += i == 0 ? "[" : ",[";
+        AppendJsonText(what, change.property);
+        what += ',';
+        AppendJsonText(what, change.oldValue);
+        what += ',';
+        AppendJsonText(what, change.newValue);
+        what += ']';
+    }
+    what += "],\"definition\":";
+    AppendJsonText(what, entry.state.definition);
+    what += ",\"image\":" + std::to_string(entry.state.image);
+    what += ",\"place\":" + std::to_string(entry.state.place);
+    what += ",\"product\":" + std::to_string(entry.state.product);
+    what += ",\"shape\":" + std::to_string(entry.state.shape);
+    what += ",\"values\":[";
+    for (std::size_t i = 0; i < entry.state.values.size(); ++i) {
+        const auto& [column, text] = entry.state.values[i];
+        what += i == 0 ? "[" : ",[";
+        what += std::to_string(column);
+        what += ',';
+        AppendJsonText(what, text);
+        what += ']';
+    }
+    what += "]}";
+    return what;
 }
 
 bool DecodeHistoryWhat(std::string_view text, CKesDPMHistoryEntry& entry) {

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <nlohmann/json.hpp>
+
 #include "StoreFixture.h"
 #include "kes/testing/TestServer.h"
 
@@ -45,6 +47,21 @@ long long UserVersion(const std::filesystem::path& file) {
     return version;
 }
 
+// The `what` of the store file's newest history row, as the file holds it.
+std::string NewestWhat(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT what FROM history ORDER BY revision DESC, seq DESC LIMIT 1", -1,
+                       &statement, nullptr);
+    std::string what;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        what = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return what;
+}
+
 // The other program changes the record the test changes too (the second of 风管管材).
 int ChangeTheSecondRecord(const std::string& path) {
     CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
@@ -74,6 +91,53 @@ TEST_F(StoreHistoryTest, ASaveRefusedForAnotherProgramsSaveRecordsNothingOfIt) {
     EXPECT_EQ(after[1].changes[0].oldValue, CString(u"2800"));
     EXPECT_EQ(after[1].changes[0].newValue, CString(u"2900"));
     EXPECT_GT(after[1].revision, after[0].revision);
+}
+
+// An entry's text is the JSON library's compact dump of its changes and state, members in
+// name order, so that every reader of the history (and an older version's) takes it alike.
+TEST_F(StoreHistoryTest, AnEntrysTextIsTheCompactJsonOfItsChangesAndStateWhateverTheTexts) {
+    struct Text {
+        std::u16string given;
+        std::u16string read;  // what the entry gives back
+    };
+    const Text texts[] = {
+        {u"2710", u"2710"},
+        {u"", u""},
+        {u"引号\"与\\反斜杠/", u"引号\"与\\反斜杠/"},
+        {u"\n\t\r\b\f\x01\x1f\x7f end", u"\n\t\r\b\f\x01\x1f\x7f end"},
+        {u"kg/m³ ü 😀", u"kg/m³ ü 😀"},
+        {std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDC00), u"a\uFFFDb\uFFFD"},
+    };
+    const auto path = MakeSmallStoreFile();
+    ASSERT_EQ(Store().Open(path.string()), KES::eOk);
+    for (const Text& text : texts) {
+        SCOPED_TRACE(CString(text.read).ToUtf8());
+        Serials(FindDpd(u"System", u"风管管材"))[1]->SetValue(CString(text.given), 3);
+        ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+        const auto entries = ValueEntries();
+        ASSERT_FALSE(entries.empty());
+        const CKesDPMHistoryEntry& entry = entries.back();
+        ASSERT_EQ(entry.changes.size(), 1u);
+        EXPECT_EQ(entry.changes[0].newValue, CString(text.read));
+
+        using Json = nlohmann::json;
+        Json changes = Json::array();
+        for (const CKesDPMHistoryChange& change : entry.changes) {
+            changes.push_back(
+                {change.property.ToUtf8(), change.oldValue.ToUtf8(), change.newValue.ToUtf8()});
+        }
+        Json values = Json::array();
+        for (const auto& [column, value] : entry.state.values)
+            values.push_back({column, value.ToUtf8()});
+        const Json expected = {{"changes", changes},
+                               {"definition", entry.state.definition.ToUtf8()},
+                               {"place", entry.state.place},
+                               {"product", entry.state.product},
+                               {"shape", entry.state.shape},
+                               {"image", entry.state.image},
+                               {"values", values}};
+        EXPECT_EQ(NewestWhat(path), expected.dump());
+    }
 }
 
 TEST_F(StoreHistoryTest, AStoreOfSchemaOneIsReadAsItIsAndTheFirstSaveUpgradesIt) {
