@@ -9,10 +9,42 @@ namespace {
 
 using nlohmann::json;
 
-// A JSON string of `text` in UTF-8: only the quote, the backslash and the control characters
-// escaped, the short forms where JSON has them. Invalid UTF-16 becomes U+FFFD, as ToUtf8 makes
-// it.
-void AppendJsonText(std::string& out, const CString& text) {
+// Out is std::string (UTF-8) or std::u16string (UTF-16, which a store file holds its texts in,
+// so that SQLite need not convert each entry).
+template <typename Out>
+void AppendAscii(Out& out, std::string_view ascii) {
+    out.append(ascii.begin(), ascii.end());
+}
+
+void AppendCodePoint(std::string& out, char32_t cp) {
+    if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void AppendCodePoint(std::u16string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        out += static_cast<char16_t>(cp);
+    } else {
+        out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+}
+
+// A JSON string of `text`: only the quote, the backslash and the control characters escaped,
+// the short forms where JSON has them. Invalid UTF-16 becomes U+FFFD, as ToUtf8 makes it.
+template <typename Out>
+void AppendJsonText(Out& out, const CString& text) {
     static constexpr char kHex[] = "0123456789abcdef";
     const std::u16string& units = text.str();
     out += '"';
@@ -21,33 +53,32 @@ void AppendJsonText(std::string& out, const CString& text) {
         if (cp < 0x80) {
             switch (cp) {
                 case u'"':
-                    out += "\\\"";
+                    AppendAscii(out, "\\\"");
                     break;
                 case u'\\':
-                    out += "\\\\";
+                    AppendAscii(out, "\\\\");
                     break;
                 case u'\b':
-                    out += "\\b";
+                    AppendAscii(out, "\\b");
                     break;
                 case u'\f':
-                    out += "\\f";
+                    AppendAscii(out, "\\f");
                     break;
                 case u'\n':
-                    out += "\\n";
+                    AppendAscii(out, "\\n");
                     break;
                 case u'\r':
-                    out += "\\r";
+                    AppendAscii(out, "\\r");
                     break;
                 case u'\t':
-                    out += "\\t";
+                    AppendAscii(out, "\\t");
                     break;
                 default:
                     if (cp < 0x20) {
-                        out += "\\u00";
-                        out += kHex[cp >> 4];
-                        out += kHex[cp & 0xF];
+                        const char escape[] = {'\\', 'u', '0', '0', kHex[cp >> 4], kHex[cp & 0xF]};
+                        AppendAscii(out, std::string_view(escape, sizeof escape));
                     } else {
-                        out += static_cast<char>(cp);
+                        out += static_cast<typename Out::value_type>(cp);
                     }
             }
             continue;
@@ -59,37 +90,27 @@ void AppendJsonText(std::string& out, const CString& text) {
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        AppendCodePoint(out, cp);
     }
     out += '"';
 }
 
-CString Text(const json& value) { return CString::FromUtf8(value.get_ref<const std::string&>()); }
+template <typename Out>
+void AppendNumber(Out& out, long long number) {
+    AppendAscii(out, std::to_string(number));
+}
 
-}  // namespace
-
-std::string EncodeHistoryWhat(const CKesDPMHistoryEntry& entry) {
-    // Written straight out, in the bytes a JSON library's compact dump of the same object
-    // gives (members in name order, no ASCII escapes): a tree for each entry was most of the
-    // cost of a save that adds many materials.
-    std::string what;
+// Written straight out, in the bytes a JSON library's compact dump of the same object gives
+// (members in name order, no ASCII escapes): a tree for each entry was most of the cost of a
+// save that adds many materials.
+template <typename Out>
+Out EncodeWhat(const CKesDPMHistoryEntry& entry) {
+    Out what;
     what.reserve(256);
-    what += "{\"changes\":[";
+    AppendAscii(what, "{\"changes\":[");
     for (std::size_t i = 0; i < entry.changes.size(); ++i) {
         const CKesDPMHistoryChange& change = entry.changes[i];
-        what += i == 0 ? "[" : ",[";
+        AppendAscii(what, i == 0 ? "[" : ",[");
         AppendJsonText(what, change.property);
         what += ',';
         AppendJsonText(what, change.oldValue);
@@ -97,23 +118,39 @@ std::string EncodeHistoryWhat(const CKesDPMHistoryEntry& entry) {
         AppendJsonText(what, change.newValue);
         what += ']';
     }
-    what += "],\"definition\":";
+    AppendAscii(what, "],\"definition\":");
     AppendJsonText(what, entry.state.definition);
-    what += ",\"image\":" + std::to_string(entry.state.image);
-    what += ",\"place\":" + std::to_string(entry.state.place);
-    what += ",\"product\":" + std::to_string(entry.state.product);
-    what += ",\"shape\":" + std::to_string(entry.state.shape);
-    what += ",\"values\":[";
+    AppendAscii(what, ",\"image\":");
+    AppendNumber(what, entry.state.image);
+    AppendAscii(what, ",\"place\":");
+    AppendNumber(what, entry.state.place);
+    AppendAscii(what, ",\"product\":");
+    AppendNumber(what, entry.state.product);
+    AppendAscii(what, ",\"shape\":");
+    AppendNumber(what, entry.state.shape);
+    AppendAscii(what, ",\"values\":[");
     for (std::size_t i = 0; i < entry.state.values.size(); ++i) {
         const auto& [column, text] = entry.state.values[i];
-        what += i == 0 ? "[" : ",[";
-        what += std::to_string(column);
+        AppendAscii(what, i == 0 ? "[" : ",[");
+        AppendNumber(what, column);
         what += ',';
         AppendJsonText(what, text);
         what += ']';
     }
-    what += "]}";
+    AppendAscii(what, "]}");
     return what;
+}
+
+CString Text(const json& value) { return CString::FromUtf8(value.get_ref<const std::string&>()); }
+
+}  // namespace
+
+std::string EncodeHistoryWhat(const CKesDPMHistoryEntry& entry) {
+    return EncodeWhat<std::string>(entry);
+}
+
+std::u16string EncodeHistoryWhat16(const CKesDPMHistoryEntry& entry) {
+    return EncodeWhat<std::u16string>(entry);
 }
 
 bool DecodeHistoryWhat(std::string_view text, CKesDPMHistoryEntry& entry) {

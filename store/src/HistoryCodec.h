@@ -11,6 +11,8 @@ namespace kesdpm {
 
 // The changes and the state, as one JSON text.
 std::string EncodeHistoryWhat(const CKesDPMHistoryEntry& entry);
+// The same text in UTF-16.
+std::u16string EncodeHistoryWhat16(const CKesDPMHistoryEntry& entry);
 // Fills the changes and the state of `entry`; false for a text EncodeHistoryWhat never wrote.
 bool DecodeHistoryWhat(std::string_view text, CKesDPMHistoryEntry& entry);
 

@@ -13,15 +13,17 @@ constexpr char kInsert[] =
     "INSERT INTO history(revision, seq, at, who, action, guid, what) "
     "VALUES(?, ?, ?, ?, ?, ?, ?)";
 
-void Put(Statement& insert, const CKesDPMHistoryEntry& entry, int seq) {
-    const std::string what = EncodeHistoryWhat(entry);
-    insert.Bind(1, entry.revision)
+// Revision, time and who as given: an entry of this save leaves them to the backend.
+void Put(Statement& insert, const CKesDPMHistoryEntry& entry, int seq, long long revision,
+         const std::string& time, const CString& who) {
+    const std::u16string what = EncodeHistoryWhat16(entry);
+    insert.Bind(1, revision)
         .Bind(2, seq)
-        .Bind(3, entry.time.c_str())
-        .Bind(4, entry.who)
+        .Bind(3, time.c_str())
+        .Bind(4, who)
         .Bind(5, HistoryActionName(entry.action))
         .Bind(6, entry.guid)
-        .Bind(7, what.c_str())
+        .Bind(7, std::u16string_view(what))
         .Run();
 }
 
@@ -36,16 +38,13 @@ int WriteFileHistory(sqlite3* db, const ChangeSet& changes, long long revision,
         rows += clear.Run();
         std::unordered_map<long long, int> seqs;  // a document need not list by revision
         for (const CKesDPMHistoryEntry& entry : *changes.loadedHistory) {
-            Put(insert, entry, seqs[entry.revision]++);
+            Put(insert, entry, seqs[entry.revision]++, entry.revision, entry.time, entry.who);
             ++rows;
         }
     }
     int seq = 0;
-    for (CKesDPMHistoryEntry entry : changes.history) {
-        entry.revision = revision;
-        entry.time = time;
-        entry.who = who;
-        Put(insert, entry, seq++);
+    for (const CKesDPMHistoryEntry& entry : changes.history) {
+        Put(insert, entry, seq++, revision, time, who);
         ++rows;
     }
     return rows;
