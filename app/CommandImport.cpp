@@ -136,7 +136,7 @@ int RunImport(CommandContext& context) {
     if (!options->bCsv) {
         if (!exchange::ReadMaterialsJson(bytes, file, error))
             return context.Fail(kExitRejected, "cannot import " + SourceName(name) + ": " + error);
-        bytes = std::string();  // the model holds all of it now
+        std::string().swap(bytes);  // the model holds all of it now (a move would keep it)
     }
     CMaterialManage manage;
     if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
@@ -171,7 +171,7 @@ int RunImport(CommandContext& context) {
         if (!exchange::ReadMaterialsCsv(bytes, *pType, file.types.back(), error, &encoding)) {
             return context.Fail(kExitRejected, "cannot import " + SourceName(name) + ": " + error);
         }
-        bytes = std::string();
+        std::string().swap(bytes);
     }
 
     // What the materials the merge may change held before it, so that a try redone after

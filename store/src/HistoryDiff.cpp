@@ -20,15 +20,29 @@ struct SavedPlace {
 
 class HistoryDiff {
 public:
+    using Visit = std::function<void(const CKesDPMHistoryEntry&)>;
     HistoryDiff(const StoreContent& content, const SaveActions& actions,
-                const std::vector<const CKesDPMDPD*>* changedLists)
-        : m_content(content), m_actions(actions), m_pChangedLists(changedLists) {}
+                const std::vector<const CKesDPMDPD*>* changedLists, const Visit& visit)
+        : m_content(content), m_actions(actions), m_pChangedLists(changedLists), m_visit(visit) {}
 
-    std::vector<CKesDPMHistoryEntry> Run();
+    void Run();
 
 private:
+    // One entry at a time, handed on when the next begins: a save of many materials held an
+    // entry of each at once.
+    CKesDPMHistoryEntry& Begin() {
+        Flush();
+        m_bPending = true;
+        return m_entry;
+    }
+    void Flush() {
+        if (!m_bPending) return;
+        m_visit(m_entry);
+        m_entry = CKesDPMHistoryEntry{};
+        m_bPending = false;
+    }
     CKesDPMHistoryEntry& Add(CKesDPMHistoryAction natural, const CKesDPM_DPD_Serial& serial) {
-        CKesDPMHistoryEntry& entry = m_entries.emplace_back();
+        CKesDPMHistoryEntry& entry = Begin();
         entry.guid = CString(StoreAccess::Guid(serial));
         entry.action = m_actions.For(entry.guid, natural);
         return entry;
@@ -75,8 +89,10 @@ private:
     const StoreContent& m_content;
     const SaveActions& m_actions;
     const std::vector<const CKesDPMDPD*>* m_pChangedLists;
+    const Visit& m_visit;
     std::unordered_map<const CKesDPM_DPD_Serial*, const StoreContent::ModifiedRecord*> m_modified;
-    std::vector<CKesDPMHistoryEntry> m_entries;
+    CKesDPMHistoryEntry m_entry;  // the one being made
+    bool m_bPending = false;
     mutable std::unordered_map<int, CString> m_names;
 };
 
@@ -138,7 +154,7 @@ void HistoryDiff::State(const CKesDPMDPD& dpd, int index, const CKesDPM_DPD_Seri
         state.values.emplace_back(values->Slots()[i].column, CString(values->ValueAt(i)));
 }
 
-std::vector<CKesDPMHistoryEntry> HistoryDiff::Run() {
+void HistoryDiff::Run() {
     for (const StoreContent::ModifiedRecord& m : m_content.ModifiedSerials())
         m_modified.emplace(m.serial, &m);
     // Only the lists that changed are looked at record by record, as the save itself does.
@@ -279,12 +295,12 @@ std::vector<CKesDPMHistoryEntry> HistoryDiff::Run() {
     }
     for (const StoreContent::LeftOut& damaged : m_content.Damaged()) {
         if (!damaged.removed) continue;
-        CKesDPMHistoryEntry& entry = m_entries.emplace_back();
+        CKesDPMHistoryEntry& entry = Begin();
         entry.action = CKesDPMHistoryAction::eDelete;
         entry.guid = damaged.record.guid;
         entry.state.definition = damaged.record.definition;
     }
-    return std::move(m_entries);
+    Flush();
 }
 
 }  // namespace
@@ -302,15 +318,16 @@ CString HistoryPropertyName(const StoreContent& content, int column) {
     return CString::FromUtf8("#" + std::to_string(column));
 }
 
-std::vector<CKesDPMHistoryEntry> DiffForHistory(
-    const StoreContent& content, bool replacesAll, const SaveActions& actions,
-    const std::vector<const CKesDPMDPD*>* changedLists) {
+void DiffForHistory(const StoreContent& content, bool replacesAll, const SaveActions& actions,
+                    const std::vector<const CKesDPMDPD*>* changedLists,
+                    const std::function<void(const CKesDPMHistoryEntry&)>& visit) {
     if (replacesAll) {
-        std::vector<CKesDPMHistoryEntry> entries(1);
-        entries[0].action = CKesDPMHistoryAction::eLoad;
-        return entries;
+        CKesDPMHistoryEntry entry;
+        entry.action = CKesDPMHistoryAction::eLoad;
+        visit(entry);
+        return;
     }
-    return HistoryDiff(content, actions, changedLists).Run();
+    HistoryDiff(content, actions, changedLists, visit).Run();
 }
 
 }  // namespace kesdpm

@@ -1,6 +1,7 @@
 #pragma once
 // The history entries of a save: what each material it writes was before and is after.
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,13 +33,14 @@ struct SaveActions {
     }
 };
 
-// The entries of the changes pending in `content` (revision, time and who are left to the
-// backend that writes them). With `replacesAll` the save replaces the whole store: one entry
-// of the library. `changedLists`, when given, are the definitions whose record lists differ
-// from the saved ones (the save found them already); null: every definition is looked at.
-std::vector<CKesDPMHistoryEntry> DiffForHistory(
-    const StoreContent& content, bool replacesAll, const SaveActions& actions,
-    const std::vector<const CKesDPMDPD*>* changedLists = nullptr);
+// The entries of the changes pending in `content`, each handed to `visit` as soon as it is
+// made (revision, time and who are left to the backend that writes them). With `replacesAll`
+// the save replaces the whole store: one entry of the library. `changedLists`, when given,
+// are the definitions whose record lists differ from the saved ones (the save found them
+// already); null: every definition is looked at.
+void DiffForHistory(const StoreContent& content, bool replacesAll, const SaveActions& actions,
+                    const std::vector<const CKesDPMDPD*>* changedLists,
+                    const std::function<void(const CKesDPMHistoryEntry&)>& visit);
 
 // The property name a history entry gives a column: the alias of the property of that id, or
 // "#COLUMN" for a column of no property.

@@ -22,12 +22,12 @@ KES::ErrorStatus MemoryBackend::Write(const ChangeSet& changes, SaveStats& stats
     ++m_nRevision;
     const CString who = LocalUserAtHost();
     const std::string time = HistoryTimeNow();
-    for (CKesDPMHistoryEntry entry : changes.history) {
+    changes.history.ForEach([&](const CKesDPMHistoryEntry& made) {
+        CKesDPMHistoryEntry& entry = m_history.emplace_back(made);
         entry.revision = m_nRevision;
         entry.time = time;
         entry.who = who;
-        m_history.push_back(std::move(entry));
-    }
+    });
     return KES::eOk;
 }
 

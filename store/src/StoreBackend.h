@@ -3,6 +3,7 @@
 // at save. SQLite is one implementation; a store without a file uses MemoryBackend.
 
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,25 @@ struct ListChange {
     std::vector<const CKesDPM_DPD_Serial*> records;
 };
 
+// The history entries of a change set, made one at a time while a backend writes them: a save
+// that adds many materials would otherwise hold an entry of each at once. What they are made
+// from (the content, the save's actions) stays as it is until the write ends.
+class HistoryEntries {
+public:
+    using Visit = std::function<void(const CKesDPMHistoryEntry&)>;
+    HistoryEntries() = default;
+    explicit HistoryEntries(std::function<void(const Visit&)> make) : m_make(std::move(make)) {}
+    // Hands each entry to `visit`, in the order they are written; an entry lasts for its call.
+    void ForEach(const Visit& visit) const {
+        if (m_make) m_make(visit);
+    }
+    // None at all (the tests' probe writes a change set without them).
+    void Clear() { m_make = nullptr; }
+
+private:
+    std::function<void(const Visit&)> m_make;
+};
+
 struct NewDefinition {
     const CKesDPMLibraryManager* library = nullptr;
     const CKesDPMDPD* dpd = nullptr;
@@ -44,7 +64,7 @@ struct ChangeSet {
     std::vector<const CKesDPM_DPD_Serial*> updatedSerials;  // values changed, place kept
     // One entry per material the save changes (one for the library when it replaces all),
     // written in the same transaction; revision, time and who are the backend's to fill.
-    std::vector<CKesDPMHistoryEntry> history;
+    HistoryEntries history;
     // With `replaceAll`: the history of the loaded document, which replaces the store's;
     // null keeps the store's history.
     const std::vector<CKesDPMHistoryEntry>* loadedHistory = nullptr;

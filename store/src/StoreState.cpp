@@ -139,7 +139,10 @@ ChangeSet StoreState::CollectChanges() const {
         changes.replaceAll = &content;
         // A new store's first save that is no load (a host that fills an empty store)
         // records its materials one by one.
-        changes.history = DiffForHistory(content, content.m_bReplaceAll, m_saveActions);
+        changes.history = HistoryEntries([&content, bReplacesAll = content.m_bReplaceAll,
+                                          &actions = m_saveActions](const auto& visit) {
+            DiffForHistory(content, bReplacesAll, actions, nullptr, visit);
+        });
         if (content.m_bHasLoadedHistory) changes.loadedHistory = &content.m_loadedHistory;
         return changes;
     }
@@ -214,7 +217,10 @@ ChangeSet StoreState::CollectChanges() const {
         }
     }
     if (!changes.IsEmpty())
-        changes.history = DiffForHistory(content, false, m_saveActions, &changedLists);
+        changes.history = HistoryEntries([&content, &actions = m_saveActions,
+                                          lists = std::move(changedLists)](const auto& visit) {
+            DiffForHistory(content, false, actions, &lists, visit);
+        });
     return changes;
 }
 

@@ -152,7 +152,8 @@ void WriteServerHistory(ServerConnection& conn, const ChangeSet& changes) {
     }
     Rows rows;
     int seq = 0;
-    for (const CKesDPMHistoryEntry& entry : changes.history) rows.AddOfThisSave(entry, seq++);
+    changes.history.ForEach(
+        [&](const CKesDPMHistoryEntry& entry) { rows.AddOfThisSave(entry, seq++); });
     rows.Write(conn);
 }
 

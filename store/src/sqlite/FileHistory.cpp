@@ -43,10 +43,10 @@ int WriteFileHistory(sqlite3* db, const ChangeSet& changes, long long revision,
         }
     }
     int seq = 0;
-    for (const CKesDPMHistoryEntry& entry : changes.history) {
+    changes.history.ForEach([&](const CKesDPMHistoryEntry& entry) {
         Put(insert, entry, seq++, revision, time, who);
         ++rows;
-    }
+    });
     return rows;
 }
 

@@ -323,9 +323,10 @@ KES::ErrorStatus SqliteBackend::PruneHistory(const std::string& before, long lon
         pruned = DeleteFileHistoryBefore(m_connection.Get(), before);
         WriteGeneration(m_connection.Get(), generation);
         ChangeSet record;
-        CKesDPMHistoryEntry& entry = record.history.emplace_back();
+        CKesDPMHistoryEntry entry;
         entry.action = CKesDPMHistoryAction::ePrune;
         entry.changes.push_back(PruneChange(before, pruned));
+        record.history = HistoryEntries([&entry](const auto& visit) { visit(entry); });
         WriteFileHistory(m_connection.Get(), record, generation, HistoryTimeNow(),
                          LocalUserAtHost());
         write.Commit();

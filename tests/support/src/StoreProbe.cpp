@@ -68,7 +68,7 @@ public:
             status = m_pInner->Write(changes, stats, error);
         } else {
             kesdpm::ChangeSet without = changes;
-            without.history.clear();
+            without.history.Clear();
             status = m_pInner->Write(without, stats, error);
         }
         if (status == KES::eOk) ++probe.writesDone;
