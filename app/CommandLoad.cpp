@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Command.h"
+#include "DocumentInput.h"
 #include "ExchangeFiles.h"
 #include "ExitCode.h"
 #include "LoadCheck.h"
@@ -28,11 +29,12 @@ int RunLoad(CommandContext& context) {
     }
     if (files.size() != 1) return context.UsageError();
     const std::string& name = files[0];
-    std::string document;
+    DocumentInput document;
     std::string error;
-    // The input is read before the store is touched, so that a missing file changes nothing.
+    // The input is opened (or read) before the store is touched, so that a missing file
+    // changes nothing.
     context.Progress("reading " + SourceName(name));
-    if (!ReadInputFile(name, document, error)) return context.Fail(kExitRejected, error);
+    if (!document.Open(name, error)) return context.Fail(kExitRejected, error);
     if (const int status = context.OpenStore(); status != kExitOk) return status;
 
     CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
@@ -42,7 +44,10 @@ int RunLoad(CommandContext& context) {
     const auto duplicates =
         bCheck ? CKesDPMManager::DuplicateKeys::Refused : CKesDPMManager::DuplicateKeys::LastWins;
     context.Progress("reading the document");
-    if (store.LoadDocument(document, duplicates) != KES::eOk) {
+    const KES::ErrorStatus loaded = document.File() >= 0
+                                        ? store.LoadDocumentFile(document.File(), duplicates)
+                                        : store.LoadDocument(document.Text(), duplicates);
+    if (loaded != KES::eOk) {
         return context.Fail(kExitRejected, "cannot load " + source + ": " + store.GetLastError());
     }
     if (bCheck) {

@@ -183,8 +183,11 @@ private:
             for (int k = 0; k < type.GetCountProp(); ++k) {
                 CMaterialTypeProp* pProp = type.GetItemProp(k);
                 if (pProp == nullptr) continue;
-                CMaterialLibPropVal* pVal = pItem->GetPropW(pProp->GetPropId());
-                const CString text = pVal != nullptr ? pVal->GetPropVal() : CString();
+                // Read from the record, as the material would read it: making every
+                // material's values to look at them once held them all at once.
+                const CKesDPM_DPD_Serial* pSerial = pItem->GetSerial();
+                const CString text =
+                    pSerial != nullptr ? pSerial->GetValue(pProp->GetPropId()) : CString();
                 const CString caption = RowCaption(*pProp);
                 const MaterialValueCheck::Verdict verdict =
                     MaterialValueCheck::Check(caption, text, &type, pItem);

@@ -331,6 +331,17 @@ ErrorStatus CKesDPMManager::LoadDocument(const std::string& json, DuplicateKeys 
     return Succeed();
 }
 
+ErrorStatus CKesDPMManager::LoadDocumentFile(int fd, DuplicateKeys duplicates) {
+    if (!m_pState->IsOpen()) return Fail(KES::eNoStore, "no store is open");
+    std::string error;
+    std::unique_ptr<kesdpm::StoreContent> content =
+        kesdpm::ParseStoreDocumentFile(fd, error, duplicates == DuplicateKeys::Refused);
+    if (!content) return Fail(KES::eBadDocument, error);
+    m_pState->ReplaceContent(std::move(content));
+    NewGeneration();
+    return Succeed();
+}
+
 ErrorStatus CKesDPMManager::GetHistory(const CKesDPMHistoryQuery& query,
                                        std::vector<CKesDPMHistoryEntry>& entries) {
     entries.clear();

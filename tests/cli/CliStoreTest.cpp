@@ -3,10 +3,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "CliRunner.h"
 #include "kes/StandardCatalogue.h"
@@ -105,6 +112,53 @@ TEST_F(CliStoreTest, LoadThenDumpGivesTheDocumentBack) {
     const CliResult again = RunOn(store, {"load", "-"}, dump.out);
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(RunOn(store, {"dump"}).out, dump.out);
+}
+
+// A regular file is read in pieces, a FIFO only once and whole: both load, and refuse, alike.
+TEST_F(CliStoreTest, ADocumentFromAFifoLoadsAndIsRefusedAsFromAFile) {
+    Json bad = Json::parse(kDocument);
+    bad["libraries"][1]["dpds"][0]["serials"][1]["product"] = "1";
+    const std::vector<std::string> texts = {kDocument, bad.dump()};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        const auto fromFile = NewStore("file" + std::to_string(i) + ".db");
+        WriteBytes(Temp("doc.json"), text);
+        const CliResult file = RunOn(fromFile, {"load", Temp("doc.json").string()});
+
+        const auto fromFifo = NewStore("fifo" + std::to_string(i) + ".db");
+        const std::filesystem::path fifo = Temp("doc.fifo");
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // The writer waits for the command to open the FIFO, for a limited time.
+        std::thread writer([&fifo, &text] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            int fd = -1;
+            while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+                   errno == ENXIO && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (fd < 0) return;
+            fcntl(fd, F_SETFL, 0);
+            for (std::size_t at = 0; at < text.size();) {
+                const ssize_t n = write(fd, text.data() + at, text.size() - at);
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+            close(fd);
+        });
+        const CliResult once = RunOn(fromFifo, {"load", fifo.string()});
+        writer.join();
+        EXPECT_EQ(once.exitCode, file.exitCode) << once.err;
+        std::string err = once.err;
+        for (std::size_t at; (at = err.find(fifo.string())) != std::string::npos;)
+            err.replace(at, fifo.string().size(), Temp("doc.json").string());
+        EXPECT_EQ(err, file.err);
+        if (file.exitCode == 0) {
+            EXPECT_EQ(RunOn(fromFifo, {"dump"}).out, RunOn(fromFile, {"dump"}).out);
+        } else {
+            EXPECT_TRUE(LeftNoStore(fromFifo));
+        }
+    }
 }
 
 TEST_F(CliStoreTest, TextIsUtf8WhateverTheLocale) {

@@ -1,5 +1,9 @@
 // The store document: round trips, and refusals that name the place and change nothing.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -395,6 +399,72 @@ TEST_F(StoreDocumentTest, ADpcMayNameALibraryThatDoesNotExist) {
     Json document = Json::parse(kSmallDocument);
     document["libraries"][0]["dpcs"][0]["includes"] = {"Nowhere", "System"};
     ASSERT_EQ(Store().LoadDocument(document.dump()), KES::eOk) << Store().GetLastError();
+}
+
+// A document in a file is read in pieces, and more than once when member names are checked:
+// each text must fare as the same text in memory does, whatever falls on a piece's edge.
+TEST_F(StoreDocumentTest, ADocumentReadFromAFileIsTakenOrRefusedAsItsTextWouldBe) {
+    // Blank lines longer than a piece put what follows them into a later one.
+    const std::string blanks = "\n" + std::string(70000, ' ') + "\n" + std::string(70000, ' ');
+    std::vector<std::pair<std::string, std::string>> texts = {
+        {"small", kSmallDocument},
+        {"after blanks", blanks + kSmallDocument},
+        {"not JSON after blanks", blanks + "{ \"format\": "},
+        {"NUL after blanks", blanks + "\n  " + std::string("\0", 1) + kSmallDocument},
+        {"NUL at the end", kSmallDocument + std::string("\n\n\0", 3)},
+        {"a member twice", "{\"version\":1," + std::string(kSmallDocument).substr(1)},
+        {"empty", ""},
+    };
+    for (const BadDocument& bad : kBadDocuments) {
+        if (bad.edit == nullptr) {
+            texts.emplace_back(bad.name, bad.text);
+            continue;
+        }
+        Json document = Json::parse(kSmallDocument);
+        bad.edit(document);
+        texts.emplace_back(bad.name, blanks + document.dump());
+    }
+    const std::filesystem::path file = TempPath("document.json");
+    for (const auto& [name, text] : texts) {
+        for (const auto keys :
+             {CKesDPMManager::DuplicateKeys::LastWins, CKesDPMManager::DuplicateKeys::Refused}) {
+            SCOPED_TRACE(name +
+                         (keys == CKesDPMManager::DuplicateKeys::Refused ? ", refused" : ""));
+            ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+            const KES::ErrorStatus fromText = Store().LoadDocument(text, keys);
+            const std::string textError = Store().GetLastError();
+            const std::string textDump = Store().DumpDocument();
+
+            ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+            {
+                std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                out << text;
+            }
+            const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            lseek(fd, 0, SEEK_END);  // the file is read from its start all the same
+            EXPECT_EQ(Store().LoadDocumentFile(fd, keys), fromText);
+            EXPECT_EQ(Store().GetLastError(), textError);
+            EXPECT_EQ(Store().DumpDocument(), textDump);
+            EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(text.size()));
+            close(fd);
+        }
+    }
+}
+
+TEST_F(StoreDocumentTest, AFileThatCannotBeReadIsRefusedAndChangesNothing) {
+    ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+    const std::string before = Store().DumpDocument();
+    std::filesystem::create_directory(TempPath("folder"));
+    const int fd = open(TempPath("folder").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Store().LoadDocumentFile(fd), KES::eBadDocument);
+    EXPECT_EQ(Store().GetLastError(), "document: cannot be read: it is a directory");
+    EXPECT_EQ(Store().LoadDocumentFile(fd, CKesDPMManager::DuplicateKeys::Refused),
+              KES::eBadDocument);
+    EXPECT_EQ(Store().GetLastError(), "document: cannot be read: it is a directory");
+    close(fd);
+    EXPECT_EQ(Store().DumpDocument(), before);
 }
 
 }  // namespace

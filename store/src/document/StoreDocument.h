@@ -18,6 +18,11 @@ namespace kesdpm {
 std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error,
                                                  bool bUniqueKeys = false);
 
+// The same for the document in the regular file open at `fd`, read in pieces from its
+// start (the file's offset is neither used nor moved) in each of the passes over it.
+std::unique_ptr<StoreContent> ParseStoreDocumentFile(int fd, std::string& error,
+                                                     bool bUniqueKeys = false);
+
 // The content as a document, pretty printed, UTF-8 with non-ASCII text as it is; with
 // `history`, the document carries those entries too.
 std::string DumpStoreDocument(const StoreContent& content,

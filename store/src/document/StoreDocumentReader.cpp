@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <climits>
 #include <initializer_list>
+#include <istream>
 
 #include "ContentCheck.h"
+#include "document/DocumentFileBuffer.h"
 #include "document/DuplicateKeyFinder.h"
 #include "document/RecordStreamer.h"
 #include "Guid.h"
@@ -20,6 +22,7 @@
 namespace kesdpm {
 namespace {
 
+using docformat::DocumentFileBuffer;
 using docformat::DuplicateKeyFinder;
 using docformat::Json;
 using docformat::kFormat;
@@ -379,30 +382,50 @@ DocumentReader::PreparedSerial DocumentReader::ReadSerial(const Json& value,
     return prepared;
 }
 
-}  // namespace
-
-std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error,
-                                                 bool bUniqueKeys) {
-    // The parser takes a NUL byte for the end of its input, so that whatever follows one would
-    // pass unread; JSON text holds none anywhere.
-    if (const std::size_t nul = json.find('\0'); nul != std::string_view::npos) {
-        const std::string_view before = json.substr(0, nul);
-        const std::size_t lineStart = before.rfind('\n');
-        const std::size_t line =
-            static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
-        const std::size_t column =
-            nul - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
-        error = "document: not valid JSON: a NUL byte at line " + std::to_string(line) +
-                ", column " + std::to_string(column);
-        return nullptr;
+// The parser takes a NUL byte for the end of its input, so that whatever follows one would
+// pass unread; JSON text holds none anywhere. Fed the text in pieces, in order.
+class NulFinder {
+public:
+    // False once a NUL byte has come.
+    bool Feed(const char* text, std::size_t size) {
+        const char* const end = text + size;
+        for (const char* p = text; p < end; ++p) {
+            if (*p == '\n') {
+                ++m_line;
+                m_column = 1;
+            } else if (*p == '\0') {
+                return false;
+            } else {
+                ++m_column;
+            }
+        }
+        return true;
     }
+    std::string Fault() const {
+        return "document: not valid JSON: a NUL byte at line " + std::to_string(m_line) +
+               ", column " + std::to_string(m_column);
+    }
+
+private:
+    std::size_t m_line = 1;
+    std::size_t m_column = 1;
+};
+
+// The parser's passes over the text: `pass(sax)` runs one from the text's start and gives
+// why the text could not be read, or nothing.
+template <typename Pass>
+std::unique_ptr<StoreContent> ParseInPasses(const Pass& pass, std::string& error,
+                                            bool bUniqueKeys) {
     DocumentReader reader;
     Json skeleton;
     std::string parseError;
     try {
         if (bUniqueKeys) {
             DuplicateKeyFinder finder;
-            Json::sax_parse(json.begin(), json.end(), &finder);
+            if (std::string unread = pass(finder); !unread.empty()) {
+                error = "document: cannot be read: " + unread;
+                return nullptr;
+            }
             if (!finder.Problem().empty()) {
                 error = finder.Problem();
                 return nullptr;
@@ -413,7 +436,10 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
                                                     const Json& element) {
             reader.OnElement(kind, list, path, element);
         });
-        Json::sax_parse(json.begin(), json.end(), &streamer);
+        if (std::string unread = pass(streamer); !unread.empty()) {
+            error = "document: cannot be read: " + unread;
+            return nullptr;
+        }
         parseError = streamer.ParseError();
     } catch (const Json::exception& e) {  // out_of_range for a number too large, and the like
         parseError = e.what();
@@ -437,6 +463,47 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
         error = std::string("document: ") + e.what();
     }
     return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error,
+                                                 bool bUniqueKeys) {
+    if (NulFinder nul; !nul.Feed(json.data(), json.size())) {
+        error = nul.Fault();
+        return nullptr;
+    }
+    return ParseInPasses(
+        [json](nlohmann::json_sax<Json>& sax) {
+            Json::sax_parse(json.begin(), json.end(), &sax);
+            return std::string();
+        },
+        error, bUniqueKeys);
+}
+
+std::unique_ptr<StoreContent> ParseStoreDocumentFile(int fd, std::string& error, bool bUniqueKeys) {
+    {
+        DocumentFileBuffer text(fd);
+        NulFinder nul;
+        for (std::string_view piece = text.TakePiece(); !piece.empty(); piece = text.TakePiece()) {
+            if (!nul.Feed(piece.data(), piece.size())) {
+                error = nul.Fault();
+                return nullptr;
+            }
+        }
+        if (!text.ReadError().empty()) {
+            error = "document: cannot be read: " + text.ReadError();
+            return nullptr;
+        }
+    }
+    return ParseInPasses(
+        [fd](nlohmann::json_sax<Json>& sax) {
+            DocumentFileBuffer text(fd);
+            std::istream in(&text);
+            Json::sax_parse(in, &sax);
+            return text.ReadError();
+        },
+        error, bUniqueKeys);
 }
 
 }  // namespace kesdpm
