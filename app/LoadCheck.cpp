@@ -1,6 +1,7 @@
 #include "LoadCheck.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "CatalogueAccess.h"
 #include "RecordOutput.h"
@@ -8,7 +9,8 @@
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesdpm/GuidText.h"
-#include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialLibItem.h"
+#include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/MaterialValueCheck.h"
 
 namespace kesmaterial {
@@ -34,12 +36,26 @@ class LoadChecker {
 public:
     std::vector<std::string> Run() {
         CheckGuids();
-        CMaterialManage manage;
-        if (!manage.Init()) {
+        CKesDPMLibraryManager* pUser = nullptr;
+        CKesDPMLibraryManager* pSystem = nullptr;
+        if (!FindCatalogueLibraries(pUser, pSystem)) {
             ExplainNoCatalogue();
         } else {
-            for (int i = 0; i < manage.GetCount(); ++i) CheckUserMaterials(*manage.GetItem(i));
-            CheckReachable(manage);
+            // One type at a time, as the catalogue builds each: the whole catalogue of a large
+            // document at once would outweigh the document.
+            CStringArray typeNames;
+            if (pSystem != nullptr) pSystem->GetAllDPDName(typeNames);
+            for (int i = 0; i < typeNames.GetSize(); ++i) {
+                CKesDPMDPD* pSysDPD = nullptr;
+                if (pSystem->GetDPD(typeNames[i], pSysDPD) != KES::eOk) continue;
+                CKesDPMDPD* pUserDPD = nullptr;
+                pUser->GetDPD(typeNames[i], pUserDPD);
+                CMaterialTypeItem type;
+                if (!type.Init(pSysDPD, pUserDPD, &m_store, pUser)) continue;
+                CheckUserMaterials(type);
+                NoteReached(type);
+            }
+            CheckReachable(*pUser);
         }
         return std::move(m_problems);
     }
@@ -101,34 +117,43 @@ private:
         }
     }
 
+    // The libraries the catalogue starts from, found as its Init finds them: false where its
+    // Init fails. Without an include, `pSystem` is null and there are no types.
+    bool FindCatalogueLibraries(CKesDPMLibraryManager*& pUser, CKesDPMLibraryManager*& pSystem) {
+        if (m_store.GetLibrary(kUserLibrary, pUser) != KES::eOk || pUser == nullptr) return false;
+        CKesDPMDPC* pDPC = nullptr;
+        if (pUser->GetDPC(kMaterialDPC, pDPC) != KES::eOk || pDPC == nullptr) return false;
+        CStoreList<CKesDPM_DPC_Include*> includes;
+        pDPC->GetAllInclude(includes, 0);
+        if (includes.GetCount() == 0) return true;
+        CKesDPM_DPC_Include* pFirst = includes.GetAt(0);
+        return pFirst != nullptr &&
+               m_store.GetLibrary(pFirst->GetLibraryName(), pSystem) == KES::eOk &&
+               pSystem != nullptr;
+    }
+
+    void NoteReached(CMaterialTypeItem& type) {
+        m_typeNames.insert(type.GetTypeName().str());
+        for (int k = 0; k < type.GetCountUser(); ++k) {
+            if (CMaterialLibItem* pItem = type.GetItemUser(k)) m_reached.insert(pItem->GetSerial());
+        }
+    }
+
     // Every user record is a material of some type: one in a definition named after no type,
     // or of a product its type does not have, would vanish from every command and the dialog
     // while it stays in the store and in every dump.
-    void CheckReachable(CMaterialManage& manage) {
-        std::unordered_map<const CKesDPM_DPD_Serial*, bool> reached;
-        std::unordered_map<std::u16string, bool> typeNames;
-        for (int i = 0; i < manage.GetCount(); ++i) {
-            CMaterialTypeItem* pType = manage.GetItem(i);
-            if (pType == nullptr) continue;
-            typeNames.emplace(pType->GetTypeName().str(), true);
-            for (int k = 0; k < pType->GetCountUser(); ++k) {
-                if (CMaterialLibItem* pItem = pType->GetItemUser(k))
-                    reached.emplace(pItem->GetSerial(), true);
-            }
-        }
-        CKesDPMLibraryManager* pUser = nullptr;
-        if (m_store.GetLibrary(kUserLibrary, pUser) != KES::eOk || pUser == nullptr) return;
+    void CheckReachable(CKesDPMLibraryManager& user) {
         CStringArray dpdNames;
-        pUser->GetAllDPDName(dpdNames);
+        user.GetAllDPDName(dpdNames);
         for (int di = 0; di < dpdNames.GetSize(); ++di) {
             CKesDPMDPD* pDPD = nullptr;
-            if (pUser->GetDPD(dpdNames[di], pDPD) != KES::eOk || !pDPD) continue;
-            const bool bTypeNamed = typeNames.count(dpdNames[di].str()) != 0;
+            if (user.GetDPD(dpdNames[di], pDPD) != KES::eOk || !pDPD) continue;
+            const bool bTypeNamed = m_typeNames.count(dpdNames[di].str()) != 0;
             CStoreList<CKesDPM_DPD_Serial*> serials;
             pDPD->GetAllSerial(serials, 0);
             for (int si = 0; si < serials.GetCount(); ++si) {
                 CKesDPM_DPD_Serial* pSerial = serials.GetAt(si);
-                if (pSerial == nullptr || reached.count(pSerial) != 0) continue;
+                if (pSerial == nullptr || m_reached.count(pSerial) != 0) continue;
                 const auto found = m_places.find(pSerial);
                 const std::string place =
                     found != m_places.end() ? found->second.Text() : LibraryPlace(kUserLibrary);
@@ -227,6 +252,9 @@ private:
     CKesDPMManager& m_store = *CKesDPMManager::GetKesDPMManager();
     CStringArray m_libraries;
     std::unordered_map<const CKesDPM_DPD_Serial*, RecordPlace> m_places;
+    // Of the types checked so far: their names, and the records that are their materials.
+    std::unordered_set<std::u16string> m_typeNames;
+    std::unordered_set<const CKesDPM_DPD_Serial*> m_reached;
     std::vector<std::string> m_problems;
 };
 
