@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <initializer_list>
 #include <istream>
 
@@ -388,18 +389,19 @@ class NulFinder {
 public:
     // False once a NUL byte has come.
     bool Feed(const char* text, std::size_t size) {
-        const char* const end = text + size;
-        for (const char* p = text; p < end; ++p) {
-            if (*p == '\n') {
-                ++m_line;
-                m_column = 1;
-            } else if (*p == '\0') {
-                return false;
-            } else {
-                ++m_column;
-            }
+        const void* nul = std::memchr(text, '\0', size);
+        const std::size_t before =
+            nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
+        const std::size_t lines = static_cast<std::size_t>(std::count(text, text + before, '\n'));
+        if (lines == 0) {
+            m_column += before;
+        } else {
+            m_line += lines;
+            const void* lastBreak = memrchr(text, '\n', before);
+            m_column =
+                before - static_cast<std::size_t>(static_cast<const char*>(lastBreak) - text);
         }
-        return true;
+        return nul == nullptr;
     }
     std::string Fault() const {
         return "document: not valid JSON: a NUL byte at line " + std::to_string(m_line) +
