@@ -12,9 +12,21 @@
 #include "MaterialTypeLink.h"
 #include "PropIdList.h"
 
+struct CMaterialLibItem::OwnTexts {
+    CString name;
+    CString guid;
+};
+
 CMaterialLibItem::CMaterialLibItem() = default;
 
+CMaterialLibItem::OwnTexts& CMaterialLibItem::Own() {
+    if (m_pOwnTexts == nullptr) m_pOwnTexts = std::make_unique<OwnTexts>();
+    return *m_pOwnTexts;
+}
+
 void* CMaterialLibItem::operator new(std::size_t size) {
+    static_assert(alignof(CMaterialLibItem) <= alignof(void*),
+                  "the material pool packs its blocks at pointer alignment");
     // A class made from this one has a size of its own and takes the general allocator.
     if (size != sizeof(CMaterialLibItem)) return ::operator new(size);
     return kesmaterial::detail::AllocateMaterial(size);
@@ -70,7 +82,7 @@ bool CMaterialLibItem::Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId) {
     KeepNameOfSnapshot();
     m_snapshot = pSerial->GetValueSnapshot();
     m_bGuidFromSnapshot = true;
-    m_strGUID.Empty();
+    if (m_pOwnTexts != nullptr) m_pOwnTexts->guid.Empty();
     m_nTypeId = nTypeId;
     m_bModified = false;
 
@@ -83,23 +95,26 @@ bool CMaterialLibItem::Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId) {
 }
 
 std::u16string_view CMaterialLibItem::NameView() const {
-    return m_bNameFromSnapshot ? m_snapshot.GetValueView(m_nNameColumn)
-                               : std::u16string_view(m_strMaterialName.str());
+    if (m_bNameFromSnapshot) return m_snapshot.GetValueView(m_nNameColumn);
+    return m_pOwnTexts != nullptr ? std::u16string_view(m_pOwnTexts->name.str())
+                                  : std::u16string_view();
 }
 
 std::u16string_view CMaterialLibItem::GuidView() const {
-    return m_bGuidFromSnapshot ? m_snapshot.GetGuidView() : std::u16string_view(m_strGUID.str());
+    if (m_bGuidFromSnapshot) return m_snapshot.GetGuidView();
+    return m_pOwnTexts != nullptr ? std::u16string_view(m_pOwnTexts->guid.str())
+                                  : std::u16string_view();
 }
 
 void CMaterialLibItem::TakeNameFromSnapshot(int nColumn) {
-    m_strMaterialName.Empty();
+    if (m_pOwnTexts != nullptr) m_pOwnTexts->name.Empty();
     m_nNameColumn = nColumn;
     m_bNameFromSnapshot = true;
 }
 
 void CMaterialLibItem::KeepNameOfSnapshot() {
     if (!m_bNameFromSnapshot) return;
-    m_strMaterialName = CString(m_snapshot.GetValueView(m_nNameColumn));
+    Own().name = CString(m_snapshot.GetValueView(m_nNameColumn));
     m_bNameFromSnapshot = false;
 }
 
@@ -193,7 +208,7 @@ CString CMaterialLibItem::GetGUID() { return CString(GuidView()); }
 
 void CMaterialLibItem::SetGUID(CString strGUID) {
     if (std::u16string_view(strGUID.str()) == GuidView()) return;
-    m_strGUID = std::move(strGUID);
+    Own().guid = std::move(strGUID);
     m_bGuidFromSnapshot = false;
     m_bModified = true;
     NoteChanged();
@@ -265,11 +280,11 @@ void CMaterialLibItem::DeleteAll() {
 
 void CMaterialLibItem::AssignName(CString strName) {
     KeepNameOfSnapshot();
+    OwnTexts& own = Own();
     if (m_pUserListOwner != nullptr) {
-        kesmaterial::detail::MaterialTypeLink::NameChanged(*m_pUserListOwner, m_strMaterialName,
-                                                           strName);
+        kesmaterial::detail::MaterialTypeLink::NameChanged(*m_pUserListOwner, own.name, strName);
     }
-    m_strMaterialName = std::move(strName);
+    own.name = std::move(strName);
 }
 
 void CMaterialLibItem::AssignMaterialId(KesLong nMaterialId) {

@@ -69,8 +69,10 @@ struct ThreadExit {
 };
 thread_local ThreadExit t_exit;
 
+// Packed at pointer alignment, all that a material needs (CMaterialLibItem checks that), not
+// at malloc's 16: 8 bytes a material less.
 std::size_t BlockSizeFor(std::size_t size) {
-    const std::size_t align = alignof(std::max_align_t);
+    const std::size_t align = alignof(void*);
     return (size + align - 1) / align * align;
 }
 

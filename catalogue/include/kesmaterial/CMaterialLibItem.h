@@ -160,36 +160,40 @@ private:
     // Before the snapshot is replaced: the name keeps what it read.
     void KeepNameOfSnapshot();
 
-    CKesDPM_DPD_Serial* m_pSerial = nullptr;  // the store's
-    KesLong m_nMaterialId = 0;
-    // The slot of its handle in m_pMadeBy's handles, plus one; 0 until HandleOf is asked.
-    // Beside the name, which the tree reads with it, in what was padding.
-    std::uint32_t m_nHandleSlot = 0;
-    CString m_strMaterialName;
-    KesLong m_nTypeId = 0;
-    bool m_bSys = true;
-    bool m_bModified = false;
-    // It holds a value of AddProp that is not linked to it (NoteChanged).
-    bool m_bUnlinkedValue = false;
+    struct OwnTexts;
+    OwnTexts& Own();
+
+    // A catalogue holds one material per record, so the members are ordered to leave no
+    // padding, and the texts that only a set name or GUID needs are held apart.
+    CKesDPM_DPD_Serial* m_pSerial = nullptr;   // the store's
     CMaterialTypeItem* m_pTypeItem = nullptr;  // not owned
-    CString m_strGUID;
-    bool m_bFire = false;
+    // The name and the GUID once set (until then the snapshot holds them); null while both
+    // are read from the snapshot, as for every material loaded by its type.
+    std::unique_ptr<OwnTexts> m_pOwnTexts;
     std::vector<std::unique_ptr<CMaterialLibPropVal>> m_arrPropVal;
     // The record's texts as Init found them.
     CKesDPMValueSnapshot m_snapshot;
     // The property ids of the type at Init, while the values are still to be made from
     // m_snapshot; null when there is nothing to make.
     kesmaterial::detail::PropIdRef m_pendingPropIds;
-    int m_nNameColumn = 0;
-    bool m_bNameFromSnapshot = false;  // else m_strMaterialName
-    bool m_bGuidFromSnapshot = false;  // else m_strGUID
-
     // The type whose user list holds this material (null outside a user list). Not always
     // m_pTypeItem: assignment and SetTypeItem change that one freely.
     CMaterialTypeItem* m_pUserListOwner = nullptr;
     // The type that made the material (its New, or loading its lists): the only one whose
     // Add takes it. Neither assignment nor SetTypeItem changes it.
     CMaterialTypeItem* m_pMadeBy = nullptr;
+    KesLong m_nMaterialId = 0;
+    KesLong m_nTypeId = 0;
+    // The slot of its handle in m_pMadeBy's handles, plus one; 0 until HandleOf is asked.
+    std::uint32_t m_nHandleSlot = 0;
+    int m_nNameColumn = 0;
+    bool m_bSys = true;
+    bool m_bModified = false;
+    // It holds a value of AddProp that is not linked to it (NoteChanged).
+    bool m_bUnlinkedValue = false;
+    bool m_bFire = false;
+    bool m_bNameFromSnapshot = false;  // else the own name
+    bool m_bGuidFromSnapshot = false;  // else the own GUID
     // Made by New and not yet added: m_pMadeBy keeps it in its waiting list.
     bool m_bWaitingForAdd = false;
 };
