@@ -26,6 +26,7 @@ bool CheckPagesBeside(const std::string& path, long long generation) {
     } catch (const SqlError&) {
         return false;
     }
+    const ScanCache scan(connection.Get());
     CheckPages(connection.Get());
     return true;
 }

@@ -119,4 +119,16 @@ NoBusyWait::NoBusyWait(sqlite3* db) : m_pDb(db) { sqlite3_busy_timeout(db, 0); }
 
 NoBusyWait::~NoBusyWait() { sqlite3_busy_timeout(m_pDb, kBusyTimeoutMs); }
 
+ScanCache::ScanCache(sqlite3* db) : m_pDb(db) {
+    // 64 KiB: enough for the path from a table's root to its leaves.
+    Exec(db, "PRAGMA cache_size = -64");
+    // Pages an earlier read left behind go too (a smaller size only stops the growth).
+    sqlite3_db_release_memory(db);
+}
+
+ScanCache::~ScanCache() {
+    // SQLite's own default (2 MB), which the store's connections otherwise keep.
+    sqlite3_exec(m_pDb, "PRAGMA cache_size = -2000", nullptr, nullptr, nullptr);
+}
+
 }  // namespace kesdpm

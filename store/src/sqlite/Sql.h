@@ -179,4 +179,18 @@ private:
     sqlite3* m_pDb;
 };
 
+// While it lives, the connection caches only a few pages: a read of the whole file goes
+// through each page once, and the default cache would only add its size to the memory
+// of the process that opens the store. The default size comes back after.
+class ScanCache {
+public:
+    explicit ScanCache(sqlite3* db);
+    ~ScanCache();
+    ScanCache(const ScanCache&) = delete;
+    ScanCache& operator=(const ScanCache&) = delete;
+
+private:
+    sqlite3* m_pDb;
+};
+
 }  // namespace kesdpm

@@ -130,6 +130,7 @@ KES::ErrorStatus SqliteBackend::ReadAll(StoreContent& content, std::string& erro
             read = Transaction(m_connection.Get(), Transaction::Kind::eRead);
             m_nGeneration = ReadGeneration(m_connection.Get());
         }
+        const ScanCache scan(m_connection.Get());
         StoreFileReader(m_connection.Get(), content).ReadAll();
     } catch (const SqlError& e) {
         readError = e;
