@@ -1,5 +1,7 @@
 #include "ContentRows.h"
 
+#include <algorithm>
+
 #include "ContentCheck.h"
 #include "ValueCodec.h"
 
@@ -38,36 +40,48 @@ CKesDPMDPD* ContentRows::Definition(int key, int libraryKey, const CString& name
     return dpd;
 }
 
+void ContentRows::NotePropertyOrProductId(int id) {
+    m_propertyAndProductIds.insert(id);
+    m_nLowestPropertyOrProductId = std::min(m_nLowestPropertyOrProductId, id);
+    m_nHighestPropertyOrProductId = std::max(m_nHighestPropertyOrProductId, id);
+}
+
 void ContentRows::Property(int id, int definitionKey, const CString& propertyAlias,
                            const CString& paramAlias, const CString& unit,
                            const CString& defValue) {
-    m_propertyAndProductIds.insert(id);
+    NotePropertyOrProductId(id);
     m_content.AddProperty(DefinitionOf(definitionKey), id, propertyAlias, paramAlias, unit,
                           defValue);
 }
 
 void ContentRows::Product(int id, int definitionKey) {
-    m_propertyAndProductIds.insert(id);
+    NotePropertyOrProductId(id);
     m_content.AddProduct(DefinitionOf(definitionKey), id);
 }
 
 CKesDPMDPD* ContentRows::RecordOwner(int id, int definitionKey, std::u16string_view guid,
                                      const unsigned char* values, std::size_t size) {
-    const auto owner = m_dpds.find(definitionKey);
-    if (owner == m_dpds.end()) {
-        m_content.LeaveOut(id, guid, CString(), "it belongs to no definition");
-        return nullptr;
+    // Rows of one definition mostly come one after another: its last lookup answers them.
+    if (m_pLastOwner == nullptr || definitionKey != m_nLastOwnerKey) {
+        const auto owner = m_dpds.find(definitionKey);
+        if (owner == m_dpds.end()) {
+            m_content.LeaveOut(id, guid, CString(), "it belongs to no definition");
+            return nullptr;
+        }
+        m_pLastOwner = owner->second;
+        m_nLastOwnerKey = definitionKey;
     }
-    const CString& definition = StoreAccess::Name(*owner->second);
-    if (m_propertyAndProductIds.count(id) != 0) {
-        m_content.LeaveOut(id, guid, definition, "its id is a property's or a product's");
+    if (id >= m_nLowestPropertyOrProductId && id <= m_nHighestPropertyOrProductId &&
+        m_propertyAndProductIds.count(id) != 0) {
+        m_content.LeaveOut(id, guid, StoreAccess::Name(*m_pLastOwner),
+                           "its id is a property's or a product's");
         return nullptr;
     }
     if (!ValuesReadable(values, size)) {
-        m_content.LeaveOut(id, guid, definition, "its values are unreadable");
+        m_content.LeaveOut(id, guid, StoreAccess::Name(*m_pLastOwner), "its values are unreadable");
         return nullptr;
     }
-    return owner->second;
+    return m_pLastOwner;
 }
 
 void ContentRows::Finish() const {

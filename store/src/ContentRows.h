@@ -4,6 +4,7 @@
 // in the same words (ContentDamage) and leave out the same records; Finish runs the checks
 // every reader runs (ContentCheck).
 
+#include <climits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,12 +41,19 @@ public:
 private:
     CKesDPMLibraryManager& LibraryOf(int key) const;
     CKesDPMDPD& DefinitionOf(int key) const;
+    void NotePropertyOrProductId(int id);
 
     StoreContent& m_content;
     std::unordered_map<int, CKesDPMLibraryManager*> m_libraries;
     std::unordered_map<int, CKesDPMDPC*> m_dpcs;
     std::unordered_map<int, CKesDPMDPD*> m_dpds;
     std::unordered_set<int> m_propertyAndProductIds;
+    // The range of those ids, which most records' ids lie outside of.
+    int m_nLowestPropertyOrProductId = INT_MAX;
+    int m_nHighestPropertyOrProductId = INT_MIN;
+    // The definition of the last record asked about.
+    CKesDPMDPD* m_pLastOwner = nullptr;
+    int m_nLastOwnerKey = 0;
 };
 
 }  // namespace kesdpm

@@ -1,6 +1,7 @@
 #include "ValueCodec.h"
 
 #include <bit>
+#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -54,13 +55,16 @@ bool ValuesReadable(const unsigned char* bytes, std::size_t size) {
     const std::size_t textUnits = textBytes / 2;
     if (textUnits > UINT32_MAX) return false;
     const unsigned char* p = bytes + 4;
+    // Ends in order, the last at the end of the texts, so none past it; without a branch per
+    // slot, since every record of a file is asked this at its open.
     std::uint32_t previous = 0;
+    bool ordered = true;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t end = GetU32(p + 8 * std::size_t{i} + 4);
-        if (end < previous || end > textUnits) return false;
+        ordered &= end >= previous;
         previous = end;
     }
-    return previous == textUnits;
+    return ordered && previous == textUnits;
 }
 
 std::u16string ColumnText(const unsigned char* bytes, std::size_t size, int column) {
@@ -87,6 +91,13 @@ std::u16string ColumnText(const unsigned char* bytes, std::size_t size, int colu
 bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
                   CKesDPM_DPD_Serial& serial) {
     if (!ValuesReadable(bytes, size)) return false;
+    DecodeReadableValues(bytes, size, guid, serial);
+    return true;
+}
+
+void DecodeReadableValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
+                          CKesDPM_DPD_Serial& serial) {
+    assert(ValuesReadable(bytes, size));
     const std::uint32_t count = GetU32(bytes);
     const std::size_t textBytes = size - 4 - std::size_t{count} * 8;
     const std::size_t textUnits = textBytes / 2;
@@ -106,7 +117,6 @@ bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_v
         }
     }
     StoreAccess::SetValues(serial, block);
-    return true;
 }
 
 }  // namespace kesdpm

@@ -27,5 +27,9 @@ std::u16string ColumnText(const unsigned char* bytes, std::size_t size, int colu
 // when the bytes are not a well-formed column.
 bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
                   CKesDPM_DPD_Serial& serial);
+// The same of bytes that ValuesReadable has accepted already (ContentRows::RecordOwner asks
+// it of every record a reader reads), without asking again.
+void DecodeReadableValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
+                          CKesDPM_DPD_Serial& serial);
 
 }  // namespace kesdpm

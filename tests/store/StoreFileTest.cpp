@@ -96,6 +96,43 @@ TEST_F(StoreFileTest, ARecordThatCannotBeReadIsLeftOutAndTheHostMayRemoveIt) {
     EXPECT_EQ(Store().RemoveDamagedRecord(1003), KES::eNoStore);
 }
 
+// A file's rows lie in id order, which a move or a new id leaves apart from the places and
+// from one definition's rows: each list still comes in place order, whatever lies between.
+TEST_F(StoreFileTest, EachListComesInPlaceOrderWhateverTheOrderOfTheRows) {
+    std::string document = kSmallDocument;
+    const std::string system = R"("dpds": [
+        {)";
+    ASSERT_NE(document.find(system), std::string::npos);
+    document.replace(document.find(system), system.size(), R"("dpds": [
+        { "name": "保温材料", "properties": [ { "id": 4, "alias": "名称", "param": "Name",
+          "unit": "", "default": "" } ], "products": [ { "id": 5 } ], "serials": [
+          { "id": 1004, "guid": "b1", "product": 5, "values": { "4": "岩棉" } },
+          { "id": 1005, "guid": "b2", "product": 5, "values": { "4": "玻璃棉" } } ] },
+        {)");
+    const auto path = TempPath("rows.db");
+    ASSERT_EQ(Store().Create(path), KES::eOk) << Store().GetLastError();
+    ASSERT_EQ(Store().LoadDocument(document), KES::eOk) << Store().GetLastError();
+    ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+    Store().Close();
+    // Rows now: 1002, 1003 (风管管材), 1005 (保温材料), 11001 (风管管材), 11004 (保温材料);
+    // the places of 风管管材 turned round.
+    ASSERT_EQ(RunSql(path,
+                     "UPDATE serials SET id = id + 10000 WHERE id IN (1001, 1004);"
+                     "UPDATE serials SET pos = -pos WHERE id IN (11001, 1002, 1003)"),
+              "");
+
+    ASSERT_EQ(Store().Open(path), KES::eOk) << Store().GetLastError();
+    const auto ids = [](CKesDPMDPD* dpd) {
+        std::vector<int> out;
+        for (CKesDPM_DPD_Serial* serial : Serials(dpd)) out.push_back(serial->GetObjectId());
+        return out;
+    };
+    EXPECT_EQ(ids(FindDpd(u"System", u"风管管材")), (std::vector<int>{1003, 1002, 11001}));
+    EXPECT_EQ(ids(FindDpd(u"System", u"保温材料")), (std::vector<int>{11004, 1005}));
+    EXPECT_EQ(Serials(FindDpd(u"System", u"保温材料"))[0]->GetValue(4), CString(u"岩棉"));
+    EXPECT_TRUE(Store().GetDamagedRecords().empty());
+}
+
 struct RefusedFile {
     const char* name;
     void (*make)(const std::filesystem::path& path, const std::filesystem::path& ours);

@@ -1,6 +1,7 @@
 #include "sqlite/StoreFileReader.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,16 @@ void StoreFileReader::ReadProducts() {
 }
 
 void StoreFileReader::ReadRecords() {
-    // Read in the table's own order, the cheapest, then put each list in place order.
+    // Read in the table's own order, the cheapest, straight into each definition's list,
+    // with the places beside; a list whose places came out of order is put in place order
+    // at the end (a file a save wrote has them in order but for moved materials).
     struct Placed {
-        long long pos;
-        CKesDPM_DPD_Serial* serial;
+        CKesDPMDPD* dpd;
+        std::vector<long long> places;  // of the list's records, in the list's order
+        bool inOrder = true;
     };
-    std::unordered_map<CKesDPMDPD*, std::vector<Placed>> lists;
+    std::vector<Placed> lists;  // one per definition with records: a few
+    std::size_t current = 0;    // the list of the last row, when there is one
     Statement rows(m_pDb, "SELECT id, dpd, pos, guid, product, shape, image, vals FROM serials");
     while (rows.Step()) {
         const int id = rows.Id(0, "record id");
@@ -76,21 +81,32 @@ void StoreFileReader::ReadRecords() {
         CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
         StoreAccess::SetIds(*serial, rows.Id(4, "product id"), rows.Id(5, "shape id"),
                             rows.Id(6, "image id"));
-        DecodeValues(bytes, size, guid, *serial);
-        lists[owner].push_back({rows.Int64(2), serial});
-    }
-    for (auto& [dpd, placed] : lists) {
-        std::sort(placed.begin(), placed.end(),
-                  [](const Placed& a, const Placed& b) { return a.pos < b.pos; });
-        auto& serials = StoreAccess::Serials(*dpd);
-        auto& saved = StoreAccess::SavedSerials(*dpd);
-        serials.reserve(placed.size());
-        saved.reserve(placed.size());
-        for (const Placed& p : placed) {
-            serials.push_back(p.serial);
-            saved.push_back(p.serial);
-            StoreAccess::SetOwner(*p.serial, *dpd);
+        DecodeReadableValues(bytes, size, guid, *serial);
+        if (current >= lists.size() || lists[current].dpd != owner) {
+            current = 0;
+            while (current < lists.size() && lists[current].dpd != owner) ++current;
+            if (current == lists.size()) lists.push_back({owner, {}});
         }
+        Placed& list = lists[current];
+        const long long place = rows.Int64(2);
+        if (!list.places.empty() && place < list.places.back()) list.inOrder = false;
+        list.places.push_back(place);
+        StoreAccess::Serials(*owner).push_back(serial);
+    }
+    for (Placed& list : lists) {
+        auto& serials = StoreAccess::Serials(*list.dpd);
+        if (!list.inOrder) {
+            std::vector<std::size_t> order(serials.size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return list.places[a] < list.places[b];
+            });
+            std::vector<CKesDPM_DPD_Serial*> placed(serials.size());
+            for (std::size_t i = 0; i < order.size(); ++i) placed[i] = serials[order[i]];
+            serials = std::move(placed);
+        }
+        StoreAccess::SavedSerials(*list.dpd).assign(serials.begin(), serials.end());
+        for (CKesDPM_DPD_Serial* serial : serials) StoreAccess::SetOwner(*serial, *list.dpd);
     }
 }
 
