@@ -132,11 +132,11 @@ void HistoryDiff::Changes(const ValueBlock* before, const ValueBlock* after,
         if (oldValue != newValue) out.push_back({PropertyName(column), oldValue, newValue});
     };
     if (after != nullptr) {
-        for (std::uint32_t i = 0; i < after->Count(); ++i) add(after->Slots()[i].column);
+        for (std::uint32_t i = 0; i < after->Count(); ++i) add(after->ColumnAt(i));
     }
     if (before != nullptr) {
         for (std::uint32_t i = 0; i < before->Count(); ++i) {
-            const int column = before->Slots()[i].column;
+            const int column = before->ColumnAt(i);
             if (after == nullptr || after->Find(column) < 0) add(column);
         }
     }
@@ -151,7 +151,7 @@ void HistoryDiff::State(const CKesDPMDPD& dpd, int index, const CKesDPM_DPD_Seri
     state.image = serial.GetImageId();
     if (values == nullptr) return;
     for (std::uint32_t i = 0; i < values->Count(); ++i)
-        state.values.emplace_back(values->Slots()[i].column, CString(values->ValueAt(i)));
+        state.values.emplace_back(values->ColumnAt(i), CString(values->ValueAt(i)));
 }
 
 void HistoryDiff::Run() {

@@ -4,6 +4,8 @@
 // first set. A block never changes once it is filled: a record that changes a value takes
 // a new block, so that snapshots handed out earlier (CKesDPMValueSnapshot) keep what they
 // saw.
+// A store holds a block per record, and nearly every one has columns and texts that fit in
+// 16 bits each: such a block keeps its slots in 4 bytes each instead of 8.
 
 #include <atomic>
 #include <cstdint>
@@ -20,14 +22,24 @@ public:
         std::uint32_t end;  // in text units, from the first value text
     };
 
-    // A block with one reference and the GUID; slots and value texts are left to the
-    // maker to fill.
-    static ValueBlock* Make(std::u16string_view guid, std::uint32_t count,
-                            std::uint32_t textUnits) {
+    // A block with one reference, the GUID and `count` slots, slotAt(i) giving each (in
+    // order of their ends, the last at `textUnits`); the value texts are left to the maker
+    // to fill.
+    template <typename SlotAt>
+    static ValueBlock* Make(std::u16string_view guid, std::uint32_t count, std::uint32_t textUnits,
+                            SlotAt slotAt) {
+        bool narrow = textUnits <= kNarrowMax;
+        for (std::uint32_t i = 0; narrow && i < count; ++i) {
+            const Slot slot = slotAt(i);
+            narrow = slot.column >= 0 && slot.column <= static_cast<std::int32_t>(kNarrowMax) &&
+                     slot.end <= kNarrowMax;
+        }
         const auto guidUnits = static_cast<std::uint32_t>(guid.size());
-        void* memory = ::operator new(sizeof(ValueBlock) + count * sizeof(Slot) +
+        const std::size_t slotBytes = narrow ? sizeof(NarrowSlot) : sizeof(Slot);
+        void* memory = ::operator new(sizeof(ValueBlock) + count * slotBytes +
                                       (std::size_t{guidUnits} + textUnits) * sizeof(char16_t));
-        auto* block = new (memory) ValueBlock(count, textUnits, guidUnits);
+        auto* block = new (memory) ValueBlock(count, textUnits, guidUnits, narrow);
+        for (std::uint32_t i = 0; i < count; ++i) block->PutSlot(i, slotAt(i));
         std::memcpy(block->Guid(), guid.data(), guid.size() * sizeof(char16_t));
         return block;
     }
@@ -45,21 +57,40 @@ public:
 
     std::uint32_t Count() const { return m_nCount; }
     std::uint32_t TextUnits() const { return m_nTextUnits; }
-    const Slot* Slots() const { return reinterpret_cast<const Slot*>(this + 1); }
-    Slot* Slots() { return reinterpret_cast<Slot*>(this + 1); }
+    Slot SlotAt(std::uint32_t index) const {
+        if (m_bNarrow) {
+            const NarrowSlot& slot = NarrowSlots()[index];
+            return {slot.column, slot.end};
+        }
+        return WideSlots()[index];
+    }
+    std::int32_t ColumnAt(std::uint32_t index) const {
+        return m_bNarrow ? NarrowSlots()[index].column : WideSlots()[index].column;
+    }
+    std::uint32_t EndAt(std::uint32_t index) const {
+        return m_bNarrow ? NarrowSlots()[index].end : WideSlots()[index].end;
+    }
     std::u16string_view GuidView() const {
-        return {reinterpret_cast<const char16_t*>(Slots() + m_nCount), m_nGuidUnits};
+        return {reinterpret_cast<const char16_t*>(SlotsEnd()), m_nGuidUnits};
     }
     const char16_t* Text() const { return GuidView().data() + m_nGuidUnits; }
     char16_t* Text() { return Guid() + m_nGuidUnits; }
 
     std::u16string_view ValueAt(std::uint32_t index) const {
-        const std::uint32_t begin = index == 0 ? 0 : Slots()[index - 1].end;
-        return {Text() + begin, Slots()[index].end - begin};
+        const std::uint32_t begin = index == 0 ? 0 : EndAt(index - 1);
+        return {Text() + begin, EndAt(index) - begin};
     }
     // The slot of a column, or -1.
     int Find(int column) const {
-        const Slot* slots = Slots();
+        if (m_bNarrow) {
+            if (column < 0 || column > static_cast<int>(kNarrowMax)) return -1;
+            const NarrowSlot* slots = NarrowSlots();
+            for (std::uint32_t i = 0; i < m_nCount; ++i) {
+                if (slots[i].column == column) return static_cast<int>(i);
+            }
+            return -1;
+        }
+        const Slot* slots = WideSlots();
         for (std::uint32_t i = 0; i < m_nCount; ++i) {
             if (slots[i].column == column) return static_cast<int>(i);
         }
@@ -82,31 +113,30 @@ public:
         const int slot = base != nullptr ? base->Find(column) : -1;
         const auto units = static_cast<std::uint32_t>(text.size());
         if (slot < 0) {
-            ValueBlock* block = Make(guid, count + 1, baseUnits + units);
+            ValueBlock* block =
+                Make(guid, count + 1, baseUnits + units, [&](std::uint32_t i) -> Slot {
+                    return i < count ? base->SlotAt(i) : Slot{column, baseUnits + units};
+                });
             if (base != nullptr) {
-                std::memcpy(static_cast<void*>(block->Slots()), base->Slots(),
-                            count * sizeof(Slot));
                 std::memcpy(block->Text(), base->Text(), baseUnits * sizeof(char16_t));
             }
             std::memcpy(block->Text() + baseUnits, text.data(), units * sizeof(char16_t));
-            block->Slots()[count] = {column, baseUnits + units};
             return block;
         }
         const auto index = static_cast<std::uint32_t>(slot);
         const auto oldUnits = static_cast<std::uint32_t>(base->ValueAt(index).size());
-        ValueBlock* block = Make(guid, count, baseUnits - oldUnits + units);
-        const std::uint32_t begin = index == 0 ? 0 : base->Slots()[index - 1].end;
-        const std::uint32_t oldEnd = base->Slots()[index].end;
+        ValueBlock* block =
+            Make(guid, count, baseUnits - oldUnits + units, [&](std::uint32_t i) -> Slot {
+                const Slot from = base->SlotAt(i);
+                return {from.column, i < index ? from.end : from.end - oldUnits + units};
+            });
+        const std::uint32_t begin = index == 0 ? 0 : base->EndAt(index - 1);
+        const std::uint32_t oldEnd = base->EndAt(index);
         char16_t* out = block->Text();
         std::memcpy(out, base->Text(), begin * sizeof(char16_t));
         std::memcpy(out + begin, text.data(), units * sizeof(char16_t));
         std::memcpy(out + begin + units, base->Text() + oldEnd,
                     (baseUnits - oldEnd) * sizeof(char16_t));
-        const Slot* from = base->Slots();
-        Slot* to = block->Slots();
-        for (std::uint32_t i = 0; i < count; ++i) {
-            to[i] = {from[i].column, i < index ? from[i].end : from[i].end - oldUnits + units};
-        }
         return block;
     }
 
@@ -114,28 +144,52 @@ public:
     static ValueBlock* WithGuid(const ValueBlock* base, std::u16string_view guid) {
         const std::uint32_t count = base != nullptr ? base->m_nCount : 0;
         const std::uint32_t units = base != nullptr ? base->m_nTextUnits : 0;
-        ValueBlock* block = Make(guid, count, units);
-        if (base != nullptr) {
-            std::memcpy(static_cast<void*>(block->Slots()), base->Slots(), count * sizeof(Slot));
-            std::memcpy(block->Text(), base->Text(), units * sizeof(char16_t));
-        }
+        ValueBlock* block =
+            Make(guid, count, units, [&](std::uint32_t i) { return base->SlotAt(i); });
+        if (base != nullptr) std::memcpy(block->Text(), base->Text(), units * sizeof(char16_t));
         return block;
     }
 
 private:
-    ValueBlock(std::uint32_t count, std::uint32_t textUnits, std::uint32_t guidUnits)
-        : m_nCount(count), m_nTextUnits(textUnits), m_nGuidUnits(guidUnits) {}
+    // Columns and text ends up to this fit a narrow slot.
+    static constexpr std::uint32_t kNarrowMax = 0xFFFF;
+    struct NarrowSlot {
+        std::uint16_t column;
+        std::uint16_t end;
+    };
+
+    ValueBlock(std::uint32_t count, std::uint32_t textUnits, std::uint32_t guidUnits, bool narrow)
+        : m_nCount(count),
+          m_nTextUnits(textUnits),
+          m_nGuidUnits(guidUnits & 0x7FFFFFFFu),  // a GUID's text is far shorter
+          m_bNarrow(narrow ? 1u : 0u) {}
     ~ValueBlock() = default;
 
-    char16_t* Guid() { return reinterpret_cast<char16_t*>(Slots() + m_nCount); }
+    const Slot* WideSlots() const { return reinterpret_cast<const Slot*>(this + 1); }
+    const NarrowSlot* NarrowSlots() const { return reinterpret_cast<const NarrowSlot*>(this + 1); }
+    const unsigned char* SlotsEnd() const {
+        return reinterpret_cast<const unsigned char*>(this + 1) +
+               std::size_t{m_nCount} * (m_bNarrow ? sizeof(NarrowSlot) : sizeof(Slot));
+    }
+    void PutSlot(std::uint32_t index, Slot slot) {
+        if (m_bNarrow) {
+            reinterpret_cast<NarrowSlot*>(this + 1)[index] = {
+                static_cast<std::uint16_t>(slot.column), static_cast<std::uint16_t>(slot.end)};
+        } else {
+            reinterpret_cast<Slot*>(this + 1)[index] = slot;
+        }
+    }
+    char16_t* Guid() { return reinterpret_cast<char16_t*>(const_cast<unsigned char*>(SlotsEnd())); }
 
     mutable std::atomic<std::int32_t> m_nRefs{1};
     std::uint32_t m_nCount;
     std::uint32_t m_nTextUnits;
-    std::uint32_t m_nGuidUnits;
+    std::uint32_t m_nGuidUnits : 31;
+    std::uint32_t m_bNarrow : 1;
 };
 
 // The slots follow the header directly.
 static_assert(sizeof(ValueBlock) % alignof(ValueBlock::Slot) == 0);
+static_assert(sizeof(ValueBlock) == 16);
 
 }  // namespace kesdpm

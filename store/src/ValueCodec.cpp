@@ -36,8 +36,8 @@ void EncodeBlock(const ValueBlock* block, std::vector<unsigned char>& out) {
     out.reserve(4 + std::size_t{count} * 8 + std::size_t{units} * 2);
     PutU32(out, count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        PutU32(out, static_cast<std::uint32_t>(block->Slots()[i].column));
-        PutU32(out, block->Slots()[i].end);
+        PutU32(out, static_cast<std::uint32_t>(block->ColumnAt(i)));
+        PutU32(out, block->EndAt(i));
     }
     for (std::uint32_t i = 0; i < units; ++i) {
         const char16_t unit = block->Text()[i];
@@ -102,16 +102,15 @@ void DecodeReadableValues(const unsigned char* bytes, std::size_t size, std::u16
     const std::size_t textBytes = size - 4 - std::size_t{count} * 8;
     const std::size_t textUnits = textBytes / 2;
     const unsigned char* p = bytes + 4;
-    ValueBlock* block = ValueBlock::Make(guid, count, static_cast<std::uint32_t>(textUnits));
+    ValueBlock* block =
+        ValueBlock::Make(guid, count, static_cast<std::uint32_t>(textUnits), [p](std::uint32_t i) {
+            return ValueBlock::Slot{static_cast<std::int32_t>(GetU32(p + 8 * std::size_t{i})),
+                                    GetU32(p + 8 * std::size_t{i} + 4)};
+        });
+    const unsigned char* text = p + std::size_t{count} * 8;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(static_cast<void*>(block->Slots()), p, std::size_t{count} * 8);
-        std::memcpy(block->Text(), p + std::size_t{count} * 8, textBytes);
+        std::memcpy(block->Text(), text, textBytes);
     } else {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            block->Slots()[i] = {static_cast<std::int32_t>(GetU32(p + 8 * std::size_t{i})),
-                                 GetU32(p + 8 * std::size_t{i} + 4)};
-        }
-        const unsigned char* text = p + std::size_t{count} * 8;
         for (std::size_t i = 0; i < textUnits; ++i) {
             block->Text()[i] = static_cast<char16_t>(text[2 * i] | text[2 * i + 1] << 8);
         }

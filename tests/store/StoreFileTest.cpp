@@ -133,6 +133,58 @@ TEST_F(StoreFileTest, EachListComesInPlaceOrderWhateverTheOrderOfTheRows) {
     EXPECT_TRUE(Store().GetDamagedRecords().empty());
 }
 
+// Most records keep their columns and texts in 16 bits each (their blocks are smaller); a
+// column or the texts past that keep theirs all the same, through changes and the file.
+struct ValueRange {
+    const char* name;
+    int column;
+    std::size_t units;  // of the new text; 1002's other two end at 8 units after the change
+};
+
+class StoreFileValues : public StoreFileTest, public ::testing::WithParamInterface<ValueRange> {};
+
+TEST_P(StoreFileValues, KeepTheirTextsThroughChangesAndTheFile) {
+    const ValueRange& range = GetParam();
+    const auto path = MakeSmallStoreFile();
+    ASSERT_EQ(Store().Open(path), KES::eOk) << Store().GetLastError();
+    CKesDPM_DPD_Serial* serial = Serials(FindDpd(u"System", u"风管管材"))[1];
+    ASSERT_EQ(serial->GetObjectId(), 1002);
+    const CKesDPMValueSnapshot before = serial->GetValueSnapshot();
+    const CString text(std::u16string(range.units, u'材'));
+    serial->SetValue(text, range.column);
+    serial->SetValue(u"铝合金板", 2);  // "铝板" before: the texts after it move
+    const auto expectValues = [&](const CKesDPM_DPD_Serial& record) {
+        EXPECT_EQ(record.GetValue(range.column), text);
+        EXPECT_EQ(record.GetValue(2), CString(u"铝合金板"));
+        EXPECT_EQ(record.GetValue(3), CString(u"2700"));
+        EXPECT_EQ(record.GetValue(range.column + 1), CString());
+        EXPECT_EQ(record.GetValue(range.column + 65536), CString());
+    };
+    expectValues(*serial);
+    EXPECT_EQ(before.GetValue(2), CString(u"铝板"));
+    EXPECT_EQ(before.GetValue(range.column), CString());
+    ASSERT_EQ(Store().SaveWork(), KES::eOk) << Store().GetLastError();
+
+    ASSERT_EQ(Store().Open(path), KES::eOk) << Store().GetLastError();
+    const CKesDPM_DPD_Serial* read = Serials(FindDpd(u"System", u"风管管材"))[1];
+    ASSERT_EQ(read->GetObjectId(), 1002);
+    expectValues(*read);
+    EXPECT_EQ(read->GetGuid(), CString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, StoreFileValues,
+    ::testing::Values(ValueRange{"SmallColumnShortText", 9, 3},
+                      ValueRange{"LastSixteenBitColumn", 65535, 3},
+                      ValueRange{"ColumnPastSixteenBits", 65536, 3},
+                      ValueRange{"NegativeColumn", -4, 3},
+                      ValueRange{"TextsEndAtTheLastSixteenBitUnit", 9, 65535 - 8},
+                      ValueRange{"TextsEndPastSixteenBits", 9, 65536 - 8},
+                      ValueRange{"LongTextPastSixteenBitColumn", 70000, 70000}),
+    [](const ::testing::TestParamInfo<ValueRange>& param) {
+        return std::string(param.param.name);
+    });
+
 struct RefusedFile {
     const char* name;
     void (*make)(const std::filesystem::path& path, const std::filesystem::path& ours);

@@ -375,10 +375,10 @@ DocumentReader::PreparedSerial DocumentReader::ReadSerial(const Json& value,
         slots.push_back({column, static_cast<std::uint32_t>(text.size())});
     }
     ValueBlock* block = ValueBlock::Make(guid, static_cast<std::uint32_t>(slots.size()),
-                                         static_cast<std::uint32_t>(text.size()));
+                                         static_cast<std::uint32_t>(text.size()),
+                                         [&slots](std::uint32_t i) { return slots[i]; });
     PreparedSerial prepared{id, product, shape, image,
                             std::unique_ptr<ValueBlock, ReleaseBlock>(block)};
-    std::copy(slots.begin(), slots.end(), block->Slots());
     std::copy(text.begin(), text.end(), block->Text());
     return prepared;
 }

@@ -30,7 +30,7 @@ Json SerialJson(const CKesDPM_DPD_Serial& s) {
     Json values = Json::object();
     if (const ValueBlock* block = StoreAccess::Values(s)) {
         for (std::uint32_t i = 0; i < block->Count(); ++i) {
-            values[std::to_string(block->Slots()[i].column)] = Utf8(CString(block->ValueAt(i)));
+            values[std::to_string(block->ColumnAt(i))] = Utf8(CString(block->ValueAt(i)));
         }
     }
     serial["values"] = std::move(values);
