@@ -32,31 +32,33 @@ int RunExport(CommandContext& context) {
     const std::string file = options->files.empty() ? "-" : options->files.front();
     // As for dump: no progress line among the file's own lines on the terminal.
     if (file == "-" && ::isatty(STDOUT_FILENO) == 1) context.AllowProgress(false);
+    if (const int status = context.OpenStore(); status != kExitOk) return status;
+    // One type's materials in memory at a time: an export reads every material once.
     CMaterialManage manage;
-    if (const int status = StartCatalogue(context, manage); status != kExitOk) return status;
-    std::vector<CMaterialTypeItem*> types;
+    exchange::OneTypeAtATime catalogue(manage);
+    if (catalogue.At(0) == nullptr && catalogue.Failed()) return NoCatalogue(context);
+    std::vector<int> types;
     for (const CString& name : typeNames) {
-        CMaterialTypeItem* pType = manage.GetItemSetByType(name);
-        if (pType == nullptr) {
+        const int position = catalogue.Find(name);
+        if (catalogue.Failed()) return NoCatalogue(context);
+        if (position < 0) {
             return context.Fail(kExitRejected, "no material type is called " + Quoted(name));
         }
         // A type named twice is written once.
-        if (std::find(types.begin(), types.end(), pType) == types.end()) types.push_back(pType);
+        if (std::find(types.begin(), types.end(), position) == types.end())
+            types.push_back(position);
     }
 
     context.Progress(file == "-" ? "writing the materials file" : "writing " + SourceName(file));
-    if (options->bCsv) {
-        const std::string bytes =
-            exchange::WriteMaterialsCsv(*types.front(), exchange::ExportType(*types.front()));
-        context.EndProgress();
-        return WriteOutputFile(context, file, bytes);
-    }
-    // Written as the catalogue is read, never whole in memory. A progress line on the
+    // Written as the types are built, never whole in memory. A progress line on the
     // terminal is already kept away from a file written to standard output.
+    bool bBuilt = true;
     const int status = WriteOutputFile(context, file, [&](std::ostream& out) {
-        exchange::WriteMaterialsJson(manage, types, out);
+        bBuilt = options->bCsv ? exchange::WriteMaterialsCsv(catalogue, types.front(), out)
+                               : exchange::WriteMaterialsJson(catalogue, types, out);
     });
     context.EndProgress();
+    if (status == kExitOk && !bBuilt) return NoCatalogue(context);
     return status;
 }
 

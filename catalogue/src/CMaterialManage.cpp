@@ -1,5 +1,7 @@
 #include "kesmaterial/CMaterialManage.h"
 
+#include <climits>
+
 #include "kes/CStringArray.h"
 #include "kesdpm/CKesDPMDPD.h"
 #include "kesdpm/CKesDPMLibraryManager.h"
@@ -49,7 +51,12 @@ bool CMaterialManage::InitKind(MATERIAL_TYIPE eType) {
     return InitTypes(&strTypeName);
 }
 
-bool CMaterialManage::InitTypes(const CString* pOnlyType) {
+bool CMaterialManage::InitOnly(int nType) {
+    // No type stands at a negative position.
+    return InitTypes(nullptr, nType < 0 ? INT_MAX : nType);
+}
+
+bool CMaterialManage::InitTypes(const CString* pOnlyType, int nOnlyAt) {
     if (m_pDPMManager == nullptr) return false;
     // What other programs saved is taken in first, so that the catalogue is built from it.
     // The edits of this catalogue go with its rebuilding anyway.
@@ -91,7 +98,7 @@ bool CMaterialManage::InitTypes(const CString* pOnlyType) {
             return fail(status, "the system library of the material collection is missing");
         }
     }
-    if (!AddTypes(pSysLib, pUserLib, pOnlyType))
+    if (!AddTypes(pSysLib, pUserLib, pOnlyType, nOnlyAt))
         return fail(KES::eFailed, "the system library is unreadable");
     m_pDPMManager->SetLastStatus(KES::eOk);
     return true;
@@ -102,7 +109,7 @@ bool CMaterialManage::Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager
 }
 
 bool CMaterialManage::AddTypes(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib,
-                               const CString* pOnlyType) {
+                               const CString* pOnlyType, int nOnlyAt) {
     // Taken before anything is read: the state every type builds on.
     if (m_pState == nullptr) {
         m_pState = std::make_shared<kesmaterial::detail::CatalogueState>();
@@ -112,6 +119,7 @@ bool CMaterialManage::AddTypes(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryMan
 
     CStringArray names;
     if (pSysLib->GetAllDPDName(names) == 0) return false;
+    int nAt = -1;  // the position of the type the definition makes
     for (const CString& strName : names) {
         CKesDPMDPD* pSysDPD = nullptr;
         if (pSysLib->GetDPD(strName, pSysDPD) != KES::eOk || pSysDPD == nullptr) return false;
@@ -121,6 +129,8 @@ bool CMaterialManage::AddTypes(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryMan
             (pSysDPD->GetDPDName() != *pOnlyType || GetItemSetByType(*pOnlyType) != nullptr)) {
             continue;
         }
+        // Init makes a type of every definition the store gives.
+        if (nOnlyAt >= 0 && ++nAt != nOnlyAt) continue;
         // A type without a user definition is normal: the first new material makes one.
         CKesDPMDPD* pUserDPD = nullptr;
         if (pUserLib != nullptr) pUserLib->GetDPD(strName, pUserDPD);

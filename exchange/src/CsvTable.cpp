@@ -2,12 +2,11 @@
 
 #include <csv.h>
 
+#include "CsvRowWriting.h"
 #include "Refused.h"
 
 namespace kesmaterial::exchange {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The first comma, semicolon or tab outside quotes before the first line end outside quotes.
 unsigned char SeparatorOf(std::string_view bytes) {
@@ -81,8 +80,8 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows, std::string& err
 bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows, Refusal& refusal,
              char* pSeparator) {
     rows.clear();
-    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        bytes.remove_prefix(kByteOrderMark.size());
+    if (bytes.substr(0, kCsvByteOrderMark.size()) == kCsvByteOrderMark) {
+        bytes.remove_prefix(kCsvByteOrderMark.size());
     }
     Parser parser;
     if (!parser.Ready()) {
@@ -116,23 +115,25 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& rows, Refusal& refusal
     return true;
 }
 
-std::string WriteCsv(const std::vector<CsvRow>& rows) {
-    std::string out(kByteOrderMark);
-    for (const CsvRow& row : rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (i > 0) out += ',';
-            const std::string& field = row[i];
-            if (!NeedsQuotes(field)) {
-                out += field;
-                continue;
-            }
-            const std::size_t size = csv_write(nullptr, 0, field.data(), field.size());
-            const std::size_t at = out.size();
-            out.resize(at + size);
-            csv_write(out.data() + at, size, field.data(), field.size());
+void AppendCsvRow(std::string& out, const CsvRow& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) out += ',';
+        const std::string& field = row[i];
+        if (!NeedsQuotes(field)) {
+            out += field;
+            continue;
         }
-        out += "\r\n";
+        const std::size_t size = csv_write(nullptr, 0, field.data(), field.size());
+        const std::size_t at = out.size();
+        out.resize(at + size);
+        csv_write(out.data() + at, size, field.data(), field.size());
     }
+    out += "\r\n";
+}
+
+std::string WriteCsv(const std::vector<CsvRow>& rows) {
+    std::string out(kCsvByteOrderMark);
+    for (const CsvRow& row : rows) AppendCsvRow(out, row);
     return out;
 }
 

@@ -2,10 +2,12 @@
 
 #include <unordered_map>
 
+#include "CsvRowWriting.h"
 #include "CsvText.h"
 #include "Refused.h"
 #include "Shown.h"
 #include "SpreadsheetNumber.h"
+#include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/MaterialValueCheck.h"
 #include "kesmaterial/exchange/CsvTable.h"
 
@@ -19,6 +21,7 @@ namespace {
 struct Column {
     CString strProp;
     CString strCaption;
+    CMaterialTypeProp* pProp;  // the type's first of that name
 };
 
 std::vector<Column> ColumnsOf(CMaterialTypeItem& type) {
@@ -29,7 +32,8 @@ std::vector<Column> ColumnsOf(CMaterialTypeItem& type) {
         for (const Column& column : columns)
             bSeen = bSeen || column.strProp == pProp->GetPropName();
         if (!bSeen)
-            columns.push_back({pProp->GetPropName(), MaterialValueCheck::RowCaption(*pProp)});
+            columns.push_back(
+                {pProp->GetPropName(), MaterialValueCheck::RowCaption(*pProp), pProp});
     }
     return columns;
 }
@@ -45,15 +49,19 @@ bool AllEmpty(const CsvRow& row) {
     return true;
 }
 
+CsvRow HeaderOf(const std::vector<Column>& columns) {
+    CsvRow header;
+    for (const Column& column : columns) header.push_back(column.strCaption.ToUtf8());
+    header.emplace_back(kGuidCaption);
+    return header;
+}
+
 }  // namespace
 
 std::string WriteMaterialsCsv(CMaterialTypeItem& type, const TypeEntry& entry) {
     const std::vector<Column> columns = ColumnsOf(type);
     std::vector<CsvRow> rows;
-    CsvRow header;
-    for (const Column& column : columns) header.push_back(column.strCaption.ToUtf8());
-    header.emplace_back(kGuidCaption);
-    rows.push_back(std::move(header));
+    rows.push_back(HeaderOf(columns));
     for (const MaterialEntry& material : entry.materials) {
         CsvRow row(columns.size() + 1);
         for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -68,6 +76,30 @@ std::string WriteMaterialsCsv(CMaterialTypeItem& type, const TypeEntry& entry) {
         rows.push_back(std::move(row));
     }
     return WriteCsv(rows);
+}
+
+bool WriteMaterialsCsv(OneTypeAtATime& types, int position, std::ostream& out) {
+    CMaterialTypeItem* pType = types.At(position);
+    if (pType == nullptr) return false;
+    const std::vector<Column> columns = ColumnsOf(*pType);
+    std::string text(kCsvByteOrderMark);
+    AppendCsvRow(text, HeaderOf(columns));
+    // Rows go out in pieces of about this size: the file is never whole in memory.
+    constexpr std::size_t kPiece = 64 * 1024;
+    CsvRow row(columns.size() + 1);
+    for (int i = 0; i < pType->GetCountUser() && out; ++i) {
+        CMaterialLibItem& item = *pType->GetItemUser(i);
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            row[c] = OneTypeAtATime::ValueOf(item, *columns[c].pProp).ToUtf8();
+        row.back() = item.GetGUID().ToUtf8();
+        AppendCsvRow(text, row);
+        if (text.size() >= kPiece) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return true;
 }
 
 bool ReadMaterialsCsv(std::string_view bytes, CMaterialTypeItem& type, TypeEntry& entry,

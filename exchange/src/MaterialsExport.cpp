@@ -31,6 +31,19 @@ MaterialEntry ExportMaterial(CMaterialLibItem& item, const std::vector<CMaterial
     return material;
 }
 
+// The same of a material of a type just built, whose every property has its value.
+MaterialEntry ExportFreshMaterial(CMaterialLibItem& item,
+                                  const std::vector<CMaterialTypeProp*>& props) {
+    MaterialEntry material;
+    material.strGuid = item.GetGUID();
+    material.values.reserve(props.size());
+    for (CMaterialTypeProp* pProp : props) {
+        material.values.push_back(
+            {pProp->GetPropName(), OneTypeAtATime::ValueOf(item, *pProp), {}});
+    }
+    return material;
+}
+
 std::vector<CMaterialTypeItem*> ExportedTypes(CMaterialManage& manage,
                                               const std::vector<CMaterialTypeItem*>& types) {
     if (!types.empty()) return types;
@@ -72,6 +85,35 @@ void WriteMaterialsJson(CMaterialManage& manage, const std::vector<CMaterialType
             writer.Material(ExportMaterial(*pType->GetItemUser(i), props));
     }
     writer.End();
+}
+
+}  // namespace kesmaterial::exchange
+
+namespace kesmaterial::exchange {
+
+bool WriteMaterialsJson(OneTypeAtATime& types, const std::vector<int>& positions,
+                        std::ostream& out) {
+    MaterialsJsonWriter writer(out);
+    const auto write = [&](CMaterialTypeItem& type) {
+        writer.BeginType(type.GetTypeName());
+        const std::vector<CMaterialTypeProp*> props = ExportedProps(type);
+        for (int i = 0; i < type.GetCountUser() && out; ++i)
+            writer.Material(ExportFreshMaterial(*type.GetItemUser(i), props));
+    };
+    if (positions.empty()) {
+        for (int i = 0; CMaterialTypeItem* pType = types.At(i); ++i) {
+            if (pType->GetCountUser() > 0) write(*pType);
+        }
+    } else {
+        for (const int position : positions) {
+            CMaterialTypeItem* pType = types.At(position);
+            if (pType == nullptr) return false;
+            write(*pType);
+        }
+    }
+    if (types.Failed()) return false;
+    writer.End();
+    return true;
 }
 
 }  // namespace kesmaterial::exchange

@@ -101,6 +101,80 @@ INSTANTIATE_TEST_SUITE_P(
                     Catalogue({DuctSystem({DuctRecord("g1", "钢")})}, {}, {"Nowhere"})}),
     [](const auto& param) { return std::string(param.param.what); });
 
+// What a type holds, to compare a type built alone with the same one of a whole catalogue.
+std::string Described(CMaterialTypeItem* pType) {
+    if (pType == nullptr) return "none";
+    std::string text = pType->GetTypeName().ToUtf8() + " id " + std::to_string(pType->GetTypeId());
+    for (int i = 0; i < pType->GetCountProp(); ++i)
+        text += " prop " + std::to_string(pType->GetItemProp(i)->GetPropId());
+    for (const bool bSys : {true, false}) {
+        for (int i = 0; i < pType->GetCount(bSys); ++i) {
+            CMaterialLibItem* pItem = pType->GetItem(i, bSys);
+            text += (bSys ? " sys " : " user ") + pItem->GetGUID().ToUtf8() + " " +
+                    pItem->GetMaterialName().ToUtf8();
+            for (int v = 0; v < pItem->GetCount(); ++v)
+                text += "|" + pItem->GetItem(v)->GetPropVal().ToUtf8();
+        }
+    }
+    return text;
+}
+
+TEST_F(MaterialManage, InitOnlyBuildsTheTypeAtThatPositionAsInitDoes) {
+    // A type named by no system record (its name is empty) with user materials, and a type
+    // of two products whose records interleave, the user list naming an unknown product.
+    LoadStore(Catalogue(
+        {Definition("保温材料", {Property(12, "名称", "Name")}, {11},
+                    {Serial(11, "g1", {{12, "岩棉"}})}),
+         Definition("空", {Property(40, "名称", "Name")}, {41}, {}),
+         Definition("风管管材", DuctProperties(), {1, 5},
+                    {DuctRecord("g2", "镀锌钢板", 5), DuctRecord("g3", "不锈钢", 1)})},
+        {Definition("空", {}, {}, {Serial(41, "u1", {{40, "空甲"}})}),
+         Definition(
+             "风管管材", {}, {},
+             {DuctRecord("u2", "乙", 5), DuctRecord("u3", "甲", 1), DuctRecord("u4", "无", 9)})}));
+    CMaterialManage whole;
+    ASSERT_TRUE(whole.Init());
+    ASSERT_EQ(whole.GetCount(), 3);
+    for (int i = 0; i < whole.GetCount(); ++i) {
+        ASSERT_TRUE(m_manage.InitOnly(i)) << i;
+        ASSERT_EQ(m_manage.GetCount(), 1) << i;
+        EXPECT_EQ(Described(m_manage.GetItem(0)), Described(whole.GetItem(i))) << i;
+    }
+    for (const int past : {3, 100, -1}) {
+        EXPECT_TRUE(m_manage.InitOnly(past)) << past;
+        EXPECT_EQ(m_manage.GetCount(), 0) << past << ": no type stands there";
+        EXPECT_EQ(Store()->GetLastStatus(), KES::eOk) << past;
+    }
+}
+
+TEST_F(MaterialManage, InitOnlyFailsAsInitFails) {
+    struct Case {
+        const char* what;
+        json document;
+    };
+    const std::vector<Case> cases = {
+        {"no User library", Document({Library("System", {DuctSystem({DuctRecord("s1", "钢")})})})},
+        {"no 材质 DPC", Document({Library("User", {}),
+                                  Library("System", {DuctSystem({DuctRecord("s1", "钢")})})})},
+        {"an include naming no library",
+         Catalogue({DuctSystem({DuctRecord("s1", "钢")})}, {}, {"Missing"})},
+        {"no include", Catalogue({DuctSystem({DuctRecord("s1", "钢")})}, {}, {})},
+    };
+    for (const Case& c : cases) {
+        LoadStore(c.document);
+        CMaterialManage whole;
+        const bool bWhole = whole.Init();
+        const KES::ErrorStatus wholeStatus = Store()->GetLastStatus();
+        Store()->SetLastStatus(KES::eInvalid);
+        EXPECT_EQ(m_manage.InitOnly(0), bWhole) << c.what;
+        EXPECT_EQ(Store()->GetLastStatus(), wholeStatus) << c.what;
+        EXPECT_EQ(m_manage.GetCount(), 0) << c.what;
+    }
+    Store()->Close();
+    EXPECT_FALSE(m_manage.InitOnly(0));
+    EXPECT_EQ(Store()->GetLastStatus(), KES::eNoStore);
+}
+
 TEST_F(MaterialManage, InitWithLibrariesAppendsAndToleratesNulls) {
     LoadStore(Catalogue({DuctSystem({DuctRecord("g1", "钢")})}));
     CKesDPMLibraryManager* pSys = nullptr;

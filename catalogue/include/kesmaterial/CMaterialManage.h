@@ -61,6 +61,12 @@ public:
     /// Appends the types of a system library, with the user library beside it (either may
     /// be null: no types, or no user materials). Both stay the store's.
     bool Init(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib);
+    /// Init with only the type at position `nType` of Init's types built, for a reader that
+    /// goes through the types one at a time and so holds one type's materials at a time (an
+    /// export of every material). The other definitions are looked up as Init looks them up
+    /// and left out, so that the result and the store's status are Init's. GetCount is then
+    /// 1, or 0 when Init builds no type at that position.
+    bool InitOnly(int nType);
 
     int GetCount();                     ///< The types.
     CMaterialTypeItem* GetItem(int i);  ///< The type at that position; null out of range.
@@ -107,11 +113,12 @@ private:
     friend struct kesmaterial::detail::LookupAccess;
     // Init and Init(pSysLib, pUserLib), with only the type of the name `*pOnlyType` built
     // when it is given: the others are looked up as Init looks them up, and left out.
-    bool InitTypes(const CString* pOnlyType);
+    bool InitTypes(const CString* pOnlyType, int nOnlyAt = -1);
     // Init with only the type of that kind built.
     bool InitKind(MATERIAL_TYIPE eType);
+    // With `nOnlyAt` of 0 or more, only the type at that position is built.
     bool AddTypes(CKesDPMLibraryManager* pSysLib, CKesDPMLibraryManager* pUserLib,
-                  const CString* pOnlyType);
+                  const CString* pOnlyType, int nOnlyAt = -1);
     std::vector<std::unique_ptr<CMaterialTypeItem>> m_arrType;
     CKesDPMManager* m_pDPMManager = nullptr;  // the store's
     std::shared_ptr<kesmaterial::detail::CatalogueState> m_pState;

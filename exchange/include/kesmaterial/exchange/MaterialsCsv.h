@@ -3,12 +3,14 @@
 /// One material type as a spreadsheet: a header of the editor's captions (名称, 缩写,
 /// 密度(kg/m³), …) and a GUID column, one material a row.
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "kesmaterial/exchange/ExchangeExport.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/exchange/MaterialsFile.h"
+#include "kesmaterial/exchange/OneTypeAtATime.h"
 #include "kesmaterial/exchange/Refusal.h"
 
 namespace kesmaterial::exchange {
@@ -18,6 +20,12 @@ extern KESMATERIAL_EXCHANGE_API const char* const kGuidCaption;  ///< "GUID"
 /// The materials of `entry` (of `type`) under the type's captions, the GUID last.
 KESMATERIAL_EXCHANGE_API std::string WriteMaterialsCsv(CMaterialTypeItem& type,
                                                        const TypeEntry& entry);
+/// The user materials of the type at `position` of `types`, the bytes of WriteMaterialsCsv
+/// of the type and its ExportType, written to `out` a row at a time. False when the type
+/// could not be built (no type at that position, or OneTypeAtATime::Failed); the stream's
+/// state says whether it was written.
+KESMATERIAL_EXCHANGE_API bool WriteMaterialsCsv(OneTypeAtATime& types, int position,
+                                                std::ostream& out);
 
 /// Reads rows of `type`: the header's captions name the properties (in any order, any of
 /// them; no GUID column, or an empty GUID, makes new materials). A row whose every field is

@@ -9,6 +9,7 @@
 #include "kesmaterial/exchange/ExchangeExport.h"
 #include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/exchange/MaterialsFile.h"
+#include "kesmaterial/exchange/OneTypeAtATime.h"
 
 namespace kesmaterial::exchange {
 
@@ -27,6 +28,16 @@ ExportMaterials(CMaterialManage& manage, const std::vector<CMaterialTypeItem*>& 
 /// the whole file in memory. The stream's state says whether it was written.
 KESMATERIAL_EXCHANGE_API void WriteMaterialsJson(CMaterialManage& manage,
                                                  const std::vector<CMaterialTypeItem*>& types,
+                                                 std::ostream& out);
+
+/// The same file from a catalogue built one type at a time: the types at `positions` of
+/// `types`, in that order, or with none every type that holds user materials, in catalogue
+/// order; each type is built when its turn comes, so that one type's materials are held at
+/// a time. The same bytes as WriteMaterialsJson of ExportMaterials over the whole
+/// catalogue. False when a type could not be built (OneTypeAtATime::Failed); the stream's
+/// state says whether it was written.
+KESMATERIAL_EXCHANGE_API bool WriteMaterialsJson(OneTypeAtATime& types,
+                                                 const std::vector<int>& positions,
                                                  std::ostream& out);
 
 }  // namespace kesmaterial::exchange
