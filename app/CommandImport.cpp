@@ -185,11 +185,10 @@ int RunImport(CommandContext& context) {
         }
     }
     context.Progress("merging");
+    // The catalogue and the report hold what the save and the output need: the file's model
+    // goes as the merge uses it up.
     const exchange::MergeReport report =
-        exchange::MergeMaterials(manage, file, options->ePolicy, options->bDryRun);
-    // The catalogue and the report hold what the save and the output need; the file's model
-    // would only add its size to the save's.
-    file = exchange::MaterialsFile();
+        exchange::MergeMaterials(manage, std::move(file), options->ePolicy, options->bDryRun);
     if (report.IsRefused(options->ePolicy) || (!options->bDryRun && !report.bApplied)) {
         return ReportRefused(context, report);
     }

@@ -112,6 +112,9 @@ bool Merge::Apply() {
             pItem->SetMaterialName(plan.strNewName);
             plan.pType->Add(made[i].release());  // the type owns it from here
         }
+        // The catalogue holds the values now: the file and its new materials are never both
+        // whole in memory.
+        if (plan.pSpent != nullptr) *plan.pSpent = MaterialEntry();
     }
     return true;
 }
@@ -162,9 +165,9 @@ void Merge::ListSteps() {
     }
 }
 
-MergeReport Merge::Run(const MaterialsFile& file, bool bDryRun) {
+MergeReport Merge::Run(const MaterialsFile& file, bool bDryRun, MaterialsFile* pSpent) {
     IndexCatalogue();
-    Resolve(file);
+    Resolve(file, pSpent);
     PlaceReplacedNames();
     PlaceNewMaterials();
     std::stable_sort(m_conflicts.begin(), m_conflicts.end(),
@@ -187,6 +190,14 @@ MergeReport MergeMaterials(CMaterialManage& manage, const MaterialsFile& file,
                            ConflictPolicy policy, bool bDryRun) {
     detail::Merge merge(manage, policy);
     return merge.Run(file, bDryRun);
+}
+
+MergeReport MergeMaterials(CMaterialManage& manage, MaterialsFile&& file, ConflictPolicy policy,
+                           bool bDryRun) {
+    detail::Merge merge(manage, policy);
+    MergeReport report = merge.Run(file, bDryRun, &file);
+    file = MaterialsFile();
+    return report;
 }
 
 }  // namespace kesmaterial::exchange

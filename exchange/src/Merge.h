@@ -22,11 +22,13 @@ namespace kesmaterial::exchange::detail {
 class Merge {
 public:
     Merge(CMaterialManage& manage, ConflictPolicy policy) : m_manage(manage), m_policy(policy) {}
-    MergeReport Run(const MaterialsFile& file, bool bDryRun);
+    // With `pSpent` (the same file, which the caller gives up), each entry is emptied once
+    // it is in the catalogue.
+    MergeReport Run(const MaterialsFile& file, bool bDryRun, MaterialsFile* pSpent = nullptr);
 
 private:
     void IndexCatalogue();
-    void Resolve(const MaterialsFile& file);
+    void Resolve(const MaterialsFile& file, MaterialsFile* pSpent);
     bool ResolveValues(EntryPlan& plan);
     bool Match(EntryPlan& plan, std::unordered_map<CString, Place>& seen);
     void Check(const EntryPlan& plan, bool bDifferingOnly);

@@ -42,6 +42,7 @@ struct EntryPlan {
     CMaterialLibItem* pTarget = nullptr;  // Replace: the material that takes the values
     CString strNewName;                   // Add: the name it gets
     bool bKeepGuid = false;               // Add: the record takes the file's GUID
+    MaterialEntry* pSpent = nullptr;      // the entry, when the merge may empty it once applied
 
     CString GivenName() const {
         return nNameValue >= 0 ? values[static_cast<std::size_t>(nNameValue)].pSource->strValue

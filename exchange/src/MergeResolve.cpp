@@ -119,9 +119,13 @@ void Merge::Check(const EntryPlan& plan, bool bDifferingOnly) {
     }
 }
 
-void Merge::Resolve(const MaterialsFile& file) {
+void Merge::Resolve(const MaterialsFile& file, MaterialsFile* pSpent) {
     std::unordered_map<CString, Place> seen;
-    for (const TypeEntry& group : file.types) {
+    std::size_t nEntries = 0;
+    for (const TypeEntry& group : file.types) nEntries += group.materials.size();
+    m_plans.reserve(nEntries);
+    for (std::size_t t = 0; t < file.types.size(); ++t) {
+        const TypeEntry& group = file.types[t];
         CMaterialTypeItem* pType = m_manage.GetItemSetByType(group.strTypeName);
         if (pType == nullptr) {
             Refuse(Refusal::Kind::UnknownType,
@@ -130,10 +134,12 @@ void Merge::Resolve(const MaterialsFile& file) {
                    "no material type is called " + Quoted(group.strTypeName));
             continue;
         }
-        for (const MaterialEntry& entry : group.materials) {
+        for (std::size_t m = 0; m < group.materials.size(); ++m) {
+            const MaterialEntry& entry = group.materials[m];
             EntryPlan plan;
             plan.pType = pType;
             plan.pEntry = &entry;
+            if (pSpent != nullptr) plan.pSpent = &pSpent->types[t].materials[m];
             if (!ResolveValues(plan) || !Match(plan, seen)) continue;
             switch (plan.eState) {
                 case EntryPlan::State::New:

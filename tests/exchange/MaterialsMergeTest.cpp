@@ -171,15 +171,32 @@ std::vector<MergeCase> Cases() {
     };
 }
 
-class MaterialsMergeTest : public ExchangeFixture,
-                           public ::testing::WithParamInterface<MergeCase> {};
+class MaterialsMergeTest : public ExchangeFixture, public ::testing::WithParamInterface<MergeCase> {
+protected:
+    void ExpectAsTheTableSays(const MergeReport& report, const std::string& before);
+};
 
 TEST_P(MaterialsMergeTest, MergesAsItsTableSays) {
-    const MergeCase& c = GetParam();
     Load(FixtureDocument());
     const std::string before = Store()->DumpDocument();
+    ExpectAsTheTableSays(MergeMaterials(m_manage, GetParam().file, GetParam().policy, false),
+                         before);
+}
 
-    const MergeReport report = MergeMaterials(m_manage, c.file, c.policy, false);
+// A file the caller gives up is emptied entry by entry as the merge applies it; what the
+// merge does is the same.
+TEST_P(MaterialsMergeTest, AFileGivenUpMergesAlikeAndIsLeftEmpty) {
+    Load(FixtureDocument());
+    const std::string before = Store()->DumpDocument();
+    MaterialsFile file = GetParam().file;
+    ExpectAsTheTableSays(MergeMaterials(m_manage, std::move(file), GetParam().policy, false),
+                         before);
+    EXPECT_TRUE(file.types.empty());
+}
+
+void MaterialsMergeTest::ExpectAsTheTableSays(const MergeReport& report,
+                                              const std::string& before) {
+    const MergeCase& c = GetParam();
     const bool bRefused = c.summary.empty();
     EXPECT_EQ(report.IsRefused(c.policy), bRefused);
     EXPECT_EQ(report.bApplied, !bRefused);

@@ -122,5 +122,10 @@ struct MergeReport {
 KESMATERIAL_EXCHANGE_API MergeReport MergeMaterials(CMaterialManage& manage,
                                                     const MaterialsFile& file,
                                                     ConflictPolicy policy, bool bDryRun);
+/// The same with a file the caller gives up: each material's entry is let go of once the
+/// catalogue holds its values, so that a large file and the materials made of it are never
+/// both whole in memory. The file is left empty.
+KESMATERIAL_EXCHANGE_API MergeReport MergeMaterials(CMaterialManage& manage, MaterialsFile&& file,
+                                                    ConflictPolicy policy, bool bDryRun);
 
 }  // namespace kesmaterial::exchange
