@@ -111,7 +111,7 @@ double Import(const Inputs& in, int count) {
         std::string error;
         Require(ex::ReadMaterialsJson(in.file, file, error), "the materials file: " + error);
         const ex::MergeReport report =
-            ex::MergeMaterials(manage, file, ex::ConflictPolicy::Fail, false);
+            ex::MergeMaterials(manage, std::move(file), ex::ConflictPolicy::Fail, false);
         Require(report.bApplied && report.summary.nAdded == count, "the merge");
         Require(manage.Save(), "save of the import");
     }

@@ -135,7 +135,27 @@ private:
         return CString::FromUtf8(utf8);
     }
 
+    // A property's name as the model and a place give it, made once per name: every material
+    // of a file names the same few. A file of ever new names is read without the list.
+    struct KnownName {
+        std::string utf8;
+        CString text;
+        std::string shown;
+    };
+    const KnownName& NameOfValue() {
+        for (const KnownName& known : m_names) {
+            if (known.utf8 == m_strKey) return known;
+        }
+        KnownName made{m_strKey, Text(m_strKey), detail::Shown(m_strKey)};
+        static constexpr std::size_t kMostNames = 64;
+        if (m_names.size() < kMostNames) return m_names.emplace_back(std::move(made));
+        m_otherName = std::move(made);
+        return m_otherName;
+    }
+
     MaterialsFile& m_file;
+    std::vector<KnownName> m_names;
+    KnownName m_otherName;  // the last name past the list
     std::vector<Level> m_levels;
     std::string m_strKey;  // the member whose value comes next
     Refusal m_refusal;
@@ -183,8 +203,12 @@ bool FileReader::string(string_t& value) {
         return true;
     }
     if (level.eFrame == Frame::Values) {
+        const KnownName& name = NameOfValue();
+        Place place;
+        place.reserve(level.place.size() + 1 + name.shown.size());
+        place.append(level.place).append(1, '.').append(name.shown);
         m_file.types.back().materials.back().values.push_back(
-            {Text(m_strKey), Text(value), ValuePlace()});
+            {name.text, Text(value), std::move(place)});
         return true;
     }
     return Unexpected(value);
