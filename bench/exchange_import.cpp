@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     const double import = Median(imports);
     std::printf(
         "(g) import of %d materials / load of the same as a store document: %.1f ms / %.1f ms "
-        "= %.2f (target <= 2)%s\n",
+        "= %.2f (target <= 1.2)%s\n",
         count, import * 1e3, load * 1e3, import / load,
         smoke ? "  [smoke run: the figures mean nothing]" : "");
     std::printf("    materials file %.2f MB, store document %.2f MB\n",
