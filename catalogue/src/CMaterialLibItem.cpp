@@ -9,6 +9,7 @@
 #include "CatalogueNames.h"
 #include "MaterialHandles.h"
 #include "MaterialPool.h"
+#include "MaterialTextEdits.h"
 #include "MaterialTypeLink.h"
 #include "PropIdList.h"
 
@@ -44,12 +45,13 @@ CMaterialLibItem::~CMaterialLibItem() {
     if (m_bWaitingForAdd && m_pMadeBy != nullptr) m_pMadeBy->m_setWaitingNew.erase(this);
     if (m_nHandleSlot != 0 && m_pMadeBy != nullptr && m_pMadeBy->m_pHandles != nullptr)
         m_pMadeBy->m_pHandles->Release(m_nHandleSlot - 1);
-    DeleteAll();
+    ReleaseValues();
 }
 
 CMaterialLibItem& CMaterialLibItem::operator=(CMaterialLibItem& other) {
     // Copying into itself would destroy the values it copies from.
     if (this == &other) return *this;
+    kesmaterial::detail::NoteMaterialTextEdit();
 
     m_pSerial = other.m_pSerial;
     m_pTypeItem = other.m_pTypeItem;
@@ -75,6 +77,9 @@ CMaterialLibItem& CMaterialLibItem::operator=(CMaterialLibItem& other) {
 }
 
 bool CMaterialLibItem::Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId) {
+    // A material that holds nothing yet (one a list loads) has nothing a search read.
+    if (m_pSerial != nullptr || !m_arrPropVal.empty() || !NameView().empty())
+        kesmaterial::detail::NoteMaterialTextEdit();
     m_pSerial = pSerial;
     if (pSerial == nullptr) return false;
 
@@ -86,7 +91,7 @@ bool CMaterialLibItem::Init(CKesDPM_DPD_Serial* pSerial, KesLong nTypeId) {
     m_nTypeId = nTypeId;
     m_bModified = false;
 
-    DeleteAll();
+    ReleaseValues();
     if (m_pTypeItem != nullptr) {
         const auto& propIds = kesmaterial::detail::MaterialTypeLink::PropIds(*m_pTypeItem);
         if (!propIds.IsEmpty()) m_pendingPropIds = propIds;
@@ -127,13 +132,12 @@ void CMaterialLibItem::EnsureValues() {
     m_arrPropVal.reserve(m_arrPropVal.size() + ids.size());
     // m_nMaterialId is still the one Init read: every change of it makes the values first.
     for (const KesLong nPropId : ids) {
+        // Set in place: the made values are as the record holds them, no change to note.
         auto pVal = std::make_unique<CMaterialLibPropVal>();
-        pVal->SetMaterialId(m_nMaterialId);
-        pVal->SetPropId(nPropId);
-        pVal->SetPropVal(values.GetValue(nPropId));
-        pVal->SetModified(false);
-        // Linked last: the made values are as the record holds them, no change to note.
-        pVal->SetMaterialItem(this);
+        pVal->m_nMaterialId = m_nMaterialId;
+        pVal->m_nPropId = nPropId;
+        pVal->m_strPropVal = values.GetValue(nPropId);
+        pVal->m_pMaterialItem = this;
         m_arrPropVal.push_back(std::move(pVal));
     }
 }
@@ -229,7 +233,11 @@ void CMaterialLibItem::NoteRecordChanged() {
 }
 
 CMaterialTypeItem* CMaterialLibItem::GetTypeItem() { return m_pTypeItem; }
-void CMaterialLibItem::SetTypeItem(CMaterialTypeItem* pTypeItem) { m_pTypeItem = pTypeItem; }
+void CMaterialLibItem::SetTypeItem(CMaterialTypeItem* pTypeItem) {
+    // The type is where a search looks for the abbreviation's property.
+    if (pTypeItem != m_pTypeItem) kesmaterial::detail::NoteMaterialTextEdit();
+    m_pTypeItem = pTypeItem;
+}
 
 int CMaterialLibItem::GetCount() {
     EnsureValues();
@@ -243,6 +251,7 @@ CMaterialLibPropVal* CMaterialLibItem::GetItem(int i) {
 
 void CMaterialLibItem::AddProp(CMaterialLibPropVal* pVal) {
     EnsureValues();
+    kesmaterial::detail::NoteMaterialTextEdit();
     m_arrPropVal.emplace_back(pVal);
     // A value that names another material (or none) tells this one nothing of its changes:
     // every save of its list goes through the whole list.
@@ -273,12 +282,18 @@ CMaterialLibPropVal* CMaterialLibItem::GetPropW(CString strName) {
 }
 
 void CMaterialLibItem::DeleteAll() {
+    kesmaterial::detail::NoteMaterialTextEdit();
+    ReleaseValues();
+}
+
+void CMaterialLibItem::ReleaseValues() {
     m_pendingPropIds.Reset();
     for (auto& pVal : m_arrPropVal) pVal.reset();
     m_arrPropVal.clear();
 }
 
 void CMaterialLibItem::AssignName(CString strName) {
+    kesmaterial::detail::NoteMaterialTextEdit();
     KeepNameOfSnapshot();
     OwnTexts& own = Own();
     if (m_pUserListOwner != nullptr) {

@@ -2,6 +2,7 @@
 
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialTypeProp.h"
+#include "MaterialTextEdits.h"
 
 CMaterialLibPropVal::CMaterialLibPropVal() = default;
 
@@ -15,6 +16,7 @@ CMaterialLibPropVal::CMaterialLibPropVal(CMaterialTypeProp* pProp) {
 CMaterialLibPropVal::CMaterialLibPropVal(const CMaterialLibPropVal& other) = default;
 
 CMaterialLibPropVal& CMaterialLibPropVal::operator=(CMaterialLibPropVal& other) {
+    kesmaterial::detail::NoteMaterialTextEdit();
     m_nMaterialId = other.m_nMaterialId;
     m_nPropId = other.m_nPropId;
     m_strPropVal = other.m_strPropVal;
@@ -38,6 +40,7 @@ KesLong CMaterialLibPropVal::GetPropId() { return m_nPropId; }
 
 void CMaterialLibPropVal::SetPropId(KesLong nPropId) {
     if (nPropId == m_nPropId) return;
+    kesmaterial::detail::NoteMaterialTextEdit();
     m_nPropId = nPropId;
     m_bModified = true;
     NoteChanged();
@@ -47,6 +50,7 @@ CString CMaterialLibPropVal::GetPropVal() { return m_strPropVal; }
 
 void CMaterialLibPropVal::SetPropVal(CString strPropVal) {
     if (strPropVal == m_strPropVal) return;
+    kesmaterial::detail::NoteMaterialTextEdit();
     m_strPropVal = std::move(strPropVal);
     m_bModified = true;
     NoteChanged();

@@ -6,52 +6,17 @@
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "CatalogueNames.h"
+#include "ListSearchText.h"
+#include "MaterialHandles.h"
+#include "MatchText.h"
 #include "Prefetch.h"
 
-namespace {
-
-// CString::FoldCase changes nothing from U+0500 on, Chinese included, and only A-Z below
-// U+00C0: a keystroke's search of a large catalogue calls it for only the few characters
-// in between.
-char16_t Fold(char16_t ch) {
-    if (ch < 0xC0) return ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 32) : ch;
-    if (ch >= 0x500) return ch;
-    return CString::FoldCase(ch);
-}
-
-// Whether only the character itself folds to ch: Chinese, digits, punctuation. Fold gives
-// a-z for A-Z and nothing at or above U+0500 for a character below it.
-bool FoldsOnlyFromItself(char16_t ch) {
-    return ch >= 0x500 || (ch < 0xC0 && (ch < u'a' || ch > u'z'));
-}
-
-bool ContainsFolded(std::u16string_view text, const std::u16string& folded) {
-    if (folded.size() > text.size()) return false;
-    const std::size_t last = text.size() - folded.size();
-    if (FoldsOnlyFromItself(folded[0])) {
-        // A keystroke tries every material: the first character is looked for as it is, and
-        // only where it stands is the rest folded.
-        for (std::size_t i = 0; i <= last; ++i) {
-            if (text[i] != folded[0]) continue;
-            std::size_t k = 1;
-            while (k < folded.size() && Fold(text[i + k]) == folded[k]) ++k;
-            if (k == folded.size()) return true;
-        }
-        return false;
-    }
-    for (std::size_t i = 0; i <= last; ++i) {
-        std::size_t k = 0;
-        while (k < folded.size() && Fold(text[i + k]) == folded[k]) ++k;
-        if (k == folded.size()) return true;
-    }
-    return false;
-}
-
-}  // namespace
+using kesmaterial::detail::ContainsFolded;
+using kesmaterial::detail::FoldForMatch;
 
 CMaterialMatch::CMaterialMatch(const CString& strText) {
     m_strFolded.reserve(strText.str().size());
-    for (const char16_t ch : strText.str()) m_strFolded.push_back(Fold(ch));
+    for (const char16_t ch : strText.str()) m_strFolded.push_back(FoldForMatch(ch));
 }
 
 bool CMaterialMatch::FindAbbreviation(CMaterialTypeItem* pType, KesLong& nPropId) {
@@ -77,17 +42,21 @@ bool CMaterialMatch::Matches(CMaterialLibItem* pItem) {
     if (pItem == nullptr) return false;
     if (IsEmpty()) return true;
     if (ContainsFolded(pItem->NameView(), m_strFolded)) return true;
+    CString strHeld;
+    return ContainsFolded(AbbreviationOf(pItem, strHeld), m_strFolded);
+}
 
+std::u16string_view CMaterialMatch::AbbreviationOf(CMaterialLibItem* pItem, CString& strHeld) {
     KesLong nPropId = 0;
-    if (!FindAbbreviation(pItem->m_pTypeItem, nPropId)) return false;
+    if (!FindAbbreviation(pItem->m_pTypeItem, nPropId)) return {};
     // Values not made yet are the record's texts as Init read them: read those rather than
     // make every material's values for one keystroke.
-    if (!pItem->m_pendingPropIds.IsNull()) {
-        return ContainsFolded(pItem->m_snapshot.GetValueView(static_cast<int>(nPropId)),
-                              m_strFolded);
-    }
+    if (!pItem->m_pendingPropIds.IsNull())
+        return pItem->m_snapshot.GetValueView(static_cast<int>(nPropId));
     CMaterialLibPropVal* pVal = pItem->GetPropW(nPropId);
-    return pVal != nullptr && ContainsFolded(pVal->GetPropVal().str(), m_strFolded);
+    if (pVal == nullptr) return {};
+    strHeld = pVal->GetPropVal();
+    return strHeld.str();
 }
 
 // The first keystroke of a search looks at every material: each one and its value block lie
@@ -105,6 +74,48 @@ bool CMaterialMatch::MatchList(const std::vector<CMaterialLibItem*>& items,
         if (i + kAhead < nCount && items[i + kAhead] != nullptr)
             items[i + kAhead]->m_snapshot.PrefetchValues();
         const bool bMatch = Matches(items[i]);
+        matched[i] = bMatch ? 1 : 0;
+        bAny = bAny || bMatch;
+    }
+    return bAny;
+}
+
+void CMaterialMatch::PrepareList(CMaterialTypeItem& type, bool bSys) {
+    std::unique_ptr<kesmaterial::detail::ListSearchText>& pText = type.m_pSearchText[bSys ? 1 : 0];
+    if (pText == nullptr) pText = std::make_unique<kesmaterial::detail::ListSearchText>();
+    const CMaterialTypeItem::MaterialList& list = bSys ? type.m_arrSys : type.m_arrUser;
+    const auto released = [&type] {
+        return type.m_pHandles != nullptr ? type.m_pHandles->Released() : 0;
+    };
+    if (pText->Holds(list, released())) return;
+    // Every material gets its handle here: from then on, one that goes is counted.
+    pText->Start(list.size(), released());
+    CMaterialMatch reader(CString{});
+    CString strHeld;
+    for (const auto& pOwned : list) {
+        CMaterialLibItem* pItem = pOwned.get();
+        if (type.HandleOf(pItem) == 0) {
+            pText->Add(pItem, true, {}, {});
+            continue;
+        }
+        pText->Add(pItem, false, pItem->NameView(), reader.AbbreviationOf(pItem, strHeld));
+    }
+    pText->Finish();
+}
+
+bool CMaterialMatch::MatchList(CMaterialTypeItem& type, bool bSys, std::vector<char>& matched) {
+    const int nCount = std::max(type.GetCount(bSys), 0);
+    if (IsEmpty()) {
+        matched.assign(static_cast<std::size_t>(nCount), 1);
+        return nCount > 0;
+    }
+    PrepareList(type, bSys);
+    const kesmaterial::detail::ListSearchText& text = *type.m_pSearchText[bSys ? 1 : 0];
+    bool bAny = text.Match(m_strFolded, matched);
+    // The materials the type cannot name are read as they stand.
+    for (std::size_t i = 0; i < matched.size(); ++i) {
+        if (matched[i] != 2) continue;
+        const bool bMatch = Matches(type.GetItem(static_cast<int>(i), bSys));
         matched[i] = bMatch ? 1 : 0;
         bAny = bAny || bMatch;
     }

@@ -10,6 +10,7 @@
 #include "CatalogueNames.h"
 #include "CatalogueState.h"
 #include "ChangedMaterials.h"
+#include "ListSearchText.h"
 #include "MaterialHandles.h"
 #include "Prefetch.h"
 #include "PropIdList.h"

@@ -29,6 +29,7 @@ void MaterialHandles::Release(std::uint32_t nSlot) noexcept {
     if (nSlot >= m_slots.size() || m_slots[nSlot].pItem == nullptr) return;
     Slot& slot = m_slots[nSlot];
     slot.pItem = nullptr;
+    ++m_nReleased;
     // After 2^32 - 1 materials the slot would give a handle out a second time: it stays empty.
     if (++slot.nGeneration == 0) return;
     m_free.push_back(nSlot);

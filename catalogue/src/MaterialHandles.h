@@ -26,6 +26,9 @@ public:
     void Release(std::uint32_t nSlot) noexcept;
     // The living material of the handle; null for 0, a released handle or one never given.
     CMaterialLibItem* Find(std::uint64_t nHandle) const noexcept;
+    // How many materials have let go of their handles so far: while it stands, no material
+    // that had a handle went, so none of their memory holds another material.
+    std::uint64_t Released() const noexcept { return m_nReleased; }
 
 private:
     struct Slot {
@@ -34,6 +37,7 @@ private:
     };
     std::vector<Slot> m_slots;
     std::vector<std::uint32_t> m_free;  // slots without a material, to be used again
+    std::uint64_t m_nReleased = 0;
 };
 
 }  // namespace kesmaterial::detail

@@ -1,6 +1,8 @@
 // The search of the library dialog and of `kesmaterial find`: a part of the name or of the
 // abbreviation, letter case ignored as the catalogue's CompareNoCase ignores it.
 
+#include <functional>
+
 #include "CatalogueFixture.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialMatch.h"
@@ -115,6 +117,106 @@ TEST_F(MaterialMatch, AListGivesWhatEachMaterialGives) {
     std::vector<char> matched{1};
     EXPECT_FALSE(CMaterialMatch(u"钢").MatchList({}, matched));
     EXPECT_TRUE(matched.empty());
+}
+
+// A list searched through the texts its type keeps, search after search, with each kind of
+// change in between: every answer is what the materials as they are now give, never what
+// the texts kept from before the change would give.
+TEST_F(MaterialMatch, AListSearchedAgainAfterAChangeGivesWhatEachMaterialGivesNow) {
+    struct Change {
+        const char* what;
+        std::function<void(CMaterialTypeItem& duct, CMaterialTypeItem& water)> apply;
+    };
+    const auto user = [](CMaterialTypeItem& duct, int i) { return duct.GetItemUser(i); };
+    const std::vector<Change> changes = {
+        {"a name",
+         [&](CMaterialTypeItem& d, CMaterialTypeItem&) { user(d, 1)->SetMaterialName(u"新钢"); }},
+        {"an abbreviation",
+         [&](CMaterialTypeItem& d, CMaterialTypeItem&) {
+             user(d, 2)->GetPropW(CString(u"缩写"))->SetPropVal(u"GX");
+         }},
+        {"a value through a pointer kept from before the search",
+         [&](CMaterialTypeItem&, CMaterialTypeItem&) {}},
+        {"a material deleted and a new one added, maybe in its memory",
+         [&](CMaterialTypeItem& d, CMaterialTypeItem&) {
+             d.Delete(user(d, 0));
+             CMaterialLibItem* pNew = nullptr;
+             d.New(pNew);
+             ASSERT_NE(pNew, nullptr);
+             pNew->SetMaterialName(u"新钢板");
+             d.Add(pNew);
+         }},
+        {"a material moved",
+         [&](CMaterialTypeItem& d, CMaterialTypeItem&) { d.MoveUser(user(d, 3), 0); }},
+        {"a material read again from another record",
+         [&](CMaterialTypeItem& d, CMaterialTypeItem&) {
+             user(d, 0)->Init(user(d, 4)->GetSerial(), d.GetTypeId());
+         }},
+        {"a material copied over another",
+         [&](CMaterialTypeItem& d, CMaterialTypeItem&) { *user(d, 1) = *user(d, 4); }},
+        {"a material of a type without abbreviation",
+         [&](CMaterialTypeItem& d, CMaterialTypeItem& w) { user(d, 4)->SetTypeItem(&w); }},
+        {"the type read again after its records changed",
+         [&](CMaterialTypeItem& d, CMaterialTypeItem&) {
+             CKesDPMLibraryManager* pUserLib = nullptr;
+             ASSERT_EQ(Store()->GetLibrary(u"User", pUserLib), KES::eOk);
+             CKesDPMDPD* pUserDPD = StoreDefinition(u"User", u"风管管材");
+             ASSERT_NE(pUserDPD, nullptr);
+             CStoreList<CKesDPM_DPD_Serial*> serials;
+             pUserDPD->GetAllSerial(serials, 0);
+             serials.GetAt(1)->SetValue(u"新钢", 2);
+             // The materials go and new ones, in the same order, may take their memory.
+             ASSERT_TRUE(
+                 d.Init(StoreDefinition(u"System", u"风管管材"), pUserDPD, Store(), pUserLib));
+         }},
+        {"a value moved to another property",
+         [&](CMaterialTypeItem& d, CMaterialTypeItem&) {
+             user(d, 4)->GetPropW(CString(u"缩写"))->SetPropId(3);
+         }},
+    };
+    json water = Definition("水管管材", {Property(22, "名称", "Name")}, {9}, {});
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        LoadStore(Catalogue(
+            {DuctSystem({Record("s1", "镀锌钢板", "GI"), Record("s2", "铝板", "AL")}), water},
+            {Definition("风管管材", {}, {},
+                        {Record("u0", "钢板-项目1", "A"), Record("u1", "铝板-项目2", "B"),
+                         Record("u2", "铜板-项目3", "C"), Record("u3", "钢管-项目4", "D"),
+                         Record("u4", "塑料板", "GX")})}));
+        ASSERT_TRUE(m_manage.Init());
+        CMaterialTypeItem& duct = *m_manage.GetItem(0);
+        CMaterialTypeItem& waterType = *m_manage.GetItem(1);
+        CMaterialLibPropVal* pKept = user(duct, 3)->GetPropW(CString(u"缩写"));
+        ASSERT_NE(pKept, nullptr);
+        const std::vector<const char16_t*> texts = {u"钢", u"gx", u"项目", u"新", u"板"};
+        std::vector<char> matched;
+        for (const char16_t* text : texts) {
+            CMaterialMatch(text).MatchList(duct, false, matched);
+            CMaterialMatch(text).MatchList(duct, true, matched);
+        }
+        changes[c].apply(duct, waterType);
+        if (c == 2) pKept->SetPropVal(u"GX");
+        for (const char16_t* text : texts) {
+            for (const bool bSys : {false, true}) {
+                CMaterialMatch list(text);
+                CMaterialMatch single(text);
+                const bool bAny = list.MatchList(duct, bSys, matched);
+                ASSERT_EQ(matched.size(), static_cast<std::size_t>(duct.GetCount(bSys)));
+                bool bExpectedAny = false;
+                for (int i = 0; i < duct.GetCount(bSys); ++i) {
+                    const bool bExpected = single.Matches(duct.GetItem(i, bSys));
+                    EXPECT_EQ(matched[static_cast<std::size_t>(i)] != 0, bExpected)
+                        << changes[c].what << ": '" << CString(text).ToUtf8() << "', "
+                        << (bSys ? "system" : "user") << " material " << i;
+                    bExpectedAny = bExpectedAny || bExpected;
+                }
+                EXPECT_EQ(bAny, bExpectedAny) << changes[c].what;
+            }
+        }
+    }
+    // An empty text matches every material without reading any.
+    std::vector<char> matched;
+    EXPECT_TRUE(CMaterialMatch(u"").MatchList(*m_manage.GetItem(0), false, matched));
+    EXPECT_EQ(matched, std::vector<char>(5, 1));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include "GuiTesting.h"
@@ -18,6 +19,7 @@
 #include "kesmaterial/CMaterialLibItem.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
 #include "kesmaterial/CMaterialManage.h"
+#include "kesmaterial/CMaterialMatch.h"
 #include "kesmaterial/CMaterialTypeItem.h"
 #include "kesmaterial/ui/CDlgPipeLibManage.h"
 #include "kesmaterial/ui/CDlgPipeLibPropEdit.h"
@@ -235,6 +237,97 @@ TEST_F(LibraryFindArrangeTest, SearchWorksInBrowseModeWhereTheKeysDoNothing) {
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(m_dlg->GetCurItem(), UserMaterial(m_manage, kDuct, kAluminiumName));
     EXPECT_EQ(Type(kDuct)->GetCountUser(), nUsers);
+}
+
+// Whichever way the text changed since the last keystroke (a character more, one deleted
+// back, the field emptied) and whatever changed in the catalogue meanwhile (a material
+// renamed, an abbreviation edited, a material added), each keystroke shows just the
+// materials that a match of the catalogue as it is now finds, in its order, with their types.
+TEST_F(LibraryFindArrangeTest, EachKeystrokeShowsWhatTheCatalogueMatchesNow) {
+    using Shown = std::vector<std::pair<CMaterialTypeItem*, std::vector<CMaterialLibItem*>>>;
+    const auto shown = [](Dlg& dlg, const CString& strRoot) {
+        Shown side;
+        CTreeCtrl& tree = dlg.GetTree();
+        for (HTREEITEM hType : Children(tree, FindNode(tree, {strRoot}))) {
+            side.emplace_back(dlg.TypeOf(hType), std::vector<CMaterialLibItem*>{});
+            for (HTREEITEM h : Children(tree, hType))
+                side.back().second.push_back(dlg.MaterialOf(h));
+        }
+        return side;
+    };
+    const auto expected = [this](const CString& strText, bool bSys) {
+        Shown side;
+        for (int i = 0; i < m_manage.GetCount(); ++i) {
+            CMaterialTypeItem* pType = m_manage.GetItem(i);
+            CMaterialMatch match(strText);
+            std::vector<CMaterialLibItem*> found;
+            for (int j = 0; j < pType->GetCount(bSys); ++j) {
+                if (match.Matches(pType->GetItem(j, bSys)))
+                    found.push_back(pType->GetItem(j, bSys));
+            }
+            if (strText.IsEmpty() || !found.empty()) side.emplace_back(pType, found);
+        }
+        return side;
+    };
+    const auto deleteBack = [](CEdit& field) {
+        auto* entry = dynamic_cast<wxTextCtrl*>(field.m_hWnd);
+        if (entry == nullptr || entry->GetLastPosition() == 0) return false;
+        entry->Remove(entry->GetLastPosition() - 1, entry->GetLastPosition());  // as Backspace
+        return true;
+    };
+    struct Step {
+        const char* what;
+        std::function<bool(CEdit& field)> act;
+    };
+    const std::vector<Step> steps = {
+        {"a first key", [](CEdit& f) { return TypeText(f, u"钢"); }},
+        {"a narrower text", [](CEdit& f) { return TypeText(f, u"板"); }},
+        {"a key deleted back", deleteBack},
+        {"the field emptied by keys", deleteBack},
+        {"a key again", [](CEdit& f) { return TypeText(f, u"钢"); }},
+        {"a hidden material renamed to match, then a narrower text",
+         [this, &deleteBack](CEdit& f) {
+             UserMaterial(m_manage, kInsulation, kWoolName)->SetMaterialName(u"岩棉钢管");
+             return TypeText(f, u"管");
+         }},
+        {"a shown material renamed away, then a key deleted back",
+         [this, &deleteBack](CEdit& f) {
+             UserMaterial(m_manage, kInsulation, u"岩棉钢管")->SetMaterialName(u"岩棉");
+             return deleteBack(f);
+         }},
+        {"the field emptied", [](CEdit& f) { return kes::testing::ClearText(f); }},
+        {"an abbreviation", [](CEdit& f) { return TypeText(f, u"GI"); }},
+        {"an abbreviation edited, then a key deleted back",
+         [this, &deleteBack](CEdit& f) {
+             UserMaterial(m_manage, kDuct, kAluminiumName)
+                 ->GetPropW(CString(u"缩写"))
+                 ->SetPropVal(u"gA");
+             return deleteBack(f);
+         }},
+        {"a material added, then a narrower text",
+         [this, &deleteBack](CEdit& f) {
+             CMaterialLibItem* pNew = nullptr;
+             Type(kDuct)->New(pNew);
+             if (pNew == nullptr) return false;
+             pNew->SetMaterialName(u"GX板");
+             Type(kDuct)->Add(pNew);
+             return TypeText(f, u"x");
+         }},
+    };
+    const INT_PTR result = Run(true, [&](Dlg& dlg) {
+        CEdit& field = dlg.GetFindField();
+        for (const Step& step : steps) {
+            ASSERT_TRUE(step.act(field)) << step.what;
+            CString strText;
+            field.GetWindowText(strText);
+            EXPECT_EQ(shown(dlg, kSystemRoot), expected(strText, true))
+                << step.what << ": '" << strText.ToUtf8() << "', system";
+            EXPECT_EQ(shown(dlg, kUserRoot), expected(strText, false))
+                << step.what << ": '" << strText.ToUtf8() << "', user";
+        }
+        EXPECT_TRUE(PressButton(dlg, IDCANCEL));
+    });
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 // -------------------------------------------------------------------------------------------

@@ -22,12 +22,6 @@ namespace {
 constexpr int kFindHeightDlu = 14;
 constexpr int kFindGap = 3;
 
-std::u16string Folded(const CString& strText) {
-    std::u16string folded = strText.str();
-    for (char16_t& ch : folded) ch = CString::FoldCase(ch);
-    return folded;
-}
-
 CRect ClientRectOf(CWnd& dialog, CWnd& control) {
     CRect rc;
     control.GetWindowRect(rc);
@@ -65,13 +59,11 @@ void CDlgPipeLibManage::OnChangeFind() {
     CString strText;
     m_editFind.GetWindowText(strText);
     if (strText == m_strFind) return;
-    // A text that holds the last one matches only what that one matched: what is hidden
-    // stays hidden, as a keystroke at the end of the field usually finds.
-    const std::u16string strOld = Folded(m_strFind);
-    const bool bNarrower = !strOld.empty() && Folded(strText).find(strOld) != std::u16string::npos;
+    // Every keystroke matches the whole catalogue afresh, through the texts each type keeps
+    // for searches, so that a material renamed meanwhile is found or left out as it is now.
     m_strFind = strText;
     m_pShownBeyondSearch = nullptr;
-    RefillTree(bNarrower);
+    RefillTree();
 }
 
 void CDlgPipeLibManage::KeepSearchTrue(CMaterialLibItem* pMade) {
@@ -115,19 +107,18 @@ void CDlgPipeLibManage::KeepSearchTrue(CMaterialLibItem* pMade) {
     UpdateArrangeButtons(m_treeLib.GetSelectedItem());
 }
 
-void CDlgPipeLibManage::RefillTree(bool bNarrower) {
+void CDlgPipeLibManage::RefillTree() {
     HTREEITEM hTypeNode = nullptr;
     HTREEITEM hMaterialNode = nullptr;
     const bool bUserSide = GetSelNodes(hTypeNode, hMaterialNode);
-    HTREEITEM hKept = ApplySearch(MaterialOf(hMaterialNode), bUserSide, true, bNarrower);
+    HTREEITEM hKept = ApplySearch(MaterialOf(hMaterialNode), bUserSide, true);
     // A material the search no longer shows is let go, as at the opening.
     m_treeLib.SelectItem(hKept != nullptr ? hKept : m_hUserRoot);
     // The siblings shown have changed, and with them what up and down can do.
     UpdateArrangeButtons(m_treeLib.GetSelectedItem());
 }
 
-HTREEITEM CDlgPipeLibManage::ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut,
-                                         bool bNarrower) {
+HTREEITEM CDlgPipeLibManage::ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut) {
     CMaterialMatch match(m_strFind);
     const bool bSearching = !match.IsEmpty();
     HTREEITEM hSelected = m_treeLib.GetSelectedItem();
@@ -141,10 +132,7 @@ HTREEITEM CDlgPipeLibManage::ApplySearch(CMaterialLibItem* pFind, bool bUserSide
              hType = m_treeLib.GetNextSiblingItem(hType, CTreeCtrl::kWithHidden)) {
             CMaterialTypeItem* pType = TypeOf(hType);
             if (pType == nullptr) continue;
-            // Nothing of a type the last search hid can match a narrower one; it is brought in
-            // line when a search shows it again.
-            if (bNarrower && m_treeLib.IsItemHidden(hType)) continue;
-            const int nShown = SyncTypeNode(hType, *pType, bSys, match, bNarrower,
+            const int nShown = SyncTypeNode(hType, *pType, bSys, match,
                                             bSys != bUserSide ? pFind : nullptr, hFound);
             m_treeLib.SetItemHidden(hType, bSearching && nShown == 0 ? TRUE : FALSE);
             // Matches are shown open; without a search the types are closed as at the opening,
@@ -159,64 +147,34 @@ HTREEITEM CDlgPipeLibManage::ApplySearch(CMaterialLibItem* pFind, bool bUserSide
 }
 
 int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type, bool bSys,
-                                    CMaterialMatch& match, bool bNarrower, CMaterialLibItem* pFind,
+                                    CMaterialMatch& match, CMaterialLibItem* pFind,
                                     HTREEITEM& hFound) {
     const bool bSearching = !match.IsEmpty();
     const int nCount = type.GetCount(bSys);
-    // Without the last search to go by, the catalogue alone is looked at first: a type without
-    // a match is hidden whole and its nodes are left as they are (they are brought in line
-    // when a search shows the type again).
-    const bool bLookFirst = bSearching && !bNarrower;
-    if (bLookFirst) {
-        m_vecItems.resize(static_cast<std::size_t>(std::max(nCount, 0)));
-        for (std::size_t j = 0; j < m_vecItems.size(); ++j)
-            m_vecItems[j] = type.GetItem(static_cast<int>(j), bSys);
-        if (!match.MatchList(m_vecItems, m_vecMatched)) return 0;
-    }
+    const std::size_t nItems = static_cast<std::size_t>(std::max(nCount, 0));
+    // The catalogue alone is looked at first, through the texts the type keeps for searches:
+    // a type without a match is hidden whole and its nodes are left as they are (they are
+    // brought in line when a search shows the type again).
+    if (!bSearching)
+        m_vecMatched.assign(nItems, 1);
+    else if (!match.MatchList(type, bSys, m_vecMatched))
+        return 0;
     // Usually the nodes are in line with the catalogue: each one shown or hidden in one go.
     // A node is compared by the material its handle finds, so that a node whose material is
     // gone is out of line even where a new material took the old one's memory; the materials
     // themselves are not read.
-    const std::size_t nItems = static_cast<std::size_t>(std::max(nCount, 0));
     m_vecItemData.resize(nItems);
     for (std::size_t j = 0; j < nItems; ++j)
         m_vecItemData[j] = reinterpret_cast<DWORD_PTR>(type.GetItem(static_cast<int>(j), bSys));
     const auto materialOfNode = [&type](DWORD_PTR nodeData) {
         return reinterpret_cast<DWORD_PTR>(type.MaterialOf(nodeData));
     };
-    bool bInLine = false;
-    if (bLookFirst || !bSearching) {
-        // What each node shows is known already: one pass over the nodes checks and shows.
-        if (!bSearching) m_vecMatched.assign(nItems, 1);
-        m_vecShown.swap(m_vecMatched);
-        bInLine = m_treeLib.ShowChildrenIfData(hTypeNode, m_vecItemData, m_vecShown,
-                                               materialOfNode) != FALSE;
-        m_vecShown.swap(m_vecMatched);
-    } else {
-        // A narrower text looks only at what the last one showed.
-        m_treeLib.GetChildrenState(hTypeNode, m_vecNodeData, m_vecShown);
-        for (DWORD_PTR& nodeData : m_vecNodeData) nodeData = materialOfNode(nodeData);
-        bInLine = m_vecNodeData == m_vecItemData;
-        if (bInLine) {
-            m_vecItems.clear();
-            for (std::size_t j = 0; j < nItems; ++j) {
-                if (m_vecShown[j] != 0)
-                    m_vecItems.push_back(reinterpret_cast<CMaterialLibItem*>(m_vecItemData[j]));
-            }
-            match.MatchList(m_vecItems, m_vecMatched);
-            std::size_t k = 0;
-            for (std::size_t j = 0; j < nItems; ++j) {
-                if (m_vecShown[j] != 0) m_vecShown[j] = m_vecMatched[k++];
-            }
-            m_treeLib.ShowChildren(hTypeNode, m_vecShown);
-        }
-    }
-    if (bInLine) {
-        const std::vector<char>& vecShown = bLookFirst || !bSearching ? m_vecMatched : m_vecShown;
+    if (m_treeLib.ShowChildrenIfData(hTypeNode, m_vecItemData, m_vecMatched, materialOfNode) !=
+        FALSE) {
         int nShownNow = 0;
         bool bFindShown = false;
         for (std::size_t j = 0; j < nItems; ++j) {
-            if (vecShown[j] == 0) continue;
+            if (m_vecMatched[j] == 0) continue;
             ++nShownNow;
             bFindShown = bFindShown || m_vecItemData[j] == reinterpret_cast<DWORD_PTR>(pFind);
         }
@@ -233,11 +191,7 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
     }
     int nShown = 0;
     const auto show = [&](HTREEITEM hNode, CMaterialLibItem* pItem, int j) {
-        bool bShow = true;
-        if (bLookFirst)
-            bShow = m_vecMatched[static_cast<std::size_t>(j)] != 0;
-        else if (bSearching)
-            bShow = !m_treeLib.IsItemHidden(hNode) && match.Matches(pItem);
+        const bool bShow = m_vecMatched[static_cast<std::size_t>(j)] != 0;
         m_treeLib.SetItemHidden(hNode, bShow ? FALSE : TRUE);
         if (!bShow) return;
         ++nShown;
@@ -267,6 +221,9 @@ int CDlgPipeLibManage::SyncTypeNode(HTREEITEM hTypeNode, CMaterialTypeItem& type
         m_treeLib.SetItemData(hNode, type.HandleOf(pItem));
         show(hNode, pItem, j);
     }
+    // What the search reads of the list, made while its materials are fresh in the cache
+    // rather than at the first keystroke.
+    CMaterialMatch::PrepareList(type, bSys);
     return nShown;
 }
 

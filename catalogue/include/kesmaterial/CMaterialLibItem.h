@@ -152,6 +152,8 @@ private:
     // for a material loaded by its type, the name are read from the snapshot until they
     // are set.
     void EnsureValues();
+    // The values go, and nothing is noted: for the material's own end and its Init.
+    void ReleaseValues();
     bool AnyValueModified();
     std::u16string_view NameView() const;
     std::u16string_view GuidView() const;

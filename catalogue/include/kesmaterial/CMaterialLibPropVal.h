@@ -36,6 +36,8 @@ public:
     void SetMaterialItem(CMaterialLibItem* pItem);  ///< Sets the owner link; owns nothing.
 
 private:
+    // Makes its values from the record's texts in place, which changes nothing to note.
+    friend class CMaterialLibItem;
     KesLong m_nMaterialId = 0;
     KesLong m_nPropId = 0;
     CString m_strPropVal;

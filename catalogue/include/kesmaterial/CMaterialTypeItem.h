@@ -27,6 +27,7 @@ class UserListIndex;
 class ChangedMaterials;
 struct MergeAccess;
 class MaterialHandles;
+class ListSearchText;
 }  // namespace kesmaterial::detail
 
 /// One material type: a definition of the system library, such as "风管管材", with its
@@ -267,4 +268,8 @@ private:
     std::unordered_set<CMaterialLibItem*> m_setWaitingNew;
     // The handles given so far; made at the first HandleOf (most catalogues never ask).
     std::unique_ptr<kesmaterial::detail::MaterialHandles> m_pHandles;
+    // What a search reads of the user list [0] and the system list [1], made at the first
+    // search that asks (CMaterialMatch::PrepareList).
+    friend class CMaterialMatch;
+    std::unique_ptr<kesmaterial::detail::ListSearchText> m_pSearchText[2];
 };

@@ -136,19 +136,16 @@ protected:
     // null.
     kes::win::HTREEITEM FillTreeNodes(CMaterialLibItem* pFind, bool bUserSide);
     // Shows the tree for the current search, keeping the selected material selected while it
-    // is still shown. bNarrower: the search holds the last one.
-    void RefillTree(bool bNarrower);
+    // is still shown.
+    void RefillTree();
     // Brings the material nodes in line with the catalogue and hides what the search leaves
     // out: a type without a match, a material that does not match; a type with matches is
     // opened. bLayOut: without a search, the types are closed again. The node of pFind on
-    // the side bUserSide when it is shown, else null. bNarrower: the search holds the one the
-    // tree shows, so that a hidden material stays hidden without a look at it.
-    kes::win::HTREEITEM ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut,
-                                    bool bNarrower = false);
+    // the side bUserSide when it is shown, else null.
+    kes::win::HTREEITEM ApplySearch(CMaterialLibItem* pFind, bool bUserSide, bool bLayOut);
     // One type node's part of it; the number of materials shown.
     int SyncTypeNode(kes::win::HTREEITEM hTypeNode, CMaterialTypeItem& type, bool bSys,
-                     CMaterialMatch& match, bool bNarrower, CMaterialLibItem* pFind,
-                     kes::win::HTREEITEM& hFound);
+                     CMaterialMatch& match, CMaterialLibItem* pFind, kes::win::HTREEITEM& hFound);
     // Duplicate, up and down, for the node that became selected.
     void UpdateArrangeButtons(kes::win::HTREEITEM hSelected);
     // The search field and the three buttons of OnInitDialog.
@@ -285,14 +282,10 @@ protected:
     // The material a command made or renamed under the search, shown until the search text
     // changes (KeepSearchTrue); compared with node data only, never followed.
     const CMaterialLibItem* m_pShownBeyondSearch = nullptr;
-    // Which materials of a type the search matches, and the type node's children as they
-    // stand, while the tree is brought in line; the catalogue's materials of the type, as
-    // item data.
-    std::vector<CMaterialLibItem*> m_vecItems;
+    // Which materials of a type the search matches while the tree is brought in line; the
+    // catalogue's materials of the type, as item data.
     std::vector<char> m_vecMatched;
-    std::vector<kes::win::DWORD_PTR> m_vecNodeData;
     std::vector<kes::win::DWORD_PTR> m_vecItemData;
-    std::vector<char> m_vecShown;
     std::unique_ptr<kesmaterial::ui::LibraryUndoHistory> m_pUndo;
     std::uint64_t m_nOtherSavesSeen = 0;  // the store's count of other saves taken in, shown
     CString m_strTitle;                   // the title before any note
