@@ -28,18 +28,30 @@ public:
     template <typename SlotAt>
     static ValueBlock* Make(std::u16string_view guid, std::uint32_t count, std::uint32_t textUnits,
                             SlotAt slotAt) {
-        bool narrow = textUnits <= kNarrowMax;
-        for (std::uint32_t i = 0; narrow && i < count; ++i) {
+        // Every record of a file comes through here at its open: one pass without a branch
+        // (a negative column has its high bits set, so it is never narrow).
+        std::uint32_t bits = textUnits;
+        for (std::uint32_t i = 0; i < count; ++i) {
             const Slot slot = slotAt(i);
-            narrow = slot.column >= 0 && slot.column <= static_cast<std::int32_t>(kNarrowMax) &&
-                     slot.end <= kNarrowMax;
+            bits |= static_cast<std::uint32_t>(slot.column) | slot.end;
         }
+        const bool narrow = bits <= kNarrowMax;
         const auto guidUnits = static_cast<std::uint32_t>(guid.size());
         const std::size_t slotBytes = narrow ? sizeof(NarrowSlot) : sizeof(Slot);
         void* memory = ::operator new(sizeof(ValueBlock) + count * slotBytes +
                                       (std::size_t{guidUnits} + textUnits) * sizeof(char16_t));
         auto* block = new (memory) ValueBlock(count, textUnits, guidUnits, narrow);
-        for (std::uint32_t i = 0; i < count; ++i) block->PutSlot(i, slotAt(i));
+        if (narrow) {
+            auto* slots = reinterpret_cast<NarrowSlot*>(block + 1);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const Slot slot = slotAt(i);
+                slots[i] = {static_cast<std::uint16_t>(slot.column),
+                            static_cast<std::uint16_t>(slot.end)};
+            }
+        } else {
+            auto* slots = reinterpret_cast<Slot*>(block + 1);
+            for (std::uint32_t i = 0; i < count; ++i) slots[i] = slotAt(i);
+        }
         std::memcpy(block->Guid(), guid.data(), guid.size() * sizeof(char16_t));
         return block;
     }
@@ -170,14 +182,6 @@ private:
     const unsigned char* SlotsEnd() const {
         return reinterpret_cast<const unsigned char*>(this + 1) +
                std::size_t{m_nCount} * (m_bNarrow ? sizeof(NarrowSlot) : sizeof(Slot));
-    }
-    void PutSlot(std::uint32_t index, Slot slot) {
-        if (m_bNarrow) {
-            reinterpret_cast<NarrowSlot*>(this + 1)[index] = {
-                static_cast<std::uint16_t>(slot.column), static_cast<std::uint16_t>(slot.end)};
-        } else {
-            reinterpret_cast<Slot*>(this + 1)[index] = slot;
-        }
     }
     char16_t* Guid() { return reinterpret_cast<char16_t*>(const_cast<unsigned char*>(SlotsEnd())); }
 

@@ -19,6 +19,12 @@ void PutU32(std::vector<unsigned char>& out, std::uint32_t value) {
 }
 
 std::uint32_t GetU32(const unsigned char* p) {
+    // One load on a little-endian machine, where the shifts below are not always merged.
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    }
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
