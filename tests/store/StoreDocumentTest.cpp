@@ -436,17 +436,20 @@ TEST_F(StoreDocumentTest, ADocumentReadFromAFileIsTakenOrRefusedAsItsTextWouldBe
             const std::string textDump = Store().DumpDocument();
 
             ASSERT_EQ(Store().LoadDocument(kSmallDocument), KES::eOk);
+            // What comes before the file's offset is not the document's, as for a read.
+            const std::string before = "{\"not\": \"this\"}\n";
             {
                 std::ofstream out(file, std::ios::binary | std::ios::trunc);
-                out << text;
+                out << before << text;
             }
             const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
-            lseek(fd, 0, SEEK_END);  // the file is read from its start all the same
+            const auto offset = static_cast<off_t>(before.size());
+            ASSERT_EQ(lseek(fd, offset, SEEK_SET), offset);
             EXPECT_EQ(Store().LoadDocumentFile(fd, keys), fromText);
             EXPECT_EQ(Store().GetLastError(), textError);
             EXPECT_EQ(Store().DumpDocument(), textDump);
-            EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(text.size()));
+            EXPECT_EQ(lseek(fd, 0, SEEK_CUR), offset);
             close(fd);
         }
     }

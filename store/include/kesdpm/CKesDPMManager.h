@@ -316,10 +316,10 @@ public:
     /// when no store is open.
     KES::ErrorStatus LoadDocument(const std::string& json,
                                   DuplicateKeys duplicates = DuplicateKeys::LastWins);
-    /// The same with the document in the regular file open at `fd`, read in pieces rather
-    /// than held whole, from the file's start whatever its offset; `fd` is neither moved
-    /// nor closed. A file that cannot be read is refused as a document would be
-    /// (KES::eBadDocument), the store unchanged.
+    /// The same with the document in the regular file open at `fd`, from its offset to its
+    /// end as a read would take it, read in pieces rather than held whole; the offset is
+    /// left where it was and `fd` is not closed. A file that cannot be read is refused as a
+    /// document would be (KES::eBadDocument), the store unchanged.
     KES::ErrorStatus LoadDocumentFile(int fd, DuplicateKeys duplicates = DuplicateKeys::LastWins);
     /// The whole content as a store document, the unsaved changes included; what
     /// LoadDocument takes back.

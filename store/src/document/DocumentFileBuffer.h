@@ -1,7 +1,7 @@
 #pragma once
-// A store document read from an open file in pieces, from its first byte, however far the
-// file's offset has moved: the reader passes over a large document more than once without
-// ever holding its whole text.
+// A store document read from an open file in pieces, from where the file's offset stood
+// when the reading began, as read(2) would, without moving the offset: the reader passes
+// over a large document more than once without ever holding its whole text.
 
 #include <sys/types.h>
 
@@ -13,8 +13,8 @@ namespace kesdpm::docformat {
 
 class DocumentFileBuffer : public std::streambuf {
 public:
-    // `fd` stays the caller's: it is read with pread and never closed here.
-    explicit DocumentFileBuffer(int fd) : m_fd(fd) {}
+    // `fd` stays the caller's: it is read with pread from `start` and never closed here.
+    DocumentFileBuffer(int fd, off_t start) : m_fd(fd), m_offset(start) {}
 
     // The text not yet taken, up to the end of the piece read last (reading the next when
     // none is left); empty at the end of the text.
@@ -29,7 +29,7 @@ protected:
 private:
     static constexpr std::size_t kPiece = 1 << 16;
     int m_fd;
-    off_t m_offset = 0;
+    off_t m_offset;
     std::string m_readError;
     char m_piece[kPiece];
 };

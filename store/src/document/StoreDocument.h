@@ -18,8 +18,8 @@ namespace kesdpm {
 std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::string& error,
                                                  bool bUniqueKeys = false);
 
-// The same for the document in the regular file open at `fd`, read in pieces from its
-// start (the file's offset is neither used nor moved) in each of the passes over it.
+// The same for the document in the regular file open at `fd`, read in pieces from the
+// file's offset to its end in each of the passes over it; the offset is not moved.
 std::unique_ptr<StoreContent> ParseStoreDocumentFile(int fd, std::string& error,
                                                      bool bUniqueKeys = false);
 

@@ -4,7 +4,10 @@
 // tree that is checked after, in the same order as ever, so that a document with several
 // faults is refused for the same one.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <initializer_list>
@@ -484,8 +487,13 @@ std::unique_ptr<StoreContent> ParseStoreDocument(std::string_view json, std::str
 }
 
 std::unique_ptr<StoreContent> ParseStoreDocumentFile(int fd, std::string& error, bool bUniqueKeys) {
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    if (start < 0) {
+        error = "document: cannot be read: " + std::string(std::strerror(errno));
+        return nullptr;
+    }
     {
-        DocumentFileBuffer text(fd);
+        DocumentFileBuffer text(fd, start);
         NulFinder nul;
         for (std::string_view piece = text.TakePiece(); !piece.empty(); piece = text.TakePiece()) {
             if (!nul.Feed(piece.data(), piece.size())) {
@@ -499,8 +507,8 @@ std::unique_ptr<StoreContent> ParseStoreDocumentFile(int fd, std::string& error,
         }
     }
     return ParseInPasses(
-        [fd](nlohmann::json_sax<Json>& sax) {
-            DocumentFileBuffer text(fd);
+        [fd, start](nlohmann::json_sax<Json>& sax) {
+            DocumentFileBuffer text(fd, start);
             std::istream in(&text);
             Json::sax_parse(in, &sax);
             return text.ReadError();
