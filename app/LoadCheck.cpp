@@ -9,8 +9,7 @@
 #include "kesdpm/CKesDPMLibraryManager.h"
 #include "kesdpm/CKesDPMManager.h"
 #include "kesdpm/GuidText.h"
-#include "kesmaterial/CMaterialLibItem.h"
-#include "kesmaterial/CMaterialTypeItem.h"
+#include "kesmaterial/CMaterialManage.h"
 #include "kesmaterial/MaterialValueCheck.h"
 
 namespace kesmaterial {
@@ -36,26 +35,18 @@ class LoadChecker {
 public:
     std::vector<std::string> Run() {
         CheckGuids();
-        CKesDPMLibraryManager* pUser = nullptr;
-        CKesDPMLibraryManager* pSystem = nullptr;
-        if (!FindCatalogueLibraries(pUser, pSystem)) {
+        // One type at a time: the whole catalogue of a large document at once would outweigh
+        // the document.
+        CMaterialManage manage;
+        if (!manage.InitOnly(0)) {
             ExplainNoCatalogue();
         } else {
-            // One type at a time, as the catalogue builds each: the whole catalogue of a large
-            // document at once would outweigh the document.
-            CStringArray typeNames;
-            if (pSystem != nullptr) pSystem->GetAllDPDName(typeNames);
-            for (int i = 0; i < typeNames.GetSize(); ++i) {
-                CKesDPMDPD* pSysDPD = nullptr;
-                if (pSystem->GetDPD(typeNames[i], pSysDPD) != KES::eOk) continue;
-                CKesDPMDPD* pUserDPD = nullptr;
-                pUser->GetDPD(typeNames[i], pUserDPD);
-                CMaterialTypeItem type;
-                if (!type.Init(pSysDPD, pUserDPD, &m_store, pUser)) continue;
+            for (int n = 0; manage.GetCount() > 0; manage.InitOnly(++n)) {
+                CMaterialTypeItem& type = *manage.GetItem(0);
                 CheckUserMaterials(type);
                 NoteReached(type);
             }
-            CheckReachable(*pUser);
+            CheckReachable();
         }
         return std::move(m_problems);
     }
@@ -117,21 +108,6 @@ private:
         }
     }
 
-    // The libraries the catalogue starts from, found as its Init finds them: false where its
-    // Init fails. Without an include, `pSystem` is null and there are no types.
-    bool FindCatalogueLibraries(CKesDPMLibraryManager*& pUser, CKesDPMLibraryManager*& pSystem) {
-        if (m_store.GetLibrary(kUserLibrary, pUser) != KES::eOk || pUser == nullptr) return false;
-        CKesDPMDPC* pDPC = nullptr;
-        if (pUser->GetDPC(kMaterialDPC, pDPC) != KES::eOk || pDPC == nullptr) return false;
-        CStoreList<CKesDPM_DPC_Include*> includes;
-        pDPC->GetAllInclude(includes, 0);
-        if (includes.GetCount() == 0) return true;
-        CKesDPM_DPC_Include* pFirst = includes.GetAt(0);
-        return pFirst != nullptr &&
-               m_store.GetLibrary(pFirst->GetLibraryName(), pSystem) == KES::eOk &&
-               pSystem != nullptr;
-    }
-
     void NoteReached(CMaterialTypeItem& type) {
         m_typeNames.insert(type.GetTypeName().str());
         for (int k = 0; k < type.GetCountUser(); ++k) {
@@ -142,12 +118,14 @@ private:
     // Every user record is a material of some type: one in a definition named after no type,
     // or of a product its type does not have, would vanish from every command and the dialog
     // while it stays in the store and in every dump.
-    void CheckReachable(CKesDPMLibraryManager& user) {
+    void CheckReachable() {
+        CKesDPMLibraryManager* pUser = nullptr;
+        if (m_store.GetLibrary(kUserLibrary, pUser) != KES::eOk || pUser == nullptr) return;
         CStringArray dpdNames;
-        user.GetAllDPDName(dpdNames);
+        pUser->GetAllDPDName(dpdNames);
         for (int di = 0; di < dpdNames.GetSize(); ++di) {
             CKesDPMDPD* pDPD = nullptr;
-            if (user.GetDPD(dpdNames[di], pDPD) != KES::eOk || !pDPD) continue;
+            if (pUser->GetDPD(dpdNames[di], pDPD) != KES::eOk || !pDPD) continue;
             const bool bTypeNamed = m_typeNames.count(dpdNames[di].str()) != 0;
             CStoreList<CKesDPM_DPD_Serial*> serials;
             pDPD->GetAllSerial(serials, 0);
