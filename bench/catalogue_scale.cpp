@@ -9,8 +9,11 @@
 //   (f) peak memory per material of open + Init in the largest store.
 //
 // bench_catalogue_scale [--data DIR] [--sizes 1000,10000,100000] [--reps N] [--growth N]
-//                       [--smoke]
+//                       [--only-growth] [--smoke]
 // bench_catalogue_scale --once open|init|names|save STORE   one step once, for a profiler
+// bench_catalogue_scale --once grow STORE N                 (d)'s run of N once, for a profiler
+//
+// --only-growth measures (d) alone, on the smallest store of --sizes.
 //
 // Every figure is the median of repeated runs; the compared steps alternate within each
 // run so that the noise of a shared machine falls on both sides alike.
@@ -166,12 +169,18 @@ void SaveRound(const std::string& source, const std::string& scratch, int saves,
 
 // ---- (d) ----
 
-double GrowthRun(const std::string& source, const std::string& scratch, int count) {
+struct GrowthTimes {
+    double newAdd = 0;  // the calls of New and Add
+    double save = 0;    // the one Save after them
+    double Total() const { return newAdd + save; }
+};
+
+GrowthTimes GrowthRun(const std::string& source, const std::string& scratch, int count) {
     std::filesystem::copy_file(source, scratch, std::filesystem::copy_options::overwrite_existing);
     OpenOrDie(scratch);
     // What each save asked the file to write (a wrapper around the store's backend).
     kes::testing::StoreProbe::Attach();
-    double seconds = 0;
+    GrowthTimes times;
     {
         CMaterialManage manage;
         CMaterialTypeItem* type = manage.Init() ? manage.GetDuctWindSet() : nullptr;
@@ -184,13 +193,15 @@ double GrowthRun(const std::string& source, const std::string& scratch, int coun
             if (item == nullptr) Die("New failed");
             type->Add(item);
         }
+        const auto t1 = Clock::now();
         if (!manage.Save()) Die("Save failed: " + Store().GetLastError());
-        seconds = Seconds(t0, Clock::now());
+        times.newAdd = Seconds(t0, t1);
+        times.save = Seconds(t1, Clock::now());
         if (type->GetCountUser() != before + count) Die("user list did not grow as asked");
     }
     Store().Close();
     std::filesystem::remove(scratch);
-    return seconds;
+    return times;
 }
 
 // ---- (f) ----
@@ -251,7 +262,14 @@ long PeakOfChild(const std::string& step, const std::string& path) {
 
 // ---- one step once, for callgrind or perf ----
 
-int Once(const std::string& step, const std::string& path) {
+int Once(const std::string& step, const std::string& path, int count) {
+    if (step == "grow") {
+        const std::string scratch = path + ".once";
+        const GrowthTimes times = GrowthRun(path, scratch, count);
+        std::printf("grow %d: New + Add %.3f ms, Save %.3f ms\n", count, times.newAdd * 1000,
+                    times.save * 1000);
+        return 0;
+    }
     if (step == "save") {
         SaveFigures f;
         SaveRound(path, path + ".once", 50, f);
@@ -280,6 +298,7 @@ struct Options {
     std::vector<int> sizes = {1000, 10000, 100000};
     int reps = 0;  // 0: chosen per size
     int growth = 10000;
+    bool onlyGrowth = false;
     bool smoke = false;
 };
 
@@ -299,12 +318,14 @@ Options Parse(int argc, char** argv) {
             o.reps = std::atoi(value().c_str());
         } else if (arg == "--growth") {
             o.growth = std::atoi(value().c_str());
+        } else if (arg == "--only-growth") {
+            o.onlyGrowth = true;
         } else if (arg == "--smoke") {
             o.smoke = true;
         } else {
             Die("unknown argument " + arg +
                 "\nusage: bench_catalogue_scale [--data DIR] [--sizes A,B,C] [--reps N] [--growth "
-                "N] [--smoke]");
+                "N] [--only-growth] [--smoke]");
         }
     }
     if (o.smoke) {
@@ -324,6 +345,35 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
+// (d): runs of N and 2N alternate; prints both medians and returns 2N / N.
+double MeasureGrowth(const Options& o, const std::string& store, const std::string& scratch) {
+    std::printf("\n(d) New + Add of N and 2N user materials and one Save, on the %d store\n",
+                o.sizes.front());
+    const int growthReps = o.smoke ? 1 : 9;
+    std::vector<double> timesN, times2N, newAddN, newAdd2N, saveN, save2N;
+    for (int rep = 0; rep < growthReps; ++rep) {
+        const GrowthTimes n = GrowthRun(store, scratch, o.growth);
+        const GrowthTimes n2 = GrowthRun(store, scratch, 2 * o.growth);
+        timesN.push_back(n.Total());
+        times2N.push_back(n2.Total());
+        newAddN.push_back(n.newAdd);
+        newAdd2N.push_back(n2.newAdd);
+        saveN.push_back(n.save);
+        save2N.push_back(n2.save);
+    }
+    const double growN = Median(timesN);
+    const double grow2N = Median(times2N);
+    std::printf("N\t2N\tN ms\t2N ms\t(d) ratio\n%d\t%d\t%s\t%s\t%s\n", o.growth, 2 * o.growth,
+                Ms(growN).c_str(), Ms(grow2N).c_str(), Ratio(grow2N / growN).c_str());
+    // The two parts apart, each its own median: what grows faster than the other.
+    std::printf("New + Add ms\t%s\t%s\t%s\nSave ms\t%s\t%s\t%s\n", Ms(Median(newAddN)).c_str(),
+                Ms(Median(newAdd2N)).c_str(), Ratio(Median(newAdd2N) / Median(newAddN)).c_str(),
+                Ms(Median(saveN)).c_str(), Ms(Median(save2N)).c_str(),
+                Ratio(Median(save2N) / Median(saveN)).c_str());
+    std::fflush(stdout);
+    return grow2N / growN;
+}
+
 int RepsFor(const Options& o, int size) {
     if (o.reps > 0) return o.reps;
     return size <= 1000 ? 31 : size <= 10000 ? 15 : 7;
@@ -333,7 +383,8 @@ int RepsFor(const Options& o, int size) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) return PeakChild(argv[2], argv[3]);
-    if (argc == 4 && std::strcmp(argv[1], "--once") == 0) return Once(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--once") == 0)
+        return Once(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 10000);
     const Options o = Parse(argc, argv);
 
     std::printf("cores: %u; store files in %s\n", std::thread::hardware_concurrency(),
@@ -352,6 +403,13 @@ int main(int argc, char** argv) {
         (std::filesystem::path(o.data) / ("scratch-" + std::to_string(::getpid()) + ".kesdpm"))
             .string();
 
+    if (o.onlyGrowth) {
+        const double ratio = MeasureGrowth(o, paths.front(), scratch);
+        if (!o.smoke)
+            std::printf("\n(d) 2N / N\t%s\t<= 2.0\t%s\n", Ratio(ratio).c_str(),
+                        Verdict(ratio <= 2.0));
+        return 0;
+    }
     std::printf(
         "\n(a) open + Init against the plain SQLite read; (b) GetMaterialName against the open\n");
     std::printf(
@@ -386,19 +444,7 @@ int main(int argc, char** argv) {
     std::printf("(c) ratio\t%s\n", Ratio(large.Seconds() / small.Seconds()).c_str());
     std::fflush(stdout);
 
-    std::printf("\n(d) New + Add of N and 2N user materials and one Save, on the %d store\n",
-                o.sizes.front());
-    const int growthReps = o.smoke ? 1 : 9;
-    std::vector<double> timesN, times2N;
-    for (int rep = 0; rep < growthReps; ++rep) {
-        timesN.push_back(GrowthRun(paths.front(), scratch, o.growth));
-        times2N.push_back(GrowthRun(paths.front(), scratch, 2 * o.growth));
-    }
-    const double growN = Median(timesN);
-    const double grow2N = Median(times2N);
-    std::printf("N\t2N\tN ms\t2N ms\t(d) ratio\n%d\t%d\t%s\t%s\t%s\n", o.growth, 2 * o.growth,
-                Ms(growN).c_str(), Ms(grow2N).c_str(), Ratio(grow2N / growN).c_str());
-    std::fflush(stdout);
+    const double growthRatio = MeasureGrowth(o, paths.front(), scratch);
 
     std::printf(
         "\n(f) peak memory of open + Init, fresh process, less a process that opens nothing\n");
@@ -428,8 +474,8 @@ int main(int argc, char** argv) {
                 o.sizes.front(), Ratio(large.Seconds() / small.Seconds()).c_str(), large.rows,
                 small.rows,
                 Verdict(large.Seconds() / small.Seconds() <= 1.2 && large.rows == small.rows));
-    std::printf("(d) 2N / N\t%s\t<= 2.2\t%s\n", Ratio(grow2N / growN).c_str(),
-                Verdict(grow2N / growN <= 2.2));
+    std::printf("(d) 2N / N\t%s\t<= 2.0\t%s\n", Ratio(growthRatio).c_str(),
+                Verdict(growthRatio <= 2.0));
     std::printf("(f) KiB per material\t%.2f\t<= 2\t%s\n", perBuilt / 1024,
                 Verdict(perBuilt / 1024 <= 2));
     return 0;
