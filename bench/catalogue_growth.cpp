@@ -5,7 +5,9 @@
 // bench_catalogue_growth [N]   (default 10000)
 //
 // Runs once on a store in memory (the catalogue's own cost) and once on a store file in the
-// temporary directory (with the SQLite write of the Save).
+// temporary directory (with the SQLite write of the Save); then in memory once more with
+// all N calls of New before the first Add (N materials waiting for Add, whose names each
+// New must leave alone).
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -43,8 +46,8 @@ struct Timing {
     double save = 0;    // seconds for the Save
 };
 
-// An empty path: a store in memory.
-bool Run(int count, const std::string& path, Timing& timing) {
+// An empty path: a store in memory. `newFirst`: every New before the first Add.
+bool Run(int count, const std::string& path, bool newFirst, Timing& timing) {
     CKesDPMManager* pStore = CKesDPMManager::GetKesDPMManager();
     if (path.empty()) {
         pStore->OpenInMemory();
@@ -70,13 +73,19 @@ bool Run(int count, const std::string& path, Timing& timing) {
             bOk = false;
         } else {
             using Clock = std::chrono::steady_clock;
+            std::vector<CMaterialLibItem*> waiting;
+            if (newFirst) waiting.reserve(static_cast<std::size_t>(count));
             const auto start = Clock::now();
             for (int i = 0; i < count && bOk; ++i) {
                 CMaterialLibItem* pItem = nullptr;
                 pType->New(pItem);
                 bOk = pItem != nullptr;
-                pType->Add(pItem);
+                if (newFirst)
+                    waiting.push_back(pItem);
+                else
+                    pType->Add(pItem);
             }
+            for (CMaterialLibItem* pItem : waiting) pType->Add(pItem);
             const auto added = Clock::now();
             bOk = bOk && manage.Save() && pType->GetCountUser() == count;
             const auto saved = Clock::now();
@@ -90,11 +99,11 @@ bool Run(int count, const std::string& path, Timing& timing) {
 }
 
 // The fastest of a few runs, to keep the noise of a shared machine out.
-bool Best(int count, const std::string& path, Timing& best) {
+bool Best(int count, const std::string& path, bool newFirst, Timing& best) {
     best = Timing{1e9, 1e9};
     for (int run = 0; run < 3; ++run) {
         Timing t;
-        if (!Run(count, path, t)) return false;
+        if (!Run(count, path, newFirst, t)) return false;
         best.newAdd = std::min(best.newAdd, t.newAdd);
         best.save = std::min(best.save, t.save);
     }
@@ -113,16 +122,23 @@ int main(int argc, char** argv) {
                               ("bench-catalogue-" + std::to_string(::getpid()) + ".kesdpm"))
                                  .string();
     std::printf("store\tmaterials\tnew+add s\tsave s\ttotal s\n");
-    for (const std::string& path : {std::string(), file}) {
-        const char* where = path.empty() ? "memory" : "file";
+    struct Way {
+        const char* name;
+        std::string path;
+        bool newFirst;
+    };
+    for (const Way& way : {Way{"memory", std::string(), false}, Way{"file", file, false},
+                           Way{"memory, New first", std::string(), true}}) {
         Timing small;
         Timing large;
-        if (!Best(count, path, small) || !Best(2 * count, path, large)) return 2;
-        std::printf("%s\t%d\t%.4f\t%.4f\t%.4f\n", where, count, small.newAdd, small.save,
+        if (!Best(count, way.path, way.newFirst, small) ||
+            !Best(2 * count, way.path, way.newFirst, large))
+            return 2;
+        std::printf("%s\t%d\t%.4f\t%.4f\t%.4f\n", way.name, count, small.newAdd, small.save,
                     small.newAdd + small.save);
-        std::printf("%s\t%d\t%.4f\t%.4f\t%.4f\n", where, 2 * count, large.newAdd, large.save,
+        std::printf("%s\t%d\t%.4f\t%.4f\t%.4f\n", way.name, 2 * count, large.newAdd, large.save,
                     large.newAdd + large.save);
-        std::printf("%s\tratio\t%.2f\t%.2f\t%.2f\n", where, large.newAdd / small.newAdd,
+        std::printf("%s\tratio\t%.2f\t%.2f\t%.2f\n", way.name, large.newAdd / small.newAdd,
                     large.save / small.save,
                     (large.newAdd + large.save) / (small.newAdd + small.save));
     }

@@ -42,7 +42,7 @@ void CMaterialLibItem::operator delete(void* block, std::size_t size) noexcept {
 }
 
 CMaterialLibItem::~CMaterialLibItem() {
-    if (m_bWaitingForAdd && m_pMadeBy != nullptr) m_pMadeBy->m_setWaitingNew.erase(this);
+    if (m_bWaitingForAdd && m_pMadeBy != nullptr) m_pMadeBy->ForgetWaiting(this);
     if (m_nHandleSlot != 0 && m_pMadeBy != nullptr && m_pMadeBy->m_pHandles != nullptr)
         m_pMadeBy->m_pHandles->Release(m_nHandleSlot - 1);
     ReleaseValues();
@@ -298,6 +298,8 @@ void CMaterialLibItem::AssignName(CString strName) {
     OwnTexts& own = Own();
     if (m_pUserListOwner != nullptr) {
         kesmaterial::detail::MaterialTypeLink::NameChanged(*m_pUserListOwner, own.name, strName);
+    } else if (m_bWaitingForAdd && m_pMadeBy != nullptr) {
+        kesmaterial::detail::MaterialTypeLink::WaitingNameChanged(*m_pMadeBy, own.name, strName);
     }
     own.name = std::move(strName);
 }

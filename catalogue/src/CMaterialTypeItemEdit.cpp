@@ -73,6 +73,7 @@ void CMaterialTypeItem::New(CMaterialLibItem*& pItem) {
     pNew->SetGUID(pSerial->GetGuid());
     pNew->m_bWaitingForAdd = true;
     m_setWaitingNew.insert(pNew.get());
+    EnsureIndex().AddWaiting(pNew->NameView());
     pItem = pNew.release();
     pStore->SetLastStatus(KES::eOk);
 }
@@ -100,12 +101,10 @@ bool CMaterialTypeItem::Add(CMaterialLibItem* pItem) {
                 return refuse("the material is deleted: Undelete brings it back");
         }
     }
-    if (pItem->m_bWaitingForAdd) {
-        m_setWaitingNew.erase(pItem);
-        pItem->m_bWaitingForAdd = false;
-    }
     m_arrUser.emplace_back(pItem);
     IndexAdd(pItem);
+    // After IndexAdd: its name stays taken throughout, so the next New need not look back.
+    if (pItem->m_bWaitingForAdd) ForgetWaiting(pItem);
     m_bAddedSinceSave = true;
     pStore->SetLastStatus(KES::eOk);
     return true;
@@ -171,11 +170,12 @@ bool CMaterialTypeItem::IsNameExist(CString strName, CMaterialLibItem* pExclude)
     return nCount > 0;
 }
 
-CString CMaterialTypeItem::GetNewName() {
-    if (m_setWaitingNew.empty()) return EnsureIndex().NewName();
-    std::unordered_set<CString> waiting;
-    for (CMaterialLibItem* pItem : m_setWaitingNew) waiting.insert(CString(pItem->NameView()));
-    return EnsureIndex().NewName(&waiting);
+CString CMaterialTypeItem::GetNewName() { return EnsureIndex().NewName(); }
+
+void CMaterialTypeItem::ForgetWaiting(CMaterialLibItem* pItem) {
+    m_setWaitingNew.erase(pItem);
+    pItem->m_bWaitingForAdd = false;
+    if (m_pUserIndex != nullptr) m_pUserIndex->RemoveWaiting(pItem->NameView());
 }
 
 std::uint32_t CMaterialTypeItem::MaterialIdBase() const {
@@ -192,6 +192,7 @@ kesmaterial::detail::UserListIndex& CMaterialTypeItem::EnsureIndex() {
     m_pUserIndex = std::make_unique<kesmaterial::detail::UserListIndex>(MaterialIdBase());
     m_pUserIndex->Reserve(m_arrUser.size());
     for (const auto& pItem : m_arrUser) m_pUserIndex->Add(pItem->NameView(), pItem->m_nMaterialId);
+    for (CMaterialLibItem* pItem : m_setWaitingNew) m_pUserIndex->AddWaiting(pItem->NameView());
     return *m_pUserIndex;
 }
 
@@ -219,6 +220,10 @@ void CMaterialTypeItem::IndexClear() {
 
 void CMaterialTypeItem::OnUserNameChanged(const CString& strOld, const CString& strNew) {
     if (m_pUserIndex != nullptr) m_pUserIndex->Rename(strOld, strNew);
+}
+
+void CMaterialTypeItem::OnWaitingNameChanged(const CString& strOld, const CString& strNew) {
+    if (m_pUserIndex != nullptr) m_pUserIndex->RenameWaiting(strOld, strNew);
 }
 
 void CMaterialTypeItem::OnUserIdChanged(KesLong nOld, KesLong nNew) {

@@ -1,7 +1,8 @@
 #pragma once
 // The one door from a material into its type's private part: the property ids its values
-// are made from, and the renames the type's user-list index follows. The type is otherwise
-// closed to its materials (the type, which loads and saves them, reaches into them).
+// are made from, and the renames the type's user-list index follows (of user materials and
+// of those of New waiting for Add). The type is otherwise closed to its materials (the
+// type, which loads and saves them, reaches into them).
 
 #include "kesmaterial/CMaterialTypeItem.h"
 
@@ -12,6 +13,10 @@ struct MaterialTypeLink {
     static void NameChanged(CMaterialTypeItem& owner, const CString& strOld,
                             const CString& strNew) {
         owner.OnUserNameChanged(strOld, strNew);
+    }
+    static void WaitingNameChanged(CMaterialTypeItem& madeBy, const CString& strOld,
+                                   const CString& strNew) {
+        madeBy.OnWaitingNameChanged(strOld, strNew);
     }
     static void IdChanged(CMaterialTypeItem& owner, KesLong nOld, KesLong nNew) {
         owner.OnUserIdChanged(nOld, nNew);

@@ -38,14 +38,26 @@ void UserListIndex::Add(std::u16string_view name, KesLong nId) {
 }
 
 void UserListIndex::Remove(std::u16string_view name, KesLong nId) {
-    ReleaseName(CString(name));
+    ReleaseName(m_mapNameCount, m_mapWaitingNameCount, CString(name));
     ReleaseId(nId);
 }
 
 void UserListIndex::Rename(const CString& strOld, const CString& strNew) {
     if (strOld == strNew) return;
     ++m_mapNameCount[strNew];
-    ReleaseName(strOld);
+    ReleaseName(m_mapNameCount, m_mapWaitingNameCount, strOld);
+}
+
+void UserListIndex::AddWaiting(std::u16string_view name) { ++m_mapWaitingNameCount[CString(name)]; }
+
+void UserListIndex::RemoveWaiting(std::u16string_view name) {
+    ReleaseName(m_mapWaitingNameCount, m_mapNameCount, CString(name));
+}
+
+void UserListIndex::RenameWaiting(const CString& strOld, const CString& strNew) {
+    if (strOld == strNew) return;
+    ++m_mapWaitingNameCount[strNew];
+    ReleaseName(m_mapWaitingNameCount, m_mapNameCount, strOld);
 }
 
 void UserListIndex::ChangeId(KesLong nOld, KesLong nNew) {
@@ -59,20 +71,15 @@ int UserListIndex::NameCount(const CString& strName) const {
     return it == m_mapNameCount.end() ? 0 : it->second;
 }
 
-CString UserListIndex::NewName(const std::unordered_set<CString>* pAlso) {
+CString UserListIndex::NewName() {
     CString strName;
     long long n = m_nNewNameHint;
     for (;; ++n) {
         strName.Format(kNewNameFormat, n);
-        if (m_mapNameCount.count(strName) == 0) break;
+        if (m_mapNameCount.count(strName) == 0 && m_mapWaitingNameCount.count(strName) == 0) break;
     }
-    // The hint counts the materials alone: a name only `pAlso` holds may be free again later.
+    // Not n + 1: the name is free until a material takes it.
     m_nNewNameHint = n;
-    while (pAlso != nullptr && pAlso->count(strName) != 0) {
-        do {
-            strName.Format(kNewNameFormat, ++n);
-        } while (m_mapNameCount.count(strName) != 0);
-    }
     return strName;
 }
 
@@ -86,10 +93,14 @@ KesLong UserListIndex::NewMaterialId() {
     return static_cast<KesLong>(m_nIdBase + static_cast<std::uint32_t>(k));
 }
 
-void UserListIndex::ReleaseName(const CString& strName) {
-    const auto it = m_mapNameCount.find(strName);
-    if (it == m_mapNameCount.end() || --it->second > 0) return;
-    m_mapNameCount.erase(it);
+void UserListIndex::ReleaseName(std::unordered_map<CString, int>& mine,
+                                const std::unordered_map<CString, int>& other,
+                                const CString& strName) {
+    const auto it = mine.find(strName);
+    if (it == mine.end() || --it->second > 0) return;
+    mine.erase(it);
+    // A material of New that Add takes keeps its name taken: no look back for it.
+    if (other.count(strName) != 0) return;
     const long long n = NewNameNumber(strName);
     if (n > 0 && n < m_nNewNameHint) m_nNewNameHint = n;
 }

@@ -2,8 +2,11 @@
 // and changes nothing, in memory or in the store, and never ends in a Save that says true
 // and wrote nothing or wrote what `load` would refuse.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "CatalogueFixture.h"
 #include "kesmaterial/CMaterialLibPropVal.h"
@@ -163,6 +166,74 @@ TEST_F(HostMisuse, NewNeverHandsOutANameThatAMaterialWaitingForAddHas) {
     Store()->Close();
     Store()->OpenInMemory();
     EXPECT_EQ(Store()->LoadDocument(Store()->DumpDocument()), KES::eOk);
+}
+
+// The first "新建材料n" that neither a user material nor one of `waiting` carries, found
+// by looking at every name.
+CString FirstFreeNewName(CMaterialTypeItem* pType, const std::vector<CMaterialLibItem*>& waiting) {
+    std::set<CString> taken;
+    for (int i = 0; i < pType->GetCountUser(); ++i)
+        taken.insert(pType->GetItemUser(i)->GetMaterialName());
+    for (CMaterialLibItem* pItem : waiting) taken.insert(pItem->GetMaterialName());
+    for (int n = 1;; ++n) {
+        CString name;
+        name.Format(u"新建材料%d", n);
+        if (taken.count(name) == 0) return name;
+    }
+}
+
+TEST_F(HostMisuse, NewNamesStayTheFirstFreeThroughAnyMixOfNewAddRenameAndDelete) {
+    // A fixed sequence of random steps, so that a failure comes again.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    const auto someName = [&next]() {
+        CString name;
+        if (next(4) == 0) return CString(u"别名");
+        name.Format(u"新建材料%d", static_cast<int>(next(12)) + 1);
+        return name;
+    };
+    std::vector<CMaterialLibItem*> waiting;  // the test's until added
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const std::uint32_t kind = next(7);
+        if (kind <= 1 || waiting.empty()) {
+            const CString expected = FirstFreeNewName(m_pDuct, waiting);
+            CMaterialLibItem* pItem = nullptr;
+            m_pDuct->New(pItem);
+            ASSERT_NE(pItem, nullptr);
+            EXPECT_EQ(pItem->GetMaterialName(), expected);
+            waiting.push_back(pItem);
+        } else if (kind == 2) {
+            const std::size_t i = next(static_cast<std::uint32_t>(waiting.size()));
+            ASSERT_TRUE(m_pDuct->Add(waiting[i]));
+            waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (kind == 3) {
+            const std::size_t i = next(static_cast<std::uint32_t>(waiting.size()));
+            delete waiting[i];
+            waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (kind == 4) {
+            waiting[next(static_cast<std::uint32_t>(waiting.size()))]->SetMaterialName(someName());
+        } else if (m_pDuct->GetCountUser() > 0) {
+            CMaterialLibItem* pUser = m_pDuct->GetItemUser(
+                static_cast<int>(next(static_cast<std::uint32_t>(m_pDuct->GetCountUser()))));
+            if (kind == 5) {
+                pUser->SetMaterialName(someName());
+            } else if (next(2) == 0) {
+                m_pDuct->Delete(pUser);
+            } else {
+                m_pDuct->DeleteUndoable(pUser);
+                if (next(2) == 0) {
+                    EXPECT_TRUE(m_pDuct->Undelete(pUser, 0));
+                }
+            }
+        }
+        EXPECT_EQ(m_pDuct->GetNewName(), FirstFreeNewName(m_pDuct, waiting));
+    }
+    for (CMaterialLibItem* pItem : waiting) delete pItem;
+    EXPECT_EQ(m_pDuct->GetNewName(), FirstFreeNewName(m_pDuct, {}));
 }
 
 TEST_F(HostMisuse, AMaterialOfNewOutlivingItsCatalogueIsTheCallersAndJoinsNoList) {

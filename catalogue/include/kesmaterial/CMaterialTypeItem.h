@@ -201,6 +201,7 @@ private:
     // No material is in the user list's index any more, and the index is gone.
     void IndexClear();
     void OnUserNameChanged(const CString& strOld, const CString& strNew);
+    void OnWaitingNameChanged(const CString& strOld, const CString& strNew);
     void OnUserIdChanged(KesLong nOld, KesLong nNew);
     std::uint32_t MaterialIdBase() const;
 
@@ -262,10 +263,13 @@ private:
     // once: false, with eInvalid naming the first that does not.
     // It also tells the save whether the list is as the last save left it (save.markedOnly).
     bool CheckBeforeSave(kesmaterial::detail::TypeSave& save);
-    // Materials of New not yet added nor destroyed, whose names the next New leaves alone.
-    // A material tells its type when it goes; the type tells them when it goes first.
+    // Materials of New not yet added nor destroyed, whose names the next New leaves alone
+    // (the index holds their names, renames included). A material tells its type when it
+    // goes; the type tells them when it goes first.
     friend class CMaterialLibItem;
     std::unordered_set<CMaterialLibItem*> m_setWaitingNew;
+    // The material is added or destroyed: it waits no more.
+    void ForgetWaiting(CMaterialLibItem* pItem);
     // The handles given so far; made at the first HandleOf (most catalogues never ask).
     std::unique_ptr<kesmaterial::detail::MaterialHandles> m_pHandles;
     // What a search reads of the user list [0] and the system list [1], made at the first
