@@ -11,13 +11,14 @@ constexpr char16_t kNewNamePrefix[] = u"新建材料";
 constexpr std::uint64_t kIdSpace = std::uint64_t{1} << 32;
 
 // n when the name is exactly the new-material name formed with n, else 0.
-long long NewNameNumber(const CString& name) {
-    const int nPrefix = static_cast<int>(std::char_traits<char16_t>::length(kNewNamePrefix));
-    const int n = name.GetLength();
-    if (n <= nPrefix || n - nPrefix > 18 || name.Left(nPrefix) != CString(kNewNamePrefix)) return 0;
-    if (name[nPrefix] == u'0') return 0;
+long long NewNameNumber(std::u16string_view name) {
+    const std::u16string_view prefix(kNewNamePrefix);
+    if (name.size() <= prefix.size() || name.size() - prefix.size() > 18 ||
+        name.substr(0, prefix.size()) != prefix)
+        return 0;
+    if (name[prefix.size()] == u'0') return 0;
     long long value = 0;
-    for (int i = nPrefix; i < n; ++i) {
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
         const char16_t ch = name[i];
         if (ch < u'0' || ch > u'9') return 0;
         value = value * 10 + (ch - u'0');
@@ -33,31 +34,33 @@ void UserListIndex::Reserve(std::size_t count) {
 }
 
 void UserListIndex::Add(std::u16string_view name, KesLong nId) {
-    ++m_mapNameCount[CString(name)];
+    ++m_mapNameCount[std::u16string(name)];
     ++m_mapIdCount[nId];
 }
 
 void UserListIndex::Remove(std::u16string_view name, KesLong nId) {
-    ReleaseName(m_mapNameCount, m_mapWaitingNameCount, CString(name));
+    ReleaseName(m_mapNameCount, m_mapWaitingNameCount, std::u16string(name));
     ReleaseId(nId);
 }
 
 void UserListIndex::Rename(const CString& strOld, const CString& strNew) {
     if (strOld == strNew) return;
-    ++m_mapNameCount[strNew];
-    ReleaseName(m_mapNameCount, m_mapWaitingNameCount, strOld);
+    ++m_mapNameCount[strNew.str()];
+    ReleaseName(m_mapNameCount, m_mapWaitingNameCount, strOld.str());
 }
 
-void UserListIndex::AddWaiting(std::u16string_view name) { ++m_mapWaitingNameCount[CString(name)]; }
+void UserListIndex::AddWaiting(std::u16string_view name) {
+    ++m_mapWaitingNameCount[std::u16string(name)];
+}
 
 void UserListIndex::RemoveWaiting(std::u16string_view name) {
-    ReleaseName(m_mapWaitingNameCount, m_mapNameCount, CString(name));
+    ReleaseName(m_mapWaitingNameCount, m_mapNameCount, std::u16string(name));
 }
 
 void UserListIndex::RenameWaiting(const CString& strOld, const CString& strNew) {
     if (strOld == strNew) return;
-    ++m_mapWaitingNameCount[strNew];
-    ReleaseName(m_mapWaitingNameCount, m_mapNameCount, strOld);
+    ++m_mapWaitingNameCount[strNew.str()];
+    ReleaseName(m_mapWaitingNameCount, m_mapNameCount, strOld.str());
 }
 
 void UserListIndex::ChangeId(KesLong nOld, KesLong nNew) {
@@ -67,7 +70,7 @@ void UserListIndex::ChangeId(KesLong nOld, KesLong nNew) {
 }
 
 int UserListIndex::NameCount(const CString& strName) const {
-    const auto it = m_mapNameCount.find(strName);
+    const auto it = m_mapNameCount.find(strName.str());
     return it == m_mapNameCount.end() ? 0 : it->second;
 }
 
@@ -76,7 +79,9 @@ CString UserListIndex::NewName() {
     long long n = m_nNewNameHint;
     for (;; ++n) {
         strName.Format(kNewNameFormat, n);
-        if (m_mapNameCount.count(strName) == 0 && m_mapWaitingNameCount.count(strName) == 0) break;
+        if (m_mapNameCount.count(strName.str()) == 0 &&
+            m_mapWaitingNameCount.count(strName.str()) == 0)
+            break;
     }
     // Not n + 1: the name is free until a material takes it.
     m_nNewNameHint = n;
@@ -93,9 +98,8 @@ KesLong UserListIndex::NewMaterialId() {
     return static_cast<KesLong>(m_nIdBase + static_cast<std::uint32_t>(k));
 }
 
-void UserListIndex::ReleaseName(std::unordered_map<CString, int>& mine,
-                                const std::unordered_map<CString, int>& other,
-                                const CString& strName) {
+void UserListIndex::ReleaseName(NameCounts& mine, const NameCounts& other,
+                                const std::u16string& strName) {
     const auto it = mine.find(strName);
     if (it == mine.end() || --it->second > 0) return;
     mine.erase(it);

@@ -6,6 +6,7 @@
 // it the names of the materials of New still waiting for Add, which no new name may take.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -38,15 +39,19 @@ public:
     KesLong NewMaterialId();
 
 private:
+    // Keyed by the text itself: the table then keeps each key's hash beside it, so that a
+    // look along a bucket never hashes the names it passes again (with CString keys it did,
+    // and at 20,000 names those looks went out to every name's text).
+    using NameCounts = std::unordered_map<std::u16string, int>;
+
     // One material fewer carries the name / id; `mine` is the user list's or the waiting
     // materials' count of names, `other` the other one.
-    void ReleaseName(std::unordered_map<CString, int>& mine,
-                     const std::unordered_map<CString, int>& other, const CString& strName);
+    void ReleaseName(NameCounts& mine, const NameCounts& other, const std::u16string& strName);
     void ReleaseId(KesLong nId);
 
     std::uint32_t m_nIdBase;
-    std::unordered_map<CString, int> m_mapNameCount;
-    std::unordered_map<CString, int> m_mapWaitingNameCount;
+    NameCounts m_mapNameCount;
+    NameCounts m_mapWaitingNameCount;
     std::unordered_map<KesLong, int> m_mapIdCount;
     // Every "新建材料k" with 1 <= k < m_nNewNameHint is taken, by a user material or a
     // waiting one: New after New goes on from the last name given.

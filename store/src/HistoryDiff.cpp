@@ -155,6 +155,9 @@ void HistoryDiff::State(const CKesDPMDPD& dpd, int index, const CKesDPM_DPD_Seri
 }
 
 void HistoryDiff::Run() {
+    // Sized once, as `seen` below: a save of thousands of new records would rehash them as
+    // they grow.
+    m_modified.reserve(m_content.ModifiedSerials().size());
     for (const StoreContent::ModifiedRecord& m : m_content.ModifiedSerials())
         m_modified.emplace(m.serial, &m);
     // Only the lists that changed are looked at record by record, as the save itself does.
@@ -229,6 +232,7 @@ void HistoryDiff::Run() {
             seen.insert(&serial);
         }
     }
+    seen.reserve(seen.size() + joined.size() + left.size());
     for (const Joined& j : joined) {
         const CKesDPM_DPD_Serial& serial = *j.serial;
         const auto from = left.find(&serial);
