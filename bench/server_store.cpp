@@ -11,7 +11,8 @@
 //       the time of the save (the only part that holds the store's save lock).
 //
 // bench_server_store [--data DIR] [--sizes 1000,100000] [--reps N] [--saves N]
-//                    [--import N] [--smoke]
+//                    [--import N] [--open-only] [--smoke]
+// --open-only: (i) alone, for alternated runs of two builds and for profiles.
 
 #include <libpq-fe.h>
 #include <stdlib.h>
@@ -398,6 +399,7 @@ struct Options {
     int saves = 35;
     int imported = 20000;
     bool smoke = false;
+    bool openOnly = false;
 };
 
 Options Parse(int argc, char** argv) {
@@ -420,10 +422,12 @@ Options Parse(int argc, char** argv) {
             o.imported = std::max(1, std::atoi(value().c_str()));
         } else if (arg == "--smoke") {
             o.smoke = true;
+        } else if (arg == "--open-only") {
+            o.openOnly = true;
         } else {
             Die("unknown argument " + arg +
                 "\nusage: bench_server_store [--data DIR] [--sizes A,B] [--reps N] [--saves N] "
-                "[--import N] [--smoke]");
+                "[--import N] [--open-only] [--smoke]");
         }
     }
     if (o.smoke) {
@@ -488,6 +492,21 @@ int main(int argc, char** argv) {
                     static_cast<double>(f.touched) / 1e6);
         std::fflush(stdout);
     }
+    const OpenFigures& big = opens.back();
+    const double fromPlain = big.server / big.plain;
+    const double fromFile = big.server / big.file;
+    const auto printOpenTargets = [&] {
+        std::printf("(i) server open+Init / plain libpq read\t%s\t<= 1.2\t%s\n",
+                    Ratio(fromPlain).c_str(), fromPlain <= 1.2 ? "met" : "NOT met");
+        std::printf("(i) server open+Init / file open+Init\t%s\t<= 1.3\t%s\n",
+                    Ratio(fromFile).c_str(), fromFile <= 1.3 ? "met" : "NOT met");
+    };
+    if (o.openOnly) {
+        if (o.smoke) return 0;
+        std::printf("\ntargets at %d materials\n", big.materials);
+        printOpenTargets();
+        return 0;
+    }
 
     std::printf(
         "\n(j) one changed value and Save on the server, against an empty transaction\n"
@@ -539,11 +558,8 @@ int main(int argc, char** argv) {
         std::printf("\nsmoke run: every step ran once; the figures mean nothing\n");
         return 0;
     }
-    const OpenFigures& big = opens.back();
     std::printf("\ntargets at %d materials\n", big.materials);
-    std::printf("(i) server open+Init / plain libpq read\t%s\t<= 1.5\t%s\n",
-                Ratio(big.server / big.plain).c_str(),
-                big.server / big.plain <= 1.5 ? "met" : "NOT met");
+    printOpenTargets();
     const bool constant = savesBySize.front().rows == savesBySize.back().rows;
     std::printf("(j) rows written at %d and %d\t%d and %d\tconstant\t%s\n", o.sizes.front(),
                 o.sizes.back(), savesBySize.front().rows, savesBySize.back().rows,

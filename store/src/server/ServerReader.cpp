@@ -1,5 +1,6 @@
 #include "server/ServerReader.h"
 
+#include <algorithm>
 #include <string>
 
 #include "StoreAccess.h"
@@ -7,52 +8,99 @@
 
 namespace kesdpm {
 
+namespace {
+
+// The planner's guess at the number of records, from the schema's name ($1), so that a
+// store without its tables fails where it did, at the table's own query.
+constexpr SqlText kRecordGuess =
+    "SELECT c.reltuples::bigint FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+    "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = 'serials'";
+
+// In the order the tables are read (TableReader::ReadTables), the save counter first.
+constexpr SqlText kQueries[] = {
+    "SELECT key, value FROM {S}.meta WHERE key IN ('epoch', 'generation') ORDER BY key",
+    "SELECT key, name FROM {S}.libraries ORDER BY seq",
+    "SELECT key, library, name FROM {S}.dpcs ORDER BY library, seq",
+    "SELECT dpc, library_name FROM {S}.dpc_includes ORDER BY dpc, seq",
+    "SELECT key, library, name FROM {S}.dpds ORDER BY library, seq",
+    "SELECT id, dpd, alias, param, unit, default_value FROM {S}.properties ORDER BY dpd, seq",
+    "SELECT id, dpd FROM {S}.products ORDER BY dpd, seq",
+    "SELECT id, dpd, guid, product, shape, image, vals, version FROM {S}.serials "
+    "ORDER BY dpd, pos",
+    "SELECT unit, symbol FROM {S}.units ORDER BY seq",
+    "SELECT name FROM {S}.templates ORDER BY seq",
+};
+
+}  // namespace
+
 void ServerReader::ReadAll() {
     m_conn.Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     try {
+        ServerReadPipeline pipeline(m_conn);
+        pipeline.Send(kRecordGuess, Params().Add(m_conn.Schema()));
+        for (const SqlText sql : kQueries) pipeline.Send(sql);
+        pipeline.Send("COMMIT");
+        pipeline.Start();
+        m_pPipeline = &pipeline;
+        ReadRecordGuess();
         ReadCounters();
         ReadTables();
+        pipeline.Next();
+        pipeline.Finish();
+        m_pPipeline = nullptr;
     } catch (const ContentDamage& damage) {
+        m_pPipeline = nullptr;
         ThrowServer(KES::eBadFile, "the store is damaged: " + damage.fault);
+    } catch (...) {
+        m_pPipeline = nullptr;
+        throw;
     }
-    m_conn.Run("COMMIT");
 }
 
 void ServerReader::ReadCounters() {
-    const ServerResult r =
-        Rows("SELECT key, value FROM {S}.meta WHERE key IN ('epoch', 'generation') ORDER BY key");
+    const ServerResult r = Rows();
     if (PQntuples(r.get()) != 2) ThrowServer(KES::eBadFile, "the store has no save counter");
     m_nEpoch = Int8(r.get(), 0, 1);
     m_nGeneration = Int8(r.get(), 1, 1);
 }
 
+void ServerReader::ReadRecordGuess() {
+    // Only room made ahead: the rows come one at a time, their number unknown until the end.
+    const ServerResult r = Rows();
+    if (PQntuples(r.get()) != 1) return;
+    constexpr long long kMostRoomMade = 1 << 22;
+    const long long guess = std::min(Int8(r.get(), 0, 0), kMostRoomMade);
+    if (guess <= 0) return;  // never counted (-1), or empty
+    m_content.ReserveSerials(static_cast<std::size_t>(guess));
+    m_known.reserve(static_cast<std::size_t>(guess));
+}
+
 void ServerReader::ReadLibraries() {
-    const ServerResult r = Rows("SELECT key, name FROM {S}.libraries ORDER BY seq");
+    const ServerResult r = Rows();
     for (int i = 0; i < PQntuples(r.get()); ++i)
         m_rows.Library(Int4(r.get(), i, 0), Text(r.get(), i, 1));
 }
 
 void ServerReader::ReadCollections() {
-    const ServerResult r = Rows("SELECT key, library, name FROM {S}.dpcs ORDER BY library, seq");
+    const ServerResult r = Rows();
     for (int i = 0; i < PQntuples(r.get()); ++i)
         m_rows.Collection(Int4(r.get(), i, 0), Int4(r.get(), i, 1), Text(r.get(), i, 2));
 }
 
 void ServerReader::ReadIncludes() {
-    const ServerResult r = Rows("SELECT dpc, library_name FROM {S}.dpc_includes ORDER BY dpc, seq");
+    const ServerResult r = Rows();
     for (int i = 0; i < PQntuples(r.get()); ++i)
         m_rows.Include(Int4(r.get(), i, 0), Text(r.get(), i, 1));
 }
 
 void ServerReader::ReadDefinitions() {
-    const ServerResult r = Rows("SELECT key, library, name FROM {S}.dpds ORDER BY library, seq");
+    const ServerResult r = Rows();
     for (int i = 0; i < PQntuples(r.get()); ++i)
         m_rows.Definition(Int4(r.get(), i, 0), Int4(r.get(), i, 1), Text(r.get(), i, 2));
 }
 
 void ServerReader::ReadProperties() {
-    const ServerResult r = Rows(
-        "SELECT id, dpd, alias, param, unit, default_value FROM {S}.properties ORDER BY dpd, seq");
+    const ServerResult r = Rows();
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         m_rows.Property(Int4(r.get(), i, 0), Int4(r.get(), i, 1), Text(r.get(), i, 2),
                         Text(r.get(), i, 3), Text(r.get(), i, 4), Text(r.get(), i, 5));
@@ -60,48 +108,44 @@ void ServerReader::ReadProperties() {
 }
 
 void ServerReader::ReadProducts() {
-    const ServerResult r = Rows("SELECT id, dpd FROM {S}.products ORDER BY dpd, seq");
+    const ServerResult r = Rows();
     for (int i = 0; i < PQntuples(r.get()); ++i)
         m_rows.Product(Int4(r.get(), i, 0), Int4(r.get(), i, 1));
 }
 
 void ServerReader::ReadRecords() {
-    const ServerResult r = Rows(
-        "SELECT id, dpd, guid, product, shape, image, vals, version FROM {S}.serials "
-        "ORDER BY dpd, pos");
-    const int count = PQntuples(r.get());
-    m_content.ReserveSerials(static_cast<std::size_t>(count));
-    m_known.reserve(static_cast<std::size_t>(count));
     std::u16string guid;
-    for (int i = 0; i < count; ++i) {
-        const int id = Int4(r.get(), i, 0);
-        const int dpdKey = Int4(r.get(), i, 1);
-        const std::string_view guidBytes = Bytes(r.get(), i, 2);
+    // Each record is made as its row comes, while the server sends the next ones.
+    m_pPipeline->EachRow([&](const PGresult& row) {
+        const PGresult* r = &row;
+        const int id = Int4(r, 0, 0);
+        const int dpdKey = Int4(r, 0, 1);
+        const std::string_view guidBytes = Bytes(r, 0, 2);
         guid.assign(guidBytes.begin(), guidBytes.end());  // GUIDs are ASCII
         // A record left out is known too: a save may delete it, and a list written again
         // must find it where it was.
-        m_known[id] = {dpdKey, Int8(r.get(), i, 7)};
-        const std::string_view vals = Bytes(r.get(), i, 6);
+        m_known[id] = {dpdKey, Int8(r, 0, 7)};
+        const std::string_view vals = Bytes(r, 0, 6);
         const auto* valueBytes = reinterpret_cast<const unsigned char*>(vals.data());
         CKesDPMDPD* dpd = m_rows.RecordOwner(id, dpdKey, guid, valueBytes, vals.size());
-        if (dpd == nullptr) continue;
+        if (dpd == nullptr) return;
         CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
-        StoreAccess::SetIds(*serial, Int4(r.get(), i, 3), Int4(r.get(), i, 4), Int4(r.get(), i, 5));
+        StoreAccess::SetIds(*serial, Int4(r, 0, 3), Int4(r, 0, 4), Int4(r, 0, 5));
         DecodeValues(valueBytes, vals.size(), guid, *serial);
         StoreAccess::Serials(*dpd).push_back(serial);
         StoreAccess::SavedSerials(*dpd).push_back(serial);
         StoreAccess::SetOwner(*serial, *dpd);
-    }
+    });
 }
 
 void ServerReader::ReadUnits() {
-    const ServerResult r = Rows("SELECT unit, symbol FROM {S}.units ORDER BY seq");
+    const ServerResult r = Rows();
     for (int i = 0; i < PQntuples(r.get()); ++i)
         m_content.AddUnit(Text(r.get(), i, 0), Text(r.get(), i, 1));
 }
 
 void ServerReader::ReadTemplates() {
-    const ServerResult r = Rows("SELECT name FROM {S}.templates ORDER BY seq");
+    const ServerResult r = Rows();
     for (int i = 0; i < PQntuples(r.get()); ++i) m_content.AddTemplate(Text(r.get(), i, 0));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Reads every table of a store on the server into an empty content, in one read-only
-// snapshot, and notes the version of every record read, which a later save writes over.
+// snapshot and one round trip (every query sent at once, the records used as they come), and
+// notes the version of every record read, which a later save writes over.
 // Throws ServerError: eBadFile for rows that do not fit together and a content the checks
 // of every reader refuse (ContentRows); a record that cannot be read is left out of the
 // content instead (StoreContent::LeaveOut).
@@ -9,6 +10,7 @@
 
 #include "TableReader.h"
 #include "StoreContent.h"
+#include "server/ServerReadPipeline.h"
 #include "server/ServerSql.h"
 
 namespace kesdpm {
@@ -33,6 +35,7 @@ public:
 
 private:
     void ReadCounters();
+    void ReadRecordGuess();
     void ReadLibraries() override;
     void ReadCollections() override;
     void ReadIncludes() override;
@@ -43,9 +46,11 @@ private:
     void ReadUnits() override;
     void ReadTemplates() override;
 
-    ServerResult Rows(SqlText sql) { return m_conn.Run(sql, {}, true); }
+    // The answer of the next table's query, as sent.
+    ServerResult Rows() { return m_pPipeline->Next(); }
 
     ServerConnection& m_conn;
+    ServerReadPipeline* m_pPipeline = nullptr;  // while ReadAll runs
     StoreContent& m_content;
     long long m_nGeneration = 0;
     long long m_nEpoch = 0;

@@ -231,7 +231,6 @@ ServerResult ServerConnection::Run(SqlText sql, Params params, bool binary) {
 ServerResult ServerConnection::RunOne(SqlText sql, Params params, bool binary) {
     params.Prepare();
     StartWaits();
-    m_waits.serverPid = m_bPooled ? m_nServerPid : 0;
     // Sent, then waited for as the host's hook allows, instead of PQexecParams' blind wait.
     if (PQsendQueryParams(m_pConn, WithSchema(sql).c_str(), params.Count(), nullptr,
                           params.Values(), params.Lengths(), params.Formats(),
@@ -246,7 +245,6 @@ ServerResult ServerConnection::RunOne(SqlText sql, Params params, bool binary) {
 
 void ServerConnection::RunScript(SqlText sql) {
     StartWaits();
-    m_waits.serverPid = m_bPooled ? m_nServerPid : 0;
     if (PQsendQuery(m_pConn, WithSchema(sql).c_str()) != 1) Fail(nullptr);
     const ServerResult result = TakeResults();
     if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) return;

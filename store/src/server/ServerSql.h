@@ -101,7 +101,10 @@ public:
     // What the waits of the statement (or batch) under way met; Run starts it afresh, a
     // batch with StartWaits.
     WaitOutcome& Waits() { return m_waits; }
-    void StartWaits() { m_waits = {}; }
+    void StartWaits() {
+        m_waits = {};
+        m_waits.serverPid = m_bPooled ? m_nServerPid : 0;
+    }
 
     // Runs one statement; `binary`: the rows come in the server's binary form.
     ServerResult Run(SqlText sql, Params params = {}, bool binary = false);

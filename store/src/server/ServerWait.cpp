@@ -87,7 +87,7 @@ void AskToCancel(PGconn* conn) {
 
 void AwaitAnswer(PGconn* conn, WaitOutcome& outcome) {
     const Clock::time_point start = Clock::now();
-    Clock::time_point lastHook = start;
+    if (outcome.hookAsked == Clock::time_point{}) outcome.hookAsked = start;
     Clock::time_point nextAsk = start + kAskAfter;
     Connection asker(nullptr, &PQfinish);
     while (true) {
@@ -96,8 +96,8 @@ void AwaitAnswer(PGconn* conn, WaitOutcome& outcome) {
         if (socket.fd < 0) return;
         ::poll(&socket, 1, static_cast<int>(kHookEvery.count()));
         const Clock::time_point now = Clock::now();
-        if (!outcome.cancelled && now - lastHook >= kHookEvery) {
-            lastHook = now;
+        if (!outcome.cancelled && now - outcome.hookAsked >= kHookEvery) {
+            outcome.hookAsked = now;
             if (HostAsksToStopWaiting()) {
                 AskToCancel(conn);
                 outcome.cancelled = true;

@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <string>
 
 namespace kesdpm {
@@ -22,6 +23,9 @@ struct WaitOutcome {
     // The server's process of the waiting session when it is not the one libpq was told of
     // at connect (a pooler in between answers for the server); 0: libpq's.
     int serverPid = 0;
+    // When the host's hook was last asked: a long answer read in many waits (a row at a
+    // time) asks it as often as one wait does.
+    std::chrono::steady_clock::time_point hookAsked{};
 };
 
 // Returns once PQgetResult will not block: the answer (or the next part of it) is in, or
