@@ -209,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Holding{"SaveCounterRow",
                 "BEGIN; SELECT value FROM {S}.meta WHERE key = 'generation' FOR UPDATE", false},
-        Holding{"MetaTable", "BEGIN; LOCK TABLE {S}.meta", true}),
+        Holding{"MetaTable", "BEGIN; LOCK TABLE {S}.meta", true},
+        // Met by the read itself, its queries sent at once, after the first answers came.
+        Holding{"RecordsTable", "BEGIN; LOCK TABLE {S}.serials", true}),
     [](const ::testing::TestParamInfo<Holding>& test) { return std::string(test.param.name); });
 
 // A program stopped (SIGSTOP: a laptop closed, Ctrl+Z) in the middle of its save keeps its
@@ -352,6 +354,51 @@ TEST_F(ServerWaitTest, TheHostsWaitHookRunsWhileASaveWaitsAndMayCancelIt) {
         EXPECT_GE(calls, c.cancelAt > 0 ? c.cancelAt : 4) << c.limits;
         EXPECT_EQ(ServerState(), before) << c.limits;
         Release();
+        EXPECT_EQ(store.SaveWork(), KES::eOk) << store.GetLastError();
+        EXPECT_NE(ServerState(), before);
+        store.Close();
+    }
+}
+
+// The same while a read of the open store waits, its other answers in already: the hook
+// may cancel it, the lock limit ends it, and the store reads and saves once the lock is gone.
+TEST_F(ServerWaitTest, TheHostsWaitHookRunsWhileAReadWaitsAndMayCancelIt) {
+    const struct {
+        const char* limits;
+        int cancelAt;  // the call of the hook that asks to stop; 0: never
+        KES::ErrorStatus status;
+        const char* says;
+    } cases[] = {
+        {"lock_timeout=30s", 4, KES::eCancelled, "the wait for the server was cancelled"},
+        {"lock_timeout=500ms", 0, KES::eBusy, "the library is busy"},
+    };
+    CKesDPMManager& store = *CKesDPMManager::GetKesDPMManager();
+    for (const auto& c : cases) {
+        {
+            const LimitsForChildren set(c.limits);
+            ASSERT_EQ(store.Open(m_store), KES::eOk) << store.GetLastError();
+        }
+        Hold("BEGIN; LOCK TABLE {S}.serials");
+        int calls = 0;
+        KES::ErrorStatus status = KES::eFailed;
+        {
+            const kesdpm::ScopedWaitHook hook([&] { return ++calls == c.cancelAt; });
+            status = store.Reload();
+        }
+        EXPECT_EQ(status, c.status) << store.GetLastError();
+        EXPECT_NE(store.GetLastError().find(c.says), std::string::npos) << store.GetLastError();
+        EXPECT_GE(calls, c.cancelAt > 0 ? c.cancelAt : 4) << c.limits;
+        Release();
+        ASSERT_EQ(store.Reload(), KES::eOk) << store.GetLastError();
+        CKesDPMLibraryManager* user = nullptr;
+        ASSERT_EQ(store.GetLibrary(u"User", user), KES::eOk);
+        CKesDPMDPD* dpd = nullptr;
+        ASSERT_EQ(user->GetDPD(u"风管管材", dpd), KES::eOk);
+        CStoreList<CKesDPM_DPD_Serial*> serials;
+        dpd->GetAllSerial(serials, 0);
+        ASSERT_GT(serials.GetCount(), 0);
+        const std::string before = ServerState();
+        serials.GetAt(0)->SetValue(CString::FromUtf8(std::string("读过了") + c.limits), 2);
         EXPECT_EQ(store.SaveWork(), KES::eOk) << store.GetLastError();
         EXPECT_NE(ServerState(), before);
         store.Close();
