@@ -38,15 +38,15 @@ KES::ErrorStatus PostgresBackend::Open(const std::string& uri,
     try {
         std::unique_ptr<PostgresBackend> backend(new PostgresBackend(shown, ConnectToServer(uri)));
         ServerConnection& conn = *backend->m_pConn;
-        if (!SchemaExists(conn)) {
+        const StoreTablesFound found = FindStoreTables(conn);
+        if (!found.schema) {
             error = "no store at '" + shown + "' yet (the database has no schema \"" +
                     conn.Schema() + "\")";
             return KES::eNotFound;
         }
-        const KES::ErrorStatus status = CheckStoreTables(conn, shown, error);
+        const KES::ErrorStatus status = CheckStoreTables(conn, found, shown, error);
         if (status != KES::eOk) return status;
-        AddMissingServerRules(conn);
-        backend->m_bHistory = HistoryTableExists(conn);
+        backend->m_bHistory = AddMissingServerRules(conn, found.history);
         out = std::move(backend);
     } catch (const ServerError& e) {
         error = "cannot open store '" + shown + "': " + e.message;

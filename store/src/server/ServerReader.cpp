@@ -10,6 +10,8 @@ namespace kesdpm {
 
 namespace {
 
+constexpr SqlText kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+
 // The planner's guess at the number of records, from the schema's name ($1), so that a
 // store without its tables fails where it did, at the table's own query.
 constexpr SqlText kRecordGuess =
@@ -34,14 +36,19 @@ constexpr SqlText kQueries[] = {
 }  // namespace
 
 void ServerReader::ReadAll() {
-    m_conn.Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    // Through a pooler the transaction is begun alone, for it takes its limits first
+    // (ServerConnection::Run); else the begin goes with the rest.
+    const bool begun = m_conn.IsPooled();
+    if (begun) m_conn.Run(kBegin);
     try {
         ServerReadPipeline pipeline(m_conn);
+        if (!begun) pipeline.Send(kBegin);
         pipeline.Send(kRecordGuess, Params().Add(m_conn.Schema()));
         for (const SqlText sql : kQueries) pipeline.Send(sql);
         pipeline.Send("COMMIT");
         pipeline.Start();
         m_pPipeline = &pipeline;
+        if (!begun) pipeline.Next();
         ReadRecordGuess();
         ReadCounters();
         ReadTables();

@@ -221,6 +221,17 @@ bool SchemaExists(ServerConnection& conn) {
                          .get()) > 0;
 }
 
+StoreTablesFound FindStoreTables(ServerConnection& conn) {
+    const ServerResult found = conn.Run(
+        "SELECT EXISTS(SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = $1), "
+        "pg_catalog.to_regclass($2) IS NOT NULL, pg_catalog.to_regclass($3) IS NOT NULL",
+        Params().Add(conn.Schema()).Add(conn.Qualified("meta")).Add(conn.Qualified("history")));
+    const auto yes = [&](int column) {
+        return std::string(PQgetvalue(found.get(), 0, column)) == "t";
+    };
+    return {yes(0), yes(1), yes(2)};
+}
+
 void CreateStoreTables(ServerConnection& conn) {
     conn.Run("CREATE SCHEMA {S}");
     conn.RunScript(kSchemaSql);
@@ -234,7 +245,7 @@ void CreateStoreTables(ServerConnection& conn) {
     CreateHistoryTable(conn);
 }
 
-void AddMissingServerRules(ServerConnection& conn) {
+bool AddMissingServerRules(ServerConnection& conn, bool history) {
     const ServerResult state =
         conn.Run(kServerRulesStateSql, Params()
                                            .Add(conn.Qualified("meta"))
@@ -248,8 +259,8 @@ void AddMissingServerRules(ServerConnection& conn) {
     const bool owner = yes(1);
     const bool checks = yes(2);
     const bool uniqueGuids = yes(3);
-    const bool history = HistoryTableExists(conn);
-    if (!owner || (rowRights && checks && history && (uniqueGuids || GuidsRepeat(conn)))) return;
+    if (!owner || (rowRights && checks && history && (uniqueGuids || GuidsRepeat(conn))))
+        return history;
     try {
         conn.Run("BEGIN");
         // Every save locks meta first, then the others: in that order no save and this wait
@@ -268,21 +279,21 @@ void AddMissingServerRules(ServerConnection& conn) {
                      Params().Add(kFormatVersion));
         }
         conn.Run("COMMIT");
+        return true;
     } catch (const ServerError&) {
         conn.Rollback();
         // A table held too long, a server that only reads: the store serves as it is, and
         // the owner's next open tries again.
         if (!conn.IsConnected()) throw;
     }
+    return history;
 }
 
-KES::ErrorStatus CheckStoreTables(ServerConnection& conn, const std::string& shown,
-                                  std::string& error) {
+KES::ErrorStatus CheckStoreTables(ServerConnection& conn, const StoreTablesFound& found,
+                                  const std::string& shown, std::string& error) {
     const std::string notOurs = "'" + shown + "' is not a KesMaterial store (schema \"" +
                                 conn.Schema() + "\" belongs to another program)";
-    const ServerResult meta =
-        conn.Run("SELECT to_regclass($1)", Params().Add(conn.Qualified("meta")));
-    if (PQgetisnull(meta.get(), 0, 0) != 0) {
+    if (!found.meta) {
         error = notOurs;
         return KES::eBadFile;
     }
