@@ -120,29 +120,30 @@ void ServerReader::ReadProducts() {
         m_rows.Product(Int4(r.get(), i, 0), Int4(r.get(), i, 1));
 }
 
+void ServerReader::ReadRecord(const PGresult* r, int row, std::u16string& guid) {
+    const int id = Int4(r, row, 0);
+    const int dpdKey = Int4(r, row, 1);
+    const std::string_view guidBytes = Bytes(r, row, 2);
+    guid.assign(guidBytes.begin(), guidBytes.end());  // GUIDs are ASCII
+    // A record left out is known too: a save may delete it, and a list written again
+    // must find it where it was.
+    m_known[id] = {dpdKey, Int8(r, row, 7)};
+    const std::string_view vals = Bytes(r, row, 6);
+    const auto* valueBytes = reinterpret_cast<const unsigned char*>(vals.data());
+    CKesDPMDPD* dpd = m_rows.RecordOwner(id, dpdKey, guid, valueBytes, vals.size());
+    if (dpd == nullptr) return;
+    CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
+    StoreAccess::SetIds(*serial, Int4(r, row, 3), Int4(r, row, 4), Int4(r, row, 5));
+    DecodeValues(valueBytes, vals.size(), guid, *serial);
+    StoreAccess::Serials(*dpd).push_back(serial);
+    StoreAccess::SavedSerials(*dpd).push_back(serial);
+    StoreAccess::SetOwner(*serial, *dpd);
+}
+
 void ServerReader::ReadRecords() {
     std::u16string guid;
     // Each record is made as its row comes, while the server sends the next ones.
-    m_pPipeline->EachRow([&](const PGresult& row) {
-        const PGresult* r = &row;
-        const int id = Int4(r, 0, 0);
-        const int dpdKey = Int4(r, 0, 1);
-        const std::string_view guidBytes = Bytes(r, 0, 2);
-        guid.assign(guidBytes.begin(), guidBytes.end());  // GUIDs are ASCII
-        // A record left out is known too: a save may delete it, and a list written again
-        // must find it where it was.
-        m_known[id] = {dpdKey, Int8(r, 0, 7)};
-        const std::string_view vals = Bytes(r, 0, 6);
-        const auto* valueBytes = reinterpret_cast<const unsigned char*>(vals.data());
-        CKesDPMDPD* dpd = m_rows.RecordOwner(id, dpdKey, guid, valueBytes, vals.size());
-        if (dpd == nullptr) return;
-        CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
-        StoreAccess::SetIds(*serial, Int4(r, 0, 3), Int4(r, 0, 4), Int4(r, 0, 5));
-        DecodeValues(valueBytes, vals.size(), guid, *serial);
-        StoreAccess::Serials(*dpd).push_back(serial);
-        StoreAccess::SavedSerials(*dpd).push_back(serial);
-        StoreAccess::SetOwner(*serial, *dpd);
-    });
+    m_pPipeline->EachRow([&](const PGresult& row) { ReadRecord(&row, 0, guid); });
 }
 
 void ServerReader::ReadUnits() {

@@ -43,6 +43,7 @@ private:
     void ReadProperties() override;
     void ReadProducts() override;
     void ReadRecords() override;
+    void ReadRecord(const PGresult* r, int row, std::u16string& guid);
     void ReadUnits() override;
     void ReadTemplates() override;
 
