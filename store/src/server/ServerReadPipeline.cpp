@@ -27,7 +27,7 @@ void ServerReadPipeline::Start() {
 
 ServerResult ServerReadPipeline::Take() {
     PGconn* conn = m_conn.Get();
-    // A row already read from the socket is taken without looking at the socket again.
+    // An answer already read from the socket is taken without looking at the socket again.
     if (PQisBusy(conn) != 0) AwaitAnswer(conn, m_conn.Waits());
     return ServerResult(PQgetResult(conn), &PQclear);
 }
@@ -38,18 +38,6 @@ ServerResult ServerReadPipeline::Next() {
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(std::move(result));
     if (Take()) Fail(ServerResult(nullptr, &PQclear));  // out of step with the server
     return result;
-}
-
-void ServerReadPipeline::EachRow(const std::function<void(const PGresult& row)>& onRow) {
-    if (PQsetSingleRowMode(m_conn.Get()) != 1) m_conn.Fail(nullptr);
-    while (true) {
-        ServerResult result = Take();
-        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-        if (status == PGRES_TUPLES_OK) break;  // the end of the rows
-        if (status != PGRES_SINGLE_TUPLE) Fail(std::move(result));
-        onRow(*result);
-    }
-    if (Take()) Fail(ServerResult(nullptr, &PQclear));
 }
 
 void ServerReadPipeline::Finish() {

@@ -1,20 +1,16 @@
 #pragma once
 // Queries sent to the server all at once (libpq's pipeline mode) and their answers taken in
-// the order sent: a whole store read in one round trip instead of one per table. A large
-// answer can be taken a row at a time, as the rows come, so that they are used while the
-// server is still sending the rest. A failed query is thrown as ServerConnection::Run throws
-// it; whatever is left unanswered is read and dropped before the connection takes Run again.
+// the order sent: the tables of a store read in one round trip instead of one per table. A
+// failed query is thrown as ServerConnection::Run throws it; whatever is left unanswered is
+// read and dropped before the connection takes Run again.
 //
 //   ServerReadPipeline pipeline(conn);
 //   pipeline.Send("SELECT ...");
-//   pipeline.Send("COMMIT");
+//   pipeline.Send("SELECT ...");
 //   pipeline.Start();
-//   ServerResult rows = pipeline.Next();
-//   pipeline.EachRow([](const PGresult& row) { ... });
-//   pipeline.Next();                       // the COMMIT's
+//   ServerResult first = pipeline.Next();
+//   ServerResult second = pipeline.Next();
 //   pipeline.Finish();
-
-#include <functional>
 
 #include "server/ServerSql.h"
 
@@ -33,8 +29,6 @@ public:
     void Start();
     // The whole answer of the next statement.
     ServerResult Next();
-    // The next statement's rows, each handed over as a result of one row as soon as it is in.
-    void EachRow(const std::function<void(const PGresult& row)>& onRow);
     // After the last answer: the pipeline's end, and the connection back to single statements.
     void Finish();
 

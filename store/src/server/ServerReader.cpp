@@ -27,11 +27,15 @@ constexpr SqlText kQueries[] = {
     "SELECT key, library, name FROM {S}.dpds ORDER BY library, seq",
     "SELECT id, dpd, alias, param, unit, default_value FROM {S}.properties ORDER BY dpd, seq",
     "SELECT id, dpd FROM {S}.products ORDER BY dpd, seq",
-    "SELECT id, dpd, guid, product, shape, image, vals, version FROM {S}.serials "
-    "ORDER BY dpd, pos",
+    // The records come after, in a COPY of their own (kRecordsCopy).
     "SELECT unit, symbol FROM {S}.units ORDER BY seq",
     "SELECT name FROM {S}.templates ORDER BY seq",
 };
+
+// In binary, which the reader reads in place; the read-only transaction ends with it.
+constexpr SqlText kRecordsCopy =
+    "COPY (SELECT id, dpd, guid, product, shape, image, vals, version FROM {S}.serials "
+    "ORDER BY dpd, pos) TO STDOUT (FORMAT binary); COMMIT";
 
 }  // namespace
 
@@ -45,15 +49,12 @@ void ServerReader::ReadAll() {
         if (!begun) pipeline.Send(kBegin);
         pipeline.Send(kRecordGuess, Params().Add(m_conn.Schema()));
         for (const SqlText sql : kQueries) pipeline.Send(sql);
-        pipeline.Send("COMMIT");
         pipeline.Start();
         m_pPipeline = &pipeline;
         if (!begun) pipeline.Next();
         ReadRecordGuess();
         ReadCounters();
         ReadTables();
-        pipeline.Next();
-        pipeline.Finish();
         m_pPipeline = nullptr;
     } catch (const ContentDamage& damage) {
         m_pPipeline = nullptr;
@@ -120,20 +121,21 @@ void ServerReader::ReadProducts() {
         m_rows.Product(Int4(r.get(), i, 0), Int4(r.get(), i, 1));
 }
 
-void ServerReader::ReadRecord(const PGresult* r, int row, std::u16string& guid) {
-    const int id = Int4(r, row, 0);
-    const int dpdKey = Int4(r, row, 1);
-    const std::string_view guidBytes = Bytes(r, row, 2);
+void ServerReader::ReadRecord(const ServerCopyOut& row, std::u16string& guid) {
+    if (row.Columns() != 8) ThrowServer(KES::eBadFile, "the store's tables are not ours (records)");
+    const int id = Int4(row.Field(0));
+    const int dpdKey = Int4(row.Field(1));
+    const std::string_view guidBytes = row.Field(2);
     guid.assign(guidBytes.begin(), guidBytes.end());  // GUIDs are ASCII
     // A record left out is known too: a save may delete it, and a list written again
     // must find it where it was.
-    m_known[id] = {dpdKey, Int8(r, row, 7)};
-    const std::string_view vals = Bytes(r, row, 6);
+    m_known[id] = {dpdKey, Int8(row.Field(7))};
+    const std::string_view vals = row.Field(6);
     const auto* valueBytes = reinterpret_cast<const unsigned char*>(vals.data());
     CKesDPMDPD* dpd = m_rows.RecordOwner(id, dpdKey, guid, valueBytes, vals.size());
     if (dpd == nullptr) return;
     CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
-    StoreAccess::SetIds(*serial, Int4(r, row, 3), Int4(r, row, 4), Int4(r, row, 5));
+    StoreAccess::SetIds(*serial, Int4(row.Field(3)), Int4(row.Field(4)), Int4(row.Field(5)));
     DecodeValues(valueBytes, vals.size(), guid, *serial);
     StoreAccess::Serials(*dpd).push_back(serial);
     StoreAccess::SavedSerials(*dpd).push_back(serial);
@@ -141,19 +143,27 @@ void ServerReader::ReadRecord(const PGresult* r, int row, std::u16string& guid) 
 }
 
 void ServerReader::ReadRecords() {
+    // A COPY cannot go in the pipeline: the answers sent after the records' place in it are
+    // taken first, kept for their turn, and the pipeline is ended.
+    m_units = m_pPipeline->Next();
+    m_templates = m_pPipeline->Next();
+    m_pPipeline->Finish();
+    // Each record is made from the server's own row as it comes, while the server sends the
+    // next ones; the transaction ends with the text.
+    ServerCopyOut copy(m_conn, kRecordsCopy);
     std::u16string guid;
-    // Each record is made as its row comes, while the server sends the next ones.
-    m_pPipeline->EachRow([&](const PGresult& row) { ReadRecord(&row, 0, guid); });
+    while (copy.Next()) ReadRecord(copy, guid);
+    copy.Finish();
 }
 
 void ServerReader::ReadUnits() {
-    const ServerResult r = Rows();
+    const ServerResult r = std::move(m_units);
     for (int i = 0; i < PQntuples(r.get()); ++i)
         m_content.AddUnit(Text(r.get(), i, 0), Text(r.get(), i, 1));
 }
 
 void ServerReader::ReadTemplates() {
-    const ServerResult r = Rows();
+    const ServerResult r = std::move(m_templates);
     for (int i = 0; i < PQntuples(r.get()); ++i) m_content.AddTemplate(Text(r.get(), i, 0));
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 // Reads every table of a store on the server into an empty content, in one read-only
-// snapshot and one round trip (every query sent at once, the records used as they come), and
-// notes the version of every record read, which a later save writes over.
-// Throws ServerError: eBadFile for rows that do not fit together and a content the checks
-// of every reader refuse (ContentRows); a record that cannot be read is left out of the
+// snapshot, in two round trips (every other table's query sent at once, then the records'
+// COPY, used as its rows come), and notes the version of every record read, which a later save
+// writes over. Throws ServerError: eBadFile for rows that do not fit together and a content the
+// checks of every reader refuse (ContentRows); a record that cannot be read is left out of the
 // content instead (StoreContent::LeaveOut).
 
 #include <unordered_map>
 
 #include "TableReader.h"
 #include "StoreContent.h"
+#include "server/ServerCopyOut.h"
 #include "server/ServerReadPipeline.h"
 #include "server/ServerSql.h"
 
@@ -43,7 +44,7 @@ private:
     void ReadProperties() override;
     void ReadProducts() override;
     void ReadRecords() override;
-    void ReadRecord(const PGresult* r, int row, std::u16string& guid);
+    void ReadRecord(const ServerCopyOut& row, std::u16string& guid);
     void ReadUnits() override;
     void ReadTemplates() override;
 
@@ -52,6 +53,9 @@ private:
 
     ServerConnection& m_conn;
     ServerReadPipeline* m_pPipeline = nullptr;  // while ReadAll runs
+    // Answered before the records, read after them.
+    ServerResult m_units{nullptr, &PQclear};
+    ServerResult m_templates{nullptr, &PQclear};
     StoreContent& m_content;
     long long m_nGeneration = 0;
     long long m_nEpoch = 0;

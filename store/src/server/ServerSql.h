@@ -158,21 +158,28 @@ inline std::uint32_t Be32(const char* p) {
            static_cast<std::uint32_t>(b[2]) << 8 | static_cast<std::uint32_t>(b[3]);
 }
 
-inline int Int4(const PGresult* r, int row, int column) {
-    if (PQgetlength(r, row, column) != 4)
-        ThrowServer(KES::eBadFile, "the store's tables are not ours (an integer column)");
-    return static_cast<int>(Be32(PQgetvalue(r, row, column)));
+inline std::string_view Bytes(const PGresult* r, int row, int column) {
+    return {PQgetvalue(r, row, column), static_cast<std::size_t>(PQgetlength(r, row, column))};
 }
 
-inline long long Int8(const PGresult* r, int row, int column) {
-    if (PQgetlength(r, row, column) != 8)
+// A value in binary form (a NULL is empty).
+inline int Int4(std::string_view value) {
+    if (value.size() != 4)
+        ThrowServer(KES::eBadFile, "the store's tables are not ours (an integer column)");
+    return static_cast<int>(Be32(value.data()));
+}
+
+inline long long Int8(std::string_view value) {
+    if (value.size() != 8)
         ThrowServer(KES::eBadFile, "the store's tables are not ours (a bigint column)");
-    const char* p = PQgetvalue(r, row, column);
+    const char* p = value.data();
     return static_cast<long long>(static_cast<std::uint64_t>(Be32(p)) << 32 | Be32(p + 4));
 }
 
-inline std::string_view Bytes(const PGresult* r, int row, int column) {
-    return {PQgetvalue(r, row, column), static_cast<std::size_t>(PQgetlength(r, row, column))};
+inline int Int4(const PGresult* r, int row, int column) { return Int4(Bytes(r, row, column)); }
+
+inline long long Int8(const PGresult* r, int row, int column) {
+    return Int8(Bytes(r, row, column));
 }
 
 inline CString Text(const PGresult* r, int row, int column) {

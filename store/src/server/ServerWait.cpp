@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,12 +87,16 @@ void AskToCancel(PGconn* conn) {
 }  // namespace
 
 void AwaitAnswer(PGconn* conn, WaitOutcome& outcome) {
+    AwaitUntil(conn, outcome, [conn] { return PQconsumeInput(conn) == 0 || PQisBusy(conn) == 0; });
+}
+
+void AwaitUntil(PGconn* conn, WaitOutcome& outcome, const std::function<bool()>& ready) {
     const Clock::time_point start = Clock::now();
     if (outcome.hookAsked == Clock::time_point{}) outcome.hookAsked = start;
     Clock::time_point nextAsk = start + kAskAfter;
     Connection asker(nullptr, &PQfinish);
     while (true) {
-        if (PQconsumeInput(conn) == 0 || PQisBusy(conn) == 0) return;
+        if (ready()) return;
         pollfd socket{PQsocket(conn), POLLIN, 0};
         if (socket.fd < 0) return;
         ::poll(&socket, 1, static_cast<int>(kHookEvery.count()));

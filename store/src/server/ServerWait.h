@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace kesdpm {
@@ -31,5 +32,8 @@ struct WaitOutcome {
 // Returns once PQgetResult will not block: the answer (or the next part of it) is in, or
 // the connection failed.
 void AwaitAnswer(PGconn* conn, WaitOutcome& outcome);
+// Returns once `ready` (asked before every look at the socket) says so, or the socket is
+// gone; as AwaitAnswer, for answers libpq does not count as a result (rows of a COPY).
+void AwaitUntil(PGconn* conn, WaitOutcome& outcome, const std::function<bool()>& ready);
 
 }  // namespace kesdpm
