@@ -465,18 +465,18 @@ int main(int argc, char** argv) {
     }
     const OpenFigures& big = opens.back();
     std::printf("\ntargets at %d materials\n", big.materials);
-    std::printf("(a) open+Init / plain read\t%s\t<= 1.5\t%s\n",
+    std::printf("(a) open+Init / plain read\t%s\t<= 1.0\t%s\n",
                 Ratio(big.openInit / big.plainRead).c_str(),
-                Verdict(big.openInit / big.plainRead <= 1.5));
-    std::printf("(b) GetMaterialName / open\t%s\t<= 0.25\t%s\n",
-                Ratio(big.names / big.open).c_str(), Verdict(big.names / big.open <= 0.25));
+                Verdict(big.openInit / big.plainRead <= 1.0));
+    std::printf("(b) GetMaterialName / open\t%s\t<= 0.15\t%s\n",
+                Ratio(big.names / big.open).c_str(), Verdict(big.names / big.open <= 0.15));
     std::printf("(c) save %d / save %d\t%s\t<= 1.2, rows %d and %d\t%s\n", o.sizes.back(),
                 o.sizes.front(), Ratio(large.Seconds() / small.Seconds()).c_str(), large.rows,
                 small.rows,
                 Verdict(large.Seconds() / small.Seconds() <= 1.2 && large.rows == small.rows));
     std::printf("(d) 2N / N\t%s\t<= 2.0\t%s\n", Ratio(growthRatio).c_str(),
                 Verdict(growthRatio <= 2.0));
-    std::printf("(f) KiB per material\t%.2f\t<= 2\t%s\n", perBuilt / 1024,
-                Verdict(perBuilt / 1024 <= 2));
+    std::printf("(f) KiB per material\t%.2f\t<= 0.5\t%s\n", perBuilt / 1024,
+                Verdict(perBuilt / 1024 <= 0.5));
     return 0;
 }

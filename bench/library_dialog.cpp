@@ -254,10 +254,10 @@ int main(int argc, char** argv) {
     if (smoke) {
         std::printf("\nsmoke run: the dialog opened once; the figures mean nothing\n");
     } else {
-        std::printf("\ntarget at %d materials\n(e) dialog / (open+Init)\t%.2f\t<= 2\t%s\n",
-                    lastSize, lastRatio, lastRatio <= 2 ? "met" : "NOT met");
-        std::printf("(h) slowest search keystroke / dialog\t%.3f\t<= 0.25\t%s\n", lastSearchRatio,
-                    lastSearchRatio <= 0.25 ? "met" : "NOT met");
+        std::printf("\ntarget at %d materials\n(e) dialog / (open+Init)\t%.2f\t<= 1.0\t%s\n",
+                    lastSize, lastRatio, lastRatio <= 1.0 ? "met" : "NOT met");
+        std::printf("(h) slowest search keystroke / dialog\t%.3f\t<= 0.1\t%s\n", lastSearchRatio,
+                    lastSearchRatio <= 0.1 ? "met" : "NOT met");
     }
 
     kes::ui::SetMessageBoxHook(nullptr);
