@@ -9,114 +9,86 @@ namespace {
 
 using nlohmann::json;
 
-// Out is std::string (UTF-8) or std::u16string (UTF-16, which a store file holds its texts in,
-// so that SQLite need not convert each entry).
-template <typename Out>
-void AppendAscii(Out& out, std::string_view ascii) {
+// Entries are written in UTF-16, which a store file holds its texts in (so that SQLite need not
+// convert each one); the server's UTF-8 is made from that.
+void AppendAscii(std::u16string& out, std::string_view ascii) {
     out.append(ascii.begin(), ascii.end());
 }
 
-void AppendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out += static_cast<char16_t>(cp);
-    } else {
-        out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-        out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    }
-}
-
 // A JSON string of `text`: only the quote, the backslash and the control characters escaped,
-// the short forms where JSON has them. Invalid UTF-16 becomes U+FFFD, as ToUtf8 makes it.
-template <typename Out>
-void AppendJsonText(Out& out, const CString& text) {
+// the short forms where JSON has them. A lone surrogate becomes U+FFFD, as ToUtf8 makes it.
+void AppendJsonText(std::u16string& out, const CString& text) {
     static constexpr char kHex[] = "0123456789abcdef";
     const std::u16string& units = text.str();
-    out += '"';
+    out += u'"';
     for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t cp = units[i];
-        if (cp < 0x80) {
-            switch (cp) {
-                case u'"':
-                    AppendAscii(out, "\\\"");
-                    break;
-                case u'\\':
-                    AppendAscii(out, "\\\\");
-                    break;
-                case u'\b':
-                    AppendAscii(out, "\\b");
-                    break;
-                case u'\f':
-                    AppendAscii(out, "\\f");
-                    break;
-                case u'\n':
-                    AppendAscii(out, "\\n");
-                    break;
-                case u'\r':
-                    AppendAscii(out, "\\r");
-                    break;
-                case u'\t':
-                    AppendAscii(out, "\\t");
-                    break;
-                default:
-                    if (cp < 0x20) {
-                        const char escape[] = {'\\', 'u', '0', '0', kHex[cp >> 4], kHex[cp & 0xF]};
-                        AppendAscii(out, std::string_view(escape, sizeof escape));
-                    } else {
-                        out += static_cast<typename Out::value_type>(cp);
-                    }
+        const char16_t unit = units[i];
+        if (unit >= 0x80) {
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() &&
+                units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+                out += unit;
+                out += units[++i];
+            } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+                out += u'\uFFFD';
+            } else {
+                out += unit;
             }
             continue;
         }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
+        switch (unit) {
+            case u'"':
+                AppendAscii(out, "\\\"");
+                break;
+            case u'\\':
+                AppendAscii(out, "\\\\");
+                break;
+            case u'\b':
+                AppendAscii(out, "\\b");
+                break;
+            case u'\f':
+                AppendAscii(out, "\\f");
+                break;
+            case u'\n':
+                AppendAscii(out, "\\n");
+                break;
+            case u'\r':
+                AppendAscii(out, "\\r");
+                break;
+            case u'\t':
+                AppendAscii(out, "\\t");
+                break;
+            default:
+                if (unit < 0x20) {
+                    const char escape[] = {'\\', 'u', '0', '0', kHex[unit >> 4], kHex[unit & 0xF]};
+                    AppendAscii(out, std::string_view(escape, sizeof escape));
+                } else {
+                    out += unit;
+                }
         }
-        AppendCodePoint(out, cp);
     }
-    out += '"';
+    out += u'"';
 }
 
-template <typename Out>
-void AppendNumber(Out& out, long long number) {
+void AppendNumber(std::u16string& out, long long number) {
     AppendAscii(out, std::to_string(number));
 }
 
 // Written straight out, in the bytes a JSON library's compact dump of the same object gives
 // (members in name order, no ASCII escapes): a tree for each entry was most of the cost of a
 // save that adds many materials.
-template <typename Out>
-Out EncodeWhat(const CKesDPMHistoryEntry& entry) {
-    Out what;
+std::u16string EncodeWhat(const CKesDPMHistoryEntry& entry) {
+    std::u16string what;
     what.reserve(256);
     AppendAscii(what, "{\"changes\":[");
     for (std::size_t i = 0; i < entry.changes.size(); ++i) {
         const CKesDPMHistoryChange& change = entry.changes[i];
         AppendAscii(what, i == 0 ? "[" : ",[");
         AppendJsonText(what, change.property);
-        what += ',';
+        what += u',';
         AppendJsonText(what, change.oldValue);
-        what += ',';
+        what += u',';
         AppendJsonText(what, change.newValue);
-        what += ']';
+        what += u']';
     }
     AppendAscii(what, "],\"definition\":");
     AppendJsonText(what, entry.state.definition);
@@ -133,9 +105,9 @@ Out EncodeWhat(const CKesDPMHistoryEntry& entry) {
         const auto& [column, text] = entry.state.values[i];
         AppendAscii(what, i == 0 ? "[" : ",[");
         AppendNumber(what, column);
-        what += ',';
+        what += u',';
         AppendJsonText(what, text);
-        what += ']';
+        what += u']';
     }
     AppendAscii(what, "]}");
     return what;
@@ -146,12 +118,10 @@ CString Text(const json& value) { return CString::FromUtf8(value.get_ref<const s
 }  // namespace
 
 std::string EncodeHistoryWhat(const CKesDPMHistoryEntry& entry) {
-    return EncodeWhat<std::string>(entry);
+    return CString(EncodeWhat(entry)).ToUtf8();
 }
 
-std::u16string EncodeHistoryWhat16(const CKesDPMHistoryEntry& entry) {
-    return EncodeWhat<std::u16string>(entry);
-}
+std::u16string EncodeHistoryWhat16(const CKesDPMHistoryEntry& entry) { return EncodeWhat(entry); }
 
 bool DecodeHistoryWhat(std::string_view text, CKesDPMHistoryEntry& entry) {
     const json what = json::parse(text, nullptr, false);
