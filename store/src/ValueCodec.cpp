@@ -94,13 +94,6 @@ std::u16string ColumnText(const unsigned char* bytes, std::size_t size, int colu
     return {};
 }
 
-bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
-                  CKesDPM_DPD_Serial& serial) {
-    if (!ValuesReadable(bytes, size)) return false;
-    DecodeReadableValues(bytes, size, guid, serial);
-    return true;
-}
-
 void DecodeReadableValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
                           CKesDPM_DPD_Serial& serial) {
     assert(ValuesReadable(bytes, size));

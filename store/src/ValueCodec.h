@@ -23,12 +23,8 @@ void EncodeValues(const CKesDPM_DPD_Serial& serial, std::vector<unsigned char>& 
 void EncodeBlock(const ValueBlock* block, std::vector<unsigned char>& out);
 // The text of one column of an encoded block; empty when it holds none or is not readable.
 std::u16string ColumnText(const unsigned char* bytes, std::size_t size, int column);
-// Gives `serial` a block of `guid` and the decoded values; false, and `serial` untouched,
-// when the bytes are not a well-formed column.
-bool DecodeValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
-                  CKesDPM_DPD_Serial& serial);
-// The same of bytes that ValuesReadable has accepted already (ContentRows::RecordOwner asks
-// it of every record a reader reads), without asking again.
+// Gives `serial` a block of `guid` and the decoded values, of bytes that ValuesReadable has
+// accepted already (ContentRows::RecordOwner asks it of every record a reader reads).
 void DecodeReadableValues(const unsigned char* bytes, std::size_t size, std::u16string_view guid,
                           CKesDPM_DPD_Serial& serial);
 

@@ -136,7 +136,7 @@ void ServerReader::ReadRecord(const ServerCopyOut& row, std::u16string& guid) {
     if (dpd == nullptr) return;
     CKesDPM_DPD_Serial* serial = m_content.MakeSerial(id);
     StoreAccess::SetIds(*serial, Int4(row.Field(3)), Int4(row.Field(4)), Int4(row.Field(5)));
-    DecodeValues(valueBytes, vals.size(), guid, *serial);
+    DecodeReadableValues(valueBytes, vals.size(), guid, *serial);
     StoreAccess::Serials(*dpd).push_back(serial);
     StoreAccess::SavedSerials(*dpd).push_back(serial);
     StoreAccess::SetOwner(*serial, *dpd);

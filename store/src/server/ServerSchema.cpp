@@ -104,7 +104,7 @@ DECLARE
   ends bigint;
   at integer := 8;
 BEGIN
-  -- As DecodeValues reads them: u32 count, count x (i32 column, u32 end), UTF-16 texts.
+  -- As DecodeReadableValues reads them: u32 count, count x (i32 column, u32 end), UTF-16 texts.
   IF inserted OR NEW.vals IS DISTINCT FROM OLD.vals THEN
     v := NEW.vals;
     size := length(v);
